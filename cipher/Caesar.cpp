@@ -50,10 +50,10 @@ std::string Caesar::getInput() const
     return input;
 }
 
-void Caesar::setShift(int shift)
+void Caesar::setShift(int newShift)
 {
     // C++ truncates toward zero, and INT_MIN % 26 cannot overflow.
-    this->shift = shift % 26;
+    shift = newShift % 26;
 }
 
 int Caesar::getShift() const
@@ -72,9 +72,9 @@ std::string Caesar::encode()
     return output;
 }
 
-std::string Caesar::encode(int shift, std::string text)
+std::string Caesar::encode(int newShift, std::string text)
 {
-    setShift(shift);
+    setShift(newShift);
     setInput(std::move(text));
     return encode();
 }
@@ -85,9 +85,9 @@ std::string Caesar::decode()
     return output;
 }
 
-std::string Caesar::decode(int shift, std::string text)
+std::string Caesar::decode(int newShift, std::string text)
 {
-    setShift(shift);
+    setShift(newShift);
     setInput(std::move(text));
     return decode();
 }

@@ -1,0 +1,46 @@
+// The plain per-byte rotation that every test compares the library with.
+// Written independently of the library: it wraps with a modulus instead of a
+// single correction, so a slip in either shows up as a difference.
+#ifndef CAESAR_TEST_REFERENCE_H
+#define CAESAR_TEST_REFERENCE_H
+
+#include <string>
+
+namespace reference {
+
+inline unsigned char rotateByte(unsigned char c, int offset)
+{
+    const int mod = ((offset % 26) + 26) % 26;
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<unsigned char>('A' + (c - 'A' + mod) % 26);
+    }
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<unsigned char>('a' + (c - 'a' + mod) % 26);
+    }
+    return c;
+}
+
+// offset is any value within -25..25.
+inline std::string rotate(const std::string& text, int offset)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out.push_back(static_cast<char>(rotateByte(static_cast<unsigned char>(c), offset)));
+    }
+    return out;
+}
+
+// Every byte value once, in order.
+inline std::string allBytes()
+{
+    std::string bytes(256, '\0');
+    for (int i = 0; i < 256; ++i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    }
+    return bytes;
+}
+
+} // namespace reference
+
+#endif // CAESAR_TEST_REFERENCE_H

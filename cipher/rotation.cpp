@@ -1,37 +1,32 @@
 #include "rotation.h"
 
 namespace caesar_detail {
-namespace {
 
-// Classifies by byte value, never through <cctype>: in a single-byte locale
-// isupper() and islower() accept bytes above 127, which no rotation here can
-// map back.
-unsigned char rotateByte(unsigned char c, int offset)
+#if defined(CAESAR_HAVE_X86_KERNELS)
+
+// Reads the feature word that the GCC runtime fills in once at load time;
+// the library itself keeps no state for the choice.
+bool cpuHasAvx2()
 {
-    int first;
-    if (c >= 'A' && c <= 'Z') {
-        first = 'A';
-    } else if (c >= 'a' && c <= 'z') {
-        first = 'a';
-    } else {
-        return c;
-    }
-    int v = c + offset;
-    if (v < first) {
-        v += 26;
-    } else if (v > first + 25) {
-        v -= 26;
-    }
-    return static_cast<unsigned char>(v);
+    return __builtin_cpu_supports("avx2") != 0;
 }
-
-} // namespace
 
 void rotate(const unsigned char* in, unsigned char* out, std::size_t size, int offset)
 {
-    for (std::size_t i = 0; i < size; ++i) {
-        out[i] = rotateByte(in[i], offset);
+    if (cpuHasAvx2()) {
+        rotateAvx2(in, out, size, offset);
+    } else {
+        rotateSse2(in, out, size, offset);
     }
 }
+
+#else
+
+void rotate(const unsigned char* in, unsigned char* out, std::size_t size, int offset)
+{
+    rotatePortable(in, out, size, offset);
+}
+
+#endif
 
 } // namespace caesar_detail

@@ -1,16 +1,47 @@
 // Internal interface of the letter rotation. Not installed, not exported.
+//
+// Every kernel has the same contract: it writes to out[0, size) the bytes of
+// in[0, size) with each ASCII letter moved `offset` places along its own
+// alphabet, wrapping at the ends, and every other byte copied unchanged.
+// offset lies within -25..25. The two ranges must not overlap.
+//
+// rotate() is the one place that chooses a kernel; the others are declared
+// here so that the tests can hold each of them against the same reference.
 #ifndef CAESAR_ROTATION_H
 #define CAESAR_ROTATION_H
 
 #include <cstddef>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(_M_X64))
+#define CAESAR_HAVE_X86_KERNELS 1
+#endif
+
 namespace caesar_detail {
 
-// Writes to out[0, size) the bytes of in[0, size) with every ASCII letter
-// moved `offset` places along its own alphabet, wrapping at the ends; every
-// other byte is copied unchanged. offset must lie within -25..25. The ranges
-// may be the same but must not otherwise overlap.
+using Kernel = void (*)(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
+
+// Chooses the fastest kernel that this CPU can run, on every call.
 void rotate(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
+
+// Plain C++ that the compiler vectorises for whatever the target offers.
+void rotatePortable(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
+
+#if defined(CAESAR_HAVE_X86_KERNELS)
+// SSE2 is part of x86-64 itself, so this kernel runs on every such CPU.
+void rotateSse2(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
+
+// Only for CPUs that report AVX2 (see cpuHasAvx2()).
+void rotateAvx2(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
+
+bool cpuHasAvx2();
+#endif
+
+// The rotation as a number of steps forward, 0..25: moving back by n is
+// moving forward by 26 - n.
+inline unsigned forwardSteps(int offset)
+{
+    return static_cast<unsigned>(offset < 0 ? offset + 26 : offset);
+}
 
 } // namespace caesar_detail
 

@@ -1,0 +1,125 @@
+// Every rotation kernel, not only the one this CPU picks, against the plain
+// per-byte reference.
+#include "rotation.h"
+
+#include "reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NamedKernel {
+    const char* name;
+    caesar_detail::Kernel kernel;
+    bool runnable;
+};
+
+// Names the kernel in failure messages instead of dumping its bytes.
+void PrintTo(const NamedKernel& kernel, std::ostream* os)
+{
+    *os << kernel.name;
+}
+
+std::vector<NamedKernel> kernels()
+{
+    std::vector<NamedKernel> all = {
+        {"portable", caesar_detail::rotatePortable, true},
+        {"dispatch", caesar_detail::rotate, true},
+    };
+#if defined(CAESAR_HAVE_X86_KERNELS)
+    all.push_back({"sse2", caesar_detail::rotateSse2, true});
+    all.push_back({"avx2", caesar_detail::rotateAvx2, caesar_detail::cpuHasAvx2()});
+#endif
+    return all;
+}
+
+class Kernel : public ::testing::TestWithParam<NamedKernel> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().runnable) {
+            GTEST_SKIP() << "this CPU cannot run the " << GetParam().name << " kernel";
+        }
+    }
+
+    // Runs the kernel on text placed `misalign` bytes into a buffer, into an
+    // output with guard bytes on both sides, and checks that it wrote the
+    // reference result and nothing outside it.
+    void expectReference(const std::string& text, int offset, std::size_t misalign = 0)
+    {
+        constexpr unsigned char guard = 0xA5;
+        constexpr std::size_t guardSize = 64;
+        std::vector<unsigned char> in(misalign + text.size());
+        std::copy(text.begin(), text.end(), in.begin() + static_cast<std::ptrdiff_t>(misalign));
+        std::vector<unsigned char> out(guardSize + misalign + text.size() + guardSize, guard);
+        unsigned char* target = out.data() + guardSize + misalign;
+
+        GetParam().kernel(in.data() + misalign, target, text.size(), offset);
+
+        const std::string expected = reference::rotate(text, offset);
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(target), text.size()), expected)
+            << "size " << text.size() << ", offset " << offset << ", misalign " << misalign;
+        for (std::size_t i = 0; i < guardSize + misalign; ++i) {
+            ASSERT_EQ(out[i], guard) << "wrote before the output, size " << text.size();
+        }
+        for (std::size_t i = guardSize + misalign + text.size(); i < out.size(); ++i) {
+            ASSERT_EQ(out[i], guard) << "wrote past the output, size " << text.size();
+        }
+    }
+};
+
+TEST_P(Kernel, EveryByteUnderEveryOffset)
+{
+    // Twice over, so every byte value lands in every lane of a 256-bit vector
+    // at some shift of the start.
+    const std::string bytes = reference::allBytes() + reference::allBytes();
+    for (int offset = -25; offset <= 25; ++offset) {
+        for (std::size_t start : {0u, 1u, 7u, 31u}) {
+            expectReference(bytes.substr(start), offset, start % 8);
+        }
+    }
+}
+
+// Lengths around every vector width and its multiples, where the main loop
+// hands over to the tail.
+TEST_P(Kernel, EveryTailLength)
+{
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::size_t size = 0; size <= 200; ++size) {
+        std::string text(size, '\0');
+        for (char& c : text) {
+            c = static_cast<char>(byte(rng));
+        }
+        for (int offset : {-25, -13, -1, 0, 1, 3, 13, 25}) {
+            expectReference(text, offset, size % 5);
+        }
+    }
+}
+
+TEST_P(Kernel, LettersOnlyAtEveryLengthAndOffset)
+{
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string text;
+    while (text.size() < 300) {
+        text += letters;
+    }
+    for (int offset = -25; offset <= 25; ++offset) {
+        for (std::size_t size : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 300u}) {
+            expectReference(text.substr(0, size), offset);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, Kernel, ::testing::ValuesIn(kernels()),
+                         [](const ::testing::TestParamInfo<NamedKernel>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace

@@ -7,27 +7,23 @@
 
 namespace {
 
-// Rebuilds `output` from `input`. `output` is emptied before anything can
-// fail, so a failed allocation never leaves an earlier result behind: it
-// leaves the empty string, a prefix of every result.
+// Rebuilds `output` from `input`, rotating straight into its storage.
+//
+// When the storage is large enough, nothing can fail: the string is brought
+// to the new length (filling at most the bytes it gains, often none) and
+// every byte is then overwritten with the result. Otherwise the earlier
+// result is dropped first, so that if the allocation fails `output` is the
+// empty string, a prefix of every result, and never an earlier result.
 void rebuild(const std::string& input, std::string& output, int offset)
 {
-    output.clear();
-    output.reserve(input.size());
-
-    // Rotating through a small buffer and appending keeps `output` a valid
-    // string at every step without first filling it with bytes that are
-    // about to be overwritten. The reservation above makes every append
-    // allocation-free.
-    unsigned char block[4096];
-    const auto* in = reinterpret_cast<const unsigned char*>(input.data());
-    std::size_t left = input.size();
-    while (left != 0) {
-        const std::size_t n = left < sizeof block ? left : sizeof block;
-        caesar_detail::rotate(in, block, n, offset);
-        output.append(reinterpret_cast<const char*>(block), n);
-        in += n;
-        left -= n;
+    const std::size_t size = input.size();
+    if (output.capacity() < size) {
+        output.clear();
+    }
+    output.resize(size);
+    if (size != 0) {
+        caesar_detail::rotate(reinterpret_cast<const unsigned char*>(input.data()),
+                              reinterpret_cast<unsigned char*>(&output[0]), size, offset);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
@@ -48,28 +49,34 @@ protected:
         }
     }
 
-    // Runs the kernel on text placed `misalign` bytes into a buffer, into an
-    // output with guard bytes on both sides, and checks that it wrote the
-    // reference result and nothing outside it.
-    void expectReference(const std::string& text, int offset, std::size_t misalign = 0)
+    // Runs the kernel on text at `misalign` bytes past a page boundary, into
+    // an output that starts `distance` bytes past a page boundary, with guard
+    // bytes around it, and checks that it wrote the reference result and
+    // nothing outside it. The distance decides which way the kernels walk.
+    void expectReference(const std::string& text, int offset, std::size_t misalign = 0,
+                         std::size_t distance = 0)
     {
         constexpr unsigned char guard = 0xA5;
-        constexpr std::size_t guardSize = 64;
-        std::vector<unsigned char> in(misalign + text.size());
-        std::copy(text.begin(), text.end(), in.begin() + static_cast<std::ptrdiff_t>(misalign));
-        std::vector<unsigned char> out(guardSize + misalign + text.size() + guardSize, guard);
-        unsigned char* target = out.data() + guardSize + misalign;
+        constexpr std::size_t page = 4096;
+        const std::size_t span = (text.size() + 2 * page) / page * page;
+        std::vector<unsigned char> arena(4 * page + 2 * span, guard);
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(arena.data());
+        const std::size_t firstPage = (page - base % page) % page;
+        unsigned char* in = arena.data() + firstPage + misalign;
+        unsigned char* out = arena.data() + firstPage + span + page + distance;
+        std::copy(text.begin(), text.end(), in);
 
-        GetParam().kernel(in.data() + misalign, target, text.size(), offset);
+        GetParam().kernel(in, out, text.size(), offset);
 
         const std::string expected = reference::rotate(text, offset);
-        ASSERT_EQ(std::string(reinterpret_cast<char*>(target), text.size()), expected)
-            << "size " << text.size() << ", offset " << offset << ", misalign " << misalign;
-        for (std::size_t i = 0; i < guardSize + misalign; ++i) {
-            ASSERT_EQ(out[i], guard) << "wrote before the output, size " << text.size();
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(out), text.size()), expected)
+            << "size " << text.size() << ", offset " << offset << ", misalign " << misalign
+            << ", distance " << distance;
+        for (unsigned char* p = in + text.size(); p < out; ++p) {
+            ASSERT_EQ(*p, guard) << "wrote before the output, size " << text.size();
         }
-        for (std::size_t i = guardSize + misalign + text.size(); i < out.size(); ++i) {
-            ASSERT_EQ(out[i], guard) << "wrote past the output, size " << text.size();
+        for (unsigned char* p = out + text.size(); p < arena.data() + arena.size(); ++p) {
+            ASSERT_EQ(*p, guard) << "wrote past the output, size " << text.size();
         }
     }
 };
@@ -81,7 +88,9 @@ TEST_P(Kernel, EveryByteUnderEveryOffset)
     const std::string bytes = reference::allBytes() + reference::allBytes();
     for (int offset = -25; offset <= 25; ++offset) {
         for (std::size_t start : {0u, 1u, 7u, 31u}) {
-            expectReference(bytes.substr(start), offset, start % 8);
+            for (std::size_t distance : {0u, 16u, 1000u, 3000u}) {
+                expectReference(bytes.substr(start), offset, start % 8, distance);
+            }
         }
     }
 }
@@ -98,7 +107,10 @@ TEST_P(Kernel, EveryTailLength)
             c = static_cast<char>(byte(rng));
         }
         for (int offset : {-25, -13, -1, 0, 1, 3, 13, 25}) {
-            expectReference(text, offset, size % 5);
+            // Output a little above the input modulo a page (walked
+            // backward), and well away from it (walked forward).
+            expectReference(text, offset, size % 5, 5);
+            expectReference(text, offset, size % 5, 2500);
         }
     }
 }

@@ -29,8 +29,12 @@ namespace {
 
 const char* const programName = "caesar";
 
-// Large enough that per-chunk overhead vanishes, small enough to stay in cache.
-constexpr std::size_t chunkSize = 64 * 1024;
+// Large enough that per-chunk overhead vanishes, small enough to stay in
+// cache. It falls one heap-block header short of 64 KiB so that the strings
+// of this size, which lie side by side on the heap, keep the same alignment
+// within a page: some CPUs copy several times slower between buffers that lie
+// a few bytes apart modulo a page.
+constexpr std::size_t chunkSize = 64 * 1024 - 16;
 
 struct Options {
     bool decode = false;

@@ -126,6 +126,24 @@ TEST(Caesar, LongTextsMatchReference)
     }
 }
 
+// One object through texts that grow, shrink and repeat their length: no byte
+// of an earlier result may survive into a later one.
+TEST(Caesar, ResultsOfChangingLengthsDoNotMix)
+{
+    std::mt19937 rng(3);
+    Caesar cipher;
+    int shift = 1;
+    for (std::size_t size : {100u, 10u, 5000u, 5000u, 0u, 37u, 70000u, 33u, 33u, 1u}) {
+        SCOPED_TRACE(size);
+        const std::string text = randomBytes(rng, size);
+        cipher.setInput(text);
+        cipher.setShift(shift);
+        EXPECT_EQ(cipher.encode(), reference::rotate(text, shift));
+        EXPECT_EQ(cipher.getOutput().size(), size);
+        shift = -(shift + 3) % 26;
+    }
+}
+
 TEST(Caesar, RandomTextsAndShiftsRoundTrip)
 {
     std::mt19937 rng(20261222);

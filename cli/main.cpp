@@ -19,6 +19,7 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #ifndef CAESAR_VERSION
@@ -186,10 +187,25 @@ ParseResult parseArguments(int argc, char** argv, Options& options)
 
 enum class StreamResult { ok, readFailed, writeFailed };
 
+// The error of the write that just failed. Windows reports a pipe whose
+// reader has gone as EINVAL, with the cause only in GetLastError(); it is
+// EPIPE here, as elsewhere.
+int lastWriteError()
+{
+    const int error = errno;
+#if defined(_WIN32)
+    const DWORD cause = GetLastError();
+    if (cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE || cause == ERROR_PIPE_NOT_CONNECTED) {
+        return EPIPE;
+    }
+#endif
+    return error != 0 ? error : EIO;
+}
+
 // Transforms one input to standard output, a chunk at a time. The cipher
 // works byte by byte, so the chunks join up to exactly the result for the
 // whole input, while memory stays bounded whatever the input's size.
-StreamResult transformStream(std::FILE* in, Caesar& cipher, bool decode)
+StreamResult transformStream(std::FILE* in, Caesar& cipher, bool decode, int& error)
 {
     for (;;) {
         std::string chunk(chunkSize, '\0');
@@ -199,11 +215,13 @@ StreamResult transformStream(std::FILE* in, Caesar& cipher, bool decode)
             cipher.setInput(std::move(chunk));
             const std::string out = decode ? cipher.decode() : cipher.encode();
             if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) {
+                error = lastWriteError();
                 return StreamResult::writeFailed;
             }
         }
         if (got < chunkSize) {
             if (std::ferror(in)) {
+                error = errno != 0 ? errno : EIO;
                 return StreamResult::readFailed;
             }
             if (std::feof(in)) {
@@ -243,10 +261,6 @@ constexpr int writeFailedStatus = -1;
 
 int run(const Options& options)
 {
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     Caesar cipher;
     cipher.setShift(options.shift);
 
@@ -260,8 +274,8 @@ int run(const Options& options)
             continue;
         }
         errno = 0;
-        const StreamResult result = transformStream(in, cipher, options.decode);
-        const int error = errno;
+        int error = 0;
+        const StreamResult result = transformStream(in, cipher, options.decode, error);
         if (isStdin) {
             std::clearerr(stdin);
         } else {
@@ -272,8 +286,7 @@ int run(const Options& options)
             return writeFailedStatus;
         }
         if (result == StreamResult::readFailed) {
-            std::fprintf(stderr, "%s: %s: %s\n", programName, name.c_str(),
-                         std::strerror(error != 0 ? error : EIO));
+            std::fprintf(stderr, "%s: %s: %s\n", programName, name.c_str(), std::strerror(error));
             status = EXIT_FAILURE;
         }
     }
@@ -284,6 +297,11 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+#if defined(_WIN32)
+    // Bytes pass through unchanged: no newline translation on either side.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     int status;
     try {
         Options options;
@@ -307,7 +325,7 @@ int main(int argc, char** argv)
     }
     errno = 0;
     if (!closeStdout()) {
-        return reportWriteFailure(errno != 0 ? errno : EIO);
+        return reportWriteFailure(lastWriteError());
     }
     return status;
 }

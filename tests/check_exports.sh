@@ -1,13 +1,20 @@
 #!/bin/bash
 # Compares the names a shared library exports with the expected list.
-#   check_exports.sh LIBRARY NM CXXFILT EXPECTED
-# The constructor and destructor each appear twice in the list (complete and
-# base object), so the comparison keeps duplicates.
+#   check_exports.sh LIBRARY READER CXXFILT EXPECTED
+# READER is nm for an ELF shared object, objdump for a DLL. The constructor
+# and destructor each appear twice in the list (complete and base object), so
+# the comparison keeps duplicates.
 set -euo pipefail
 
-library=$1 nm=$2 cxxfilt=$3 expected=$4
+library=$1 reader=$2 cxxfilt=$3 expected=$4
 
-mangled=$("$nm" -D --defined-only --format=posix "$library" | awk '{print $1}')
+if [[ $library == *.dll ]]; then
+    # The name pointer table of the export directory: "[   0] name".
+    mangled=$("$reader" -p "$library" |
+        sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p')
+else
+    mangled=$("$reader" -D --defined-only --format=posix "$library" | awk '{print $1}')
+fi
 if [[ -z $mangled ]]; then
     echo "no exported names found in $library" >&2
     exit 1

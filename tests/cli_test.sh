@@ -1,10 +1,14 @@
 #!/bin/bash
 # Tests of the caesar command: its options, streaming and error paths.
-#   cli_test.sh CAESAR VERSION
+#   cli_test.sh VERSION SYSTEM [EMULATOR...] CAESAR
+# SYSTEM is the target's CMake system name; a cross build passes the command
+# that runs its programs before the program itself.
 set -uo pipefail
 
-caesar=$1
-version=$2
+version=$1
+system=$2
+shift 2
+caesar=("$@")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +23,7 @@ fail() {
 # run ARGS... < input: leaves the exit status in $status and the streams in
 # out and err.
 run() {
-    "$caesar" "$@" >out 2>err
+    "${caesar[@]}" "$@" >out 2>err
     status=$?
 }
 
@@ -90,15 +94,15 @@ expect_stdout "yza YZA" "-- ends the options"
 
 # --- Streaming: long and binary input, byte for byte ----------------------------
 # tr is an independent oracle for the two shifts it can spell easily.
-"$caesar" big >big.3 || fail "encipher big input"
+"${caesar[@]}" big >big.3 || fail "encipher big input"
 LC_ALL=C tr 'A-Za-z' 'D-ZA-Cd-za-c' <big >big.tr3
 cmp -s big.3 big.tr3 || fail "big input, shift 3, differs from tr"
-"$caesar" -s 13 <big >big.13 || fail "encipher big input from stdin"
+"${caesar[@]}" -s 13 <big >big.13 || fail "encipher big input from stdin"
 LC_ALL=C tr 'A-Za-z' 'N-ZA-Mn-za-m' <big >big.tr13
 cmp -s big.13 big.tr13 || fail "big input, shift 13, differs from tr"
-"$caesar" -d big.3 >big.back || fail "decipher big input"
+"${caesar[@]}" -d big.3 >big.back || fail "decipher big input"
 cmp -s big big.back || fail "big input does not survive a round trip"
-"$caesar" -s 7 bytes | "$caesar" -d -s 7 >bytes.back || fail "binary round trip"
+"${caesar[@]}" -s 7 bytes | "${caesar[@]}" -d -s 7 >bytes.back || fail "binary round trip"
 cmp -s bytes bytes.back || fail "binary input does not survive a round trip"
 [[ $(wc -c <big.3) -eq $(wc -c <big) ]] || fail "big input changed length"
 
@@ -134,7 +138,7 @@ for shift in ' 3' '3 ' ''; do
 done
 
 for option in -s --shift -ds; do
-    "$caesar" "$option" </dev/null >out 2>err
+    "${caesar[@]}" "$option" </dev/null >out 2>err
     status=$?
     expect_status 2 "caesar $option with no argument"
     expect_stderr_has "requires an argument" "caesar $option with no argument"
@@ -148,7 +152,7 @@ grep -q '^Usage: caesar' out || fail "--help does not start with the usage line"
 run --version
 expect_status 0 "--version"
 expect_stdout "caesar $version" "--version"
-"$caesar" --help >/dev/full 2>err
+"${caesar[@]}" --help >/dev/full 2>err
 status=$?
 expect_status 1 "--help to a full device"
 
@@ -162,24 +166,33 @@ mkdir adir
 run adir hello
 expect_status 1 "directory"
 expect_stdout "Khoor, Zruog!" "the file after a directory"
-expect_stderr_has "caesar: adir: Is a directory" "directory"
+if [[ $system == Windows ]]; then
+    expect_stderr_has "caesar: adir: Permission denied" "directory"
+else
+    expect_stderr_has "caesar: adir: Is a directory" "directory"
+fi
 
 # --- Output that cannot be written ------------------------------------------------
-"$caesar" big >/dev/full 2>err
+"${caesar[@]}" big >/dev/full 2>err
 status=$?
 expect_status 1 "full device"
 expect_stderr_has "write error: No space left on device" "full device"
 
-"$caesar" hello >&- 2>err
-status=$?
-expect_status 1 "closed stdout"
-expect_stderr_has "write error" "closed stdout"
+# Wine hands a program whose standard output is closed a handle that accepts
+# writes, so there the case cannot arise.
+if [[ $system != Windows ]]; then
+    "${caesar[@]}" hello >&- 2>err
+    status=$?
+    expect_status 1 "closed stdout"
+    expect_stderr_has "write error" "closed stdout"
+fi
 
 # A reader that leaves early ends the command quietly.
-"$caesar" big 2>err | head -c 10 >out
-[[ $(cat out) == "$(head -c 10 big.3)" ]] || fail "head after caesar saw other bytes"
+"${caesar[@]}" big 2>err | head -c 10 >out
+head -c 10 big.3 >big.3.head
+cmp -s out big.3.head || fail "head after caesar saw other bytes"
 [[ ! -s err ]] || fail "a reader that went away caused a message: $(cat err)"
-(trap '' PIPE; "$caesar" big 2>err | head -c 10 >/dev/null)
+(trap '' PIPE; "${caesar[@]}" big 2>err | head -c 10 >/dev/null)
 [[ ! -s err ]] || fail "with SIGPIPE ignored, a reader that went away caused a message: $(cat err)"
 
 if ((failures > 0)); then

@@ -1,0 +1,20 @@
+# caesar_target_defaults(<target>): what every target of the project gets,
+# set on that target only: the warning set and, with MinGW, the shared
+# runtime.
+function(caesar_target_defaults target)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE
+            -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
+    elseif(MSVC)
+        target_compile_options(${target} PRIVATE /W4)
+    endif()
+    # std::string crosses the DLL boundary by value, so the DLL and its hosts
+    # must share one C++ runtime: libstdc++ is linked as a DLL by default, and
+    # libgcc (the unwinder that carries exceptions across) is made one too.
+    if(MINGW)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY")
+            target_link_options(${target} PRIVATE -shared-libgcc)
+        endif()
+    endif()
+endfunction()

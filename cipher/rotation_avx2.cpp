@@ -1,5 +1,7 @@
 #include "rotation.h"
 
+#if defined(CAESAR_HAVE_X86_KERNELS)
+
 #include "block_walk.h"
 
 #include <immintrin.h>
@@ -68,3 +70,5 @@ CAESAR_AVX2 void rotateAvx2(const unsigned char* in, unsigned char* out, std::si
 }
 
 } // namespace caesar_detail
+
+#endif // CAESAR_HAVE_X86_KERNELS

@@ -1,5 +1,7 @@
 #include "rotation.h"
 
+#if defined(CAESAR_HAVE_X86_KERNELS)
+
 #include "block_walk.h"
 
 #include <emmintrin.h>
@@ -64,3 +66,5 @@ void rotateSse2(const unsigned char* in, unsigned char* out, std::size_t size, i
 }
 
 } // namespace caesar_detail
+
+#endif // CAESAR_HAVE_X86_KERNELS

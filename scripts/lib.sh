@@ -28,6 +28,6 @@ ensure_packages() {
         "${sudo[@]}" apt-get update -qq || return 1
         CAESAR_APT_UPDATED=1
     fi
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
         "${missing[@]}" || return 1
 }

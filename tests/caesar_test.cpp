@@ -8,22 +8,13 @@
 #include <cstddef>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::string_literals;
+using reference::randomBytes;
 
-std::string randomBytes(std::mt19937& rng, std::size_t size)
-{
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string text(size, '\0');
-    for (char& c : text) {
-        c = static_cast<char>(byte(rng));
-    }
-    return text;
-}
+using namespace std::string_literals;
 
 void expectState(const Caesar& cipher, const std::string& input, int shift,
                  const std::string& output)
@@ -290,35 +281,6 @@ TEST(Caesar, CopiesAreIndependent)
     expectState(original, "abc", 2, "cde");
     original = copy;
     expectState(original, "xyz", 1, "yza");
-}
-
-TEST(Caesar, DistinctObjectsWorkOnSeveralThreadsAtOnce)
-{
-    constexpr int threadCount = 8;
-    std::vector<std::thread> threads;
-    std::vector<int> failures(threadCount, 0);
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([t, &failures] {
-            std::mt19937 rng(static_cast<unsigned>(t));
-            std::uniform_int_distribution<int> shiftOf(-1000, 1000);
-            Caesar cipher;
-            for (int i = 0; i < 300; ++i) {
-                const std::string text = randomBytes(rng, 1 + static_cast<std::size_t>(i) * 37);
-                const int shift = shiftOf(rng);
-                const std::string enciphered = cipher.encode(shift, text);
-                if (enciphered != reference::rotate(text, shift % 26) ||
-                    cipher.decode(shift, enciphered) != text) {
-                    ++failures[static_cast<std::size_t>(t)];
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    for (int t = 0; t < threadCount; ++t) {
-        EXPECT_EQ(failures[static_cast<std::size_t>(t)], 0) << "thread " << t;
-    }
 }
 
 } // namespace

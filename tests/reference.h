@@ -4,6 +4,8 @@
 #ifndef CAESAR_TEST_REFERENCE_H
 #define CAESAR_TEST_REFERENCE_H
 
+#include <cstddef>
+#include <random>
 #include <string>
 
 namespace reference {
@@ -39,6 +41,17 @@ inline std::string allBytes()
         bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
     }
     return bytes;
+}
+
+// `size` bytes of any value, from a seeded generator.
+inline std::string randomBytes(std::mt19937& rng, std::size_t size)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string text(size, '\0');
+    for (char& c : text) {
+        c = static_cast<char>(byte(rng));
+    }
+    return text;
 }
 
 } // namespace reference

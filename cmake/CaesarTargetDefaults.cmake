@@ -1,12 +1,21 @@
 # caesar_target_defaults(<target>): what every target of the project gets,
-# set on that target only: the warning set and, with MinGW, the shared
-# runtime.
+# set on that target only: the warning set, the sanitizers and fuzzing
+# coverage when asked for, and with MinGW the shared runtime.
 function(caesar_target_defaults target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE
             -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
     elseif(MSVC)
         target_compile_options(${target} PRIVATE /W4)
+    endif()
+    if(CAESAR_SANITIZE)
+        # Any report is a failure: no recovery, and frames to read it by.
+        target_compile_options(${target} PRIVATE
+            -fsanitize=${CAESAR_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+        target_link_options(${target} PRIVATE -fsanitize=${CAESAR_SANITIZE})
+    endif()
+    if(CAESAR_FUZZ)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
     # std::string crosses the DLL boundary by value, so the DLL and its hosts
     # must share one C++ runtime: libstdc++ is linked as a DLL by default, and

@@ -125,13 +125,16 @@ void floorOneCall(benchmark::State& state)
 // The transformation as plainly as it can be written.
 class PerByteCaesar {
 public:
+    // The steps copy the text once more into the object, as setInput(text) does.
+    // cppcheck-suppress passedByValue
     std::string encode(int newShift, std::string text)
     {
         shift = newShift % 26;
-        input = text;
+        input = text; // NOLINT(performance-unnecessary-value-param)
         output = "";
         for (int i = 0; i < static_cast<int>(input.size()); ++i) {
-            const unsigned char c = static_cast<unsigned char>(input.at(static_cast<std::size_t>(i)));
+            const unsigned char c =
+                static_cast<unsigned char>(input.at(static_cast<std::size_t>(i)));
             int v = c;
             if (std::isupper(c)) {
                 v = c + shift;

@@ -31,10 +31,8 @@ void rebuild(const std::string& input, std::string& output, int offset)
 
 Caesar::Caesar() : shift(0) {}
 
-Caesar::~Caesar()
-{
-    // Members are destroyed in reverse order of declaration: output, then input.
-}
+// Members are destroyed in reverse order of declaration: output, then input.
+Caesar::~Caesar() = default;
 
 void Caesar::setInput(std::string text)
 {

@@ -29,15 +29,15 @@
 // library itself is built (the build defines CAESAR_BUILDING_LIBRARY), imports
 // on Windows while a host uses it, and gives default visibility elsewhere.
 #if defined(_WIN32) || defined(__CYGWIN__)
-#  if defined(CAESAR_BUILDING_LIBRARY)
-#    define CAESAR_API __declspec(dllexport)
-#  else
-#    define CAESAR_API __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__)
-#  define CAESAR_API __attribute__((visibility("default")))
+#if defined(CAESAR_BUILDING_LIBRARY)
+#define CAESAR_API __declspec(dllexport)
 #else
-#  define CAESAR_API
+#define CAESAR_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define CAESAR_API __attribute__((visibility("default")))
+#else
+#define CAESAR_API
 #endif
 
 // A text, a shift and the result of the last transformation.

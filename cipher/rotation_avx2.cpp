@@ -38,9 +38,8 @@ CAESAR_AVX2 inline Rotation makeRotation(unsigned steps)
                     _mm256_set1_epi8(static_cast<char>(s - 26))};
 }
 
-CAESAR_AVX2 __attribute__((always_inline)) inline void rotateBlock(const Rotation& r,
-                                                                   const unsigned char* in,
-                                                                   unsigned char* out)
+CAESAR_AVX2 __attribute__((always_inline)) inline void
+rotateBlock(const Rotation& r, const unsigned char* in, unsigned char* out)
 {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i biased = _mm256_add_epi8(_mm256_or_si256(c, r.caseBit), r.bias);

@@ -42,8 +42,8 @@ __attribute__((always_inline)) inline void rotateBlock(const Rotation& r, const 
     const __m128i letter = _mm_cmpgt_epi8(r.pastLastLetter, biased);
     const __m128i wrap = _mm_cmpgt_epi8(biased, r.lastUnwrapped);
     // SSE2 has no byte blend: steps - (26 where the letter wraps).
-    const __m128i step = _mm_and_si128(
-        letter, _mm_sub_epi8(r.forward, _mm_and_si128(wrap, r.alphabetLength)));
+    const __m128i step =
+        _mm_and_si128(letter, _mm_sub_epi8(r.forward, _mm_and_si128(wrap, r.alphabetLength)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(c, step));
 }
 

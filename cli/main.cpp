@@ -62,26 +62,25 @@ void usageError(const char* format, const char* detail)
 // it is reported like any other write failure, when stdout is closed.
 void printHelp()
 {
-    std::printf(
-        "Usage: %s [OPTION]... [FILE]...\n"
-        "Encipher each FILE with the Caesar cipher, or decipher it with -d,\n"
-        "and write the result to standard output.\n"
-        "With no FILE, or when FILE is -, read standard input.\n"
-        "\n"
-        "Only the ASCII letters A-Z and a-z change; every other byte passes\n"
-        "through unchanged, so binary input is safe.\n"
-        "\n"
-        "  -d, --decode     decipher instead of encipher\n"
-        "  -s, --shift=N    move letters N places; N is any integer within the\n"
-        "                   range of int, reduced modulo 26 (default 3)\n"
-        "      --help       display this help and exit\n"
-        "      --version    output version information and exit\n"
-        "\n"
-        "Exit status: 0 on success, 1 if an input could not be read or the output\n"
-        "could not be written, 2 on a usage error.\n"
-        "\n"
-        "Example: echo 'Hello' | %s -s 13 | %s -d -s 13\n",
-        programName, programName, programName);
+    std::printf("Usage: %s [OPTION]... [FILE]...\n"
+                "Encipher each FILE with the Caesar cipher, or decipher it with -d,\n"
+                "and write the result to standard output.\n"
+                "With no FILE, or when FILE is -, read standard input.\n"
+                "\n"
+                "Only the ASCII letters A-Z and a-z change; every other byte passes\n"
+                "through unchanged, so binary input is safe.\n"
+                "\n"
+                "  -d, --decode     decipher instead of encipher\n"
+                "  -s, --shift=N    move letters N places; N is any integer within the\n"
+                "                   range of int, reduced modulo 26 (default 3)\n"
+                "      --help       display this help and exit\n"
+                "      --version    output version information and exit\n"
+                "\n"
+                "Exit status: 0 on success, 1 if an input could not be read or the output\n"
+                "could not be written, 2 on a usage error.\n"
+                "\n"
+                "Example: echo 'Hello' | %s -s 13 | %s -d -s 13\n",
+                programName, programName, programName);
 }
 
 void printVersion()

@@ -187,8 +187,8 @@ Check partialResult(const std::string& full)
         EXPECT_EQ(after.input, newText());
         EXPECT_EQ(after.shift, newShift % 26);
         EXPECT_TRUE(isPrefix(after.output, full))
-            << "the result after a failure is no prefix of the full result ("
-            << after.output.size() << " bytes)";
+            << "the result after a failure is no prefix of the full result (" << after.output.size()
+            << " bytes)";
     };
 }
 

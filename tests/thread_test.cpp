@@ -21,6 +21,7 @@ TEST(Caesar, DistinctObjectsWorkOnSeveralThreadsAtOnce)
 {
     constexpr int threadCount = 8;
     std::vector<std::thread> threads;
+    threads.reserve(threadCount);
     std::vector<int> failures(threadCount, 0);
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([t, &failures] {

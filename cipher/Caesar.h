@@ -88,14 +88,18 @@ public:
     // earlier result; if only the returned copy fails, it holds all of it.
     std::string encode();
 
-    // Same as setShift(shift), setInput(std::move(text)), then encode().
-    // Throws: as encode(); the shift is already stored by then.
+    // Same as setShift(shift), setInput(std::move(text)), then encode(): the
+    // object is left exactly as those three calls leave it.
+    // Throws: std::bad_alloc. If copying the argument at the call site fails,
+    // the call never starts and nothing changes; a later failure comes from
+    // encode(), with the new shift and text already stored.
     std::string encode(int shift, std::string text);
 
     // As encode(), with letters moved backward by the shift.
     std::string decode();
 
     // Same as setShift(shift), setInput(std::move(text)), then decode().
+    // Throws: as encode(int, std::string).
     std::string decode(int shift, std::string text);
 
     // Returns the object to its state after construction: empty result,

@@ -59,47 +59,28 @@ void finish(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-void encodeStored(benchmark::State& state)
+// encode() or decode() on a text stored once.
+template <std::string (Caesar::*transform)()>
+void stored(benchmark::State& state)
 {
     Caesar cipher;
     cipher.setShift(3);
     cipher.setInput(makeText(sizeOf(state)));
     for (auto _ : state) {
-        std::string result = cipher.encode();
+        std::string result = (cipher.*transform)();
         benchmark::DoNotOptimize(result.data());
     }
     finish(state);
 }
 
-void decodeStored(benchmark::State& state)
-{
-    Caesar cipher;
-    cipher.setShift(3);
-    cipher.setInput(makeText(sizeOf(state)));
-    for (auto _ : state) {
-        std::string result = cipher.decode();
-        benchmark::DoNotOptimize(result.data());
-    }
-    finish(state);
-}
-
-void encodeOneCall(benchmark::State& state)
+// A one-call form, the text passed by value on every call.
+template <typename Cipher, std::string (Cipher::*transform)(int, std::string)>
+void oneCall(benchmark::State& state)
 {
     const std::string text = makeText(sizeOf(state));
-    Caesar cipher;
+    Cipher cipher;
     for (auto _ : state) {
-        std::string result = cipher.encode(3, text);
-        benchmark::DoNotOptimize(result.data());
-    }
-    finish(state);
-}
-
-void decodeOneCall(benchmark::State& state)
-{
-    const std::string text = makeText(sizeOf(state));
-    Caesar cipher;
-    for (auto _ : state) {
-        std::string result = cipher.decode(3, text);
+        std::string result = (cipher.*transform)(3, text);
         benchmark::DoNotOptimize(result.data());
     }
     finish(state);
@@ -153,17 +134,6 @@ private:
     std::string output;
     int shift = 0;
 };
-
-void perByteOneCall(benchmark::State& state)
-{
-    const std::string text = makeText(sizeOf(state));
-    PerByteCaesar cipher;
-    for (auto _ : state) {
-        std::string result = cipher.encode(3, text);
-        benchmark::DoNotOptimize(result.data());
-    }
-    finish(state);
-}
 
 const char* const floorName = "floor";
 
@@ -231,12 +201,12 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
     const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
-        {"encode()", encodeStored},
-        {"decode()", decodeStored},
-        {"encode(shift,text)", encodeOneCall},
-        {"decode(shift,text)", decodeOneCall},
+        {"encode()", stored<&Caesar::encode>},
+        {"decode()", stored<&Caesar::decode>},
+        {"encode(shift,text)", oneCall<Caesar, &Caesar::encode>},
+        {"decode(shift,text)", oneCall<Caesar, &Caesar::decode>},
         {floorName, floorOneCall},
-        {"per-byte", perByteOneCall},
+        {"per-byte", oneCall<PerByteCaesar, &PerByteCaesar::encode>},
     };
     for (const auto& entry : benchmarks) {
         auto* registered = benchmark::RegisterBenchmark(entry.first, entry.second);

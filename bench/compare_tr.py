@@ -20,7 +20,7 @@ TR = ["tr", "A-Za-z", "D-ZA-Cd-za-c"]
 def make_text(path, size):
     line = (b"It was the best of times, it was the worst of times, it was the age of "
             b"wisdom, it was the age of foolishness... 1775 -- Zebra Quay, XYZ xyz!\n")
-    block = line * (1 << 20 // len(line) + 1)
+    block = line * ((1 << 20) // len(line) + 1)
     with open(path, "wb") as out:
         left = size
         while left > 0:

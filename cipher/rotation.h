@@ -3,7 +3,10 @@
 // Every kernel has the same contract: it writes to out[0, size) the bytes of
 // in[0, size) with each ASCII letter moved `offset` places along its own
 // alphabet, wrapping at the ends, and every other byte copied unchanged.
-// offset lies within -25..25. The two ranges must not overlap.
+// offset lies within -25..25. The two ranges must not overlap, not even
+// exactly: the vector kernels' last block overlaps the one before it and, in
+// place, would rotate those bytes twice; the portable kernel declares its
+// pointers __restrict.
 //
 // rotate() is the one place that chooses a kernel; the others are declared
 // here so that the tests can hold each of them against the same reference.

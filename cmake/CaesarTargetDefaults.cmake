@@ -1,6 +1,7 @@
 # caesar_target_defaults(<target>): what every target of the project gets,
 # set on that target only: the warning set, the sanitizers and fuzzing
-# coverage when asked for, and with MinGW the shared runtime.
+# coverage when asked for, and with MinGW the shared runtime and unaligned
+# vector moves.
 function(caesar_target_defaults target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE
@@ -24,6 +25,13 @@ function(caesar_target_defaults target)
         get_target_property(type ${target} TYPE)
         if(type MATCHES "EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY")
             target_link_options(${target} PRIVATE -shared-libgcc)
+        endif()
+        # Win64 aligns the stack to 16 bytes only, and a GCC without a fix for
+        # its bug 54412 spills 32-byte registers there with aligned moves,
+        # which fault. The assembler (binutils 2.38 or later) turns every
+        # aligned vector move into an unaligned one, as fast on aligned data.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wa,-muse-unaligned-vector-move)
         endif()
     endif()
 endfunction()

@@ -256,6 +256,24 @@ std::vector<Operation> operations()
     };
 }
 
+// Storage the object keeps is held for as long as the object lives, so a
+// new object must hold none and reset() must give back what both strings
+// held; clearing them would keep it.
+TEST(Allocation, ConstructorTakesNoneAndResetReleasesBothStrings)
+{
+    const long blocksBefore = liveBlocks;
+    Caesar cipher;
+    EXPECT_EQ(liveBlocks, blocksBefore) << "the constructor allocated";
+
+    // Both strings longer than any short-string buffer; the returned copy is
+    // gone by the end of the statement.
+    cipher.encode(earlierShift, earlierText);
+    ASSERT_EQ(liveBlocks, blocksBefore + 2) << "the text and the result should each hold a block";
+
+    cipher.reset();
+    EXPECT_EQ(liveBlocks, blocksBefore) << "reset() kept storage";
+}
+
 TEST(AllocationFailure, EveryAllocationOfEveryOperationInTurn)
 {
     for (const Operation& operation : operations()) {

@@ -8,8 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,47 @@ TEST_P(Kernel, LettersOnlyAtEveryLengthAndOffset)
         }
     }
 }
+
+#if defined(CAESAR_HAVE_X86_KERNELS) && defined(__linux__)
+// Whether Linux lists avx2 among the first CPU's flags; nothing if
+// /proc/cpuinfo cannot be read or shows no flags.
+std::optional<bool> cpuinfoListsAvx2()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("flags", 0) == 0 && line.find(':') != std::string::npos) {
+            std::istringstream flags(line.substr(line.find(':') + 1));
+            for (std::string flag; flags >> flag;) {
+                if (flag == "avx2") {
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+    return std::nullopt;
+}
+
+// A wrong "no" would skip the AVX2 kernel's tests and send every text through
+// SSE2 with everything green. In CI the machine is known, so a mismatch or a
+// missing answer is a fault; elsewhere it only leaves the question open.
+TEST(CpuFeatures, Avx2AnswerAgreesWithCpuinfo)
+{
+    const bool inCi = std::getenv("CI") != nullptr;
+    const std::optional<bool> listed = cpuinfoListsAvx2();
+    if (!listed) {
+        if (inCi) {
+            FAIL() << "/proc/cpuinfo shows no CPU flags";
+        }
+        GTEST_SKIP() << "/proc/cpuinfo shows no CPU flags";
+    }
+    const bool answered = caesar_detail::cpuHasAvx2();
+    if (answered != *listed && !inCi) {
+        GTEST_SKIP() << "cpuHasAvx2() says " << answered << ", /proc/cpuinfo " << *listed;
+    }
+    EXPECT_EQ(answered, *listed) << "cpuHasAvx2() disagrees with /proc/cpuinfo";
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, Kernel, ::testing::ValuesIn(kernels()),
                          [](const ::testing::TestParamInfo<NamedKernel>& param) {

@@ -1,0 +1,616 @@
+#include "analysis.h"
+
+#include "english_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace analysis {
+namespace {
+
+constexpr int alphabetSize = 26;
+constexpr int boundary = 26; // the word-boundary symbol of the trigram model
+constexpr char boundaryChar = '_';
+constexpr std::string_view header = "caesar-language-model 1 order 3";
+// Word lines of the serialized form are wrapped near this many bytes.
+constexpr std::size_t lineLimit = 100;
+
+// The cipher's letter rule: the ASCII letters only, case folded; -1 for any
+// other byte.
+int letterIndex(char byte)
+{
+    if (byte >= 'a' && byte <= 'z') {
+        return byte - 'a';
+    }
+    if (byte >= 'A' && byte <= 'Z') {
+        return byte - 'A';
+    }
+    return -1;
+}
+
+char letterChar(int index)
+{
+    return static_cast<char>('a' + index);
+}
+
+std::size_t trigramIndex(int a, int b, int c)
+{
+    return (static_cast<std::size_t>(a) * 27 + static_cast<std::size_t>(b)) * 27 +
+           static_cast<std::size_t>(c);
+}
+
+// Calls onWord(word, complete) for each maximal run of letters, lower-cased;
+// the last run is incomplete when the text ends on a letter.
+template <typename OnWord>
+void forEachWord(std::string_view text, OnWord onWord)
+{
+    std::string word;
+    for (char byte : text) {
+        const int letter = letterIndex(byte);
+        if (letter >= 0) {
+            word += letterChar(letter);
+        } else if (!word.empty()) {
+            onWord(word, true);
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        onWord(word, false);
+    }
+}
+
+// The boundary-padded symbols of a word, as the trigram model counts them.
+template <typename OnTrigram>
+void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
+{
+    int a = boundary;
+    int b = boundary;
+    for (char letter : word) {
+        const int c = letter - 'a';
+        onTrigram(a, b, c);
+        a = b;
+        b = c;
+    }
+    if (complete) {
+        onTrigram(a, b, boundary);
+    }
+}
+
+std::uint64_t hashWord(std::string_view word)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (char byte : word) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// log(exp(a) + exp(b)) without overflow or underflow.
+double logAdd(double a, double b)
+{
+    if (a < b) {
+        std::swap(a, b);
+    }
+    if (b == -std::numeric_limits<double>::infinity()) {
+        return a;
+    }
+    return a + std::log1p(std::exp(b - a));
+}
+
+// Reads the serialized form line by line and names the line of any fault.
+class ModelReader {
+public:
+    explicit ModelReader(std::string_view bytes) : rest_(bytes) {}
+
+    std::string_view line()
+    {
+        if (rest_.empty()) {
+            fail("the model ends early");
+        }
+        const std::size_t end = rest_.find('\n');
+        if (end == std::string_view::npos) {
+            fail("the last line has no newline");
+        }
+        ++number_;
+        std::string_view current = rest_.substr(0, end);
+        rest_.remove_prefix(end + 1);
+        return current;
+    }
+
+    bool atEnd() const { return rest_.empty(); }
+
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw std::invalid_argument("malformed language model, line " + std::to_string(number_) +
+                                    ": " + what);
+    }
+
+    // The next space-separated field of `fields`, removed from it.
+    std::string_view field(std::string_view& fields) const
+    {
+        const std::size_t end = fields.find(' ');
+        std::string_view current = fields.substr(0, end);
+        fields.remove_prefix(end == std::string_view::npos ? fields.size() : end + 1);
+        if (current.empty()) {
+            fail("a field is missing or empty");
+        }
+        return current;
+    }
+
+    std::uint64_t number(std::string_view& fields) const
+    {
+        const std::string_view digits = field(fields);
+        std::uint64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits[0] == '+') {
+            fail("not a count: \"" + std::string(digits) + "\"");
+        }
+        // Totals are kept exact in a double; no real corpus comes near this.
+        if (value > (std::uint64_t{1} << 40U)) {
+            fail("count too large");
+        }
+        return value;
+    }
+
+    void expectKeyword(std::string_view& fields, std::string_view keyword) const
+    {
+        if (field(fields) != keyword) {
+            fail("expected \"" + std::string(keyword) + "\"");
+        }
+    }
+
+    void expectEnd(std::string_view fields) const
+    {
+        if (!fields.empty()) {
+            fail("unexpected text at the end of the line");
+        }
+    }
+
+private:
+    std::string_view rest_;
+    std::size_t number_ = 0;
+};
+
+} // namespace
+
+const LanguageModel& LanguageModel::english()
+{
+    static const LanguageModel model = deserialize(detail::englishModel());
+    return model;
+}
+
+LanguageModel LanguageModel::fromSample(std::string_view sample)
+{
+    LanguageModel model;
+    std::map<std::string, std::uint64_t> counts;
+    // A sample is whole: its last word is a word, not the start of one.
+    forEachWord(sample, [&](const std::string& word, bool) {
+        ++counts[word];
+        for (char letter : word) {
+            ++model.letters_[static_cast<std::size_t>(letter - 'a')];
+        }
+        forEachTrigram(word, true,
+                       [&](int a, int b, int c) { ++model.trigrams_[trigramIndex(a, b, c)]; });
+    });
+    if (counts.empty()) {
+        throw std::invalid_argument("the sample has no letters");
+    }
+    for (auto& [word, count] : counts) {
+        model.words_.push_back(word);
+        model.wordCounts_.push_back(count);
+    }
+    model.prepare();
+    return model;
+}
+
+LanguageModel LanguageModel::deserialize(std::string_view bytes)
+{
+    LanguageModel model;
+    ModelReader reader(bytes);
+    if (reader.line() != header) {
+        reader.fail("not a language model of this version (expected \"" + std::string(header) +
+                    "\")");
+    }
+
+    std::string_view fields = reader.line();
+    reader.expectKeyword(fields, "letters");
+    for (auto& count : model.letters_) {
+        count = reader.number(fields);
+    }
+    reader.expectEnd(fields);
+    if (std::accumulate(model.letters_.begin(), model.letters_.end(), std::uint64_t{0}) == 0) {
+        reader.fail("no letter has a count");
+    }
+
+    fields = reader.line();
+    reader.expectKeyword(fields, "ngrams");
+    const std::uint64_t ngrams = reader.number(fields);
+    reader.expectEnd(fields);
+    for (std::uint64_t i = 0; i < ngrams; ++i) {
+        fields = reader.line();
+        const std::string_view gram = reader.field(fields);
+        std::array<int, 3> symbol{};
+        if (gram.size() != symbol.size()) {
+            reader.fail("a trigram has three symbols");
+        }
+        for (std::size_t k = 0; k < symbol.size(); ++k) {
+            symbol[k] = gram[k] == boundaryChar ? boundary : letterIndex(gram[k]);
+            if (symbol[k] < 0 || (gram[k] >= 'A' && gram[k] <= 'Z')) {
+                reader.fail("a trigram's symbols are a..z and _");
+            }
+        }
+        std::uint64_t& count = model.trigrams_[trigramIndex(symbol[0], symbol[1], symbol[2])];
+        if (count != 0) {
+            reader.fail("trigram \"" + std::string(gram) + "\" appears twice");
+        }
+        count = reader.number(fields);
+        reader.expectEnd(fields);
+        if (count == 0) {
+            reader.fail("a trigram's count is positive");
+        }
+    }
+
+    fields = reader.line();
+    reader.expectKeyword(fields, "words");
+    const std::uint64_t words = reader.number(fields);
+    reader.expectKeyword(fields, "lines");
+    const std::uint64_t lines = reader.number(fields);
+    reader.expectEnd(fields);
+    std::vector<std::pair<std::string, std::uint64_t>> entries;
+    for (std::uint64_t i = 0; i < lines; ++i) {
+        fields = reader.line();
+        const std::uint64_t count = reader.number(fields);
+        if (count == 0) {
+            reader.fail("a word's count is positive");
+        }
+        if (fields.empty()) {
+            reader.fail("a line of words has no word");
+        }
+        while (!fields.empty()) {
+            const std::string_view word = reader.field(fields);
+            if (!std::all_of(word.begin(), word.end(),
+                             [](char c) { return c >= 'a' && c <= 'z'; })) {
+                reader.fail("a word is lower-case letters a..z: \"" + std::string(word) + "\"");
+            }
+            entries.emplace_back(word, count);
+        }
+    }
+    if (!reader.atEnd()) {
+        reader.fail("text after the last line of words");
+    }
+    if (entries.size() != words) {
+        reader.fail("the words line promises " + std::to_string(words) + " words, there are " +
+                    std::to_string(entries.size()));
+    }
+    std::sort(entries.begin(), entries.end());
+    const auto repeated =
+        std::adjacent_find(entries.begin(), entries.end(),
+                           [](const auto& x, const auto& y) { return x.first == y.first; });
+    if (repeated != entries.end()) {
+        reader.fail("word \"" + repeated->first + "\" appears twice");
+    }
+    for (auto& [word, count] : entries) {
+        model.words_.push_back(std::move(word));
+        model.wordCounts_.push_back(count);
+    }
+    model.prepare();
+    return model;
+}
+
+std::string LanguageModel::serialize() const
+{
+    std::string out(header);
+    out += "\nletters";
+    for (std::uint64_t count : letters_) {
+        out += ' ' + std::to_string(count);
+    }
+
+    // Symbols in byte order: the boundary '_' sorts before the letters.
+    std::array<int, 27> order{};
+    order[0] = boundary;
+    std::iota(order.begin() + 1, order.end(), 0);
+    std::string grams;
+    std::size_t ngrams = 0;
+    for (int a : order) {
+        for (int b : order) {
+            for (int c : order) {
+                const std::uint64_t count = trigrams_[trigramIndex(a, b, c)];
+                if (count == 0) {
+                    continue;
+                }
+                ++ngrams;
+                for (int symbol : {a, b, c}) {
+                    grams += symbol == boundary ? boundaryChar : letterChar(symbol);
+                }
+                grams += ' ' + std::to_string(count) + '\n';
+            }
+        }
+    }
+    out += "\nngrams " + std::to_string(ngrams) + '\n' + grams;
+
+    // Words grouped by count, most frequent first, each group in byte order
+    // (words_ is sorted, and the sort is stable).
+    std::vector<std::size_t> byCount(words_.size());
+    std::iota(byCount.begin(), byCount.end(), 0);
+    std::stable_sort(byCount.begin(), byCount.end(), [this](std::size_t x, std::size_t y) {
+        return wordCounts_[x] > wordCounts_[y];
+    });
+    std::string body;
+    std::size_t lines = 0;
+    std::string line;
+    for (std::size_t i = 0; i < byCount.size(); ++i) {
+        const std::size_t word = byCount[i];
+        const std::string count = std::to_string(wordCounts_[word]);
+        if (i == 0 || wordCounts_[word] != wordCounts_[byCount[i - 1]] ||
+            line.size() + 1 + words_[word].size() > lineLimit) {
+            if (i != 0) {
+                body += line + '\n';
+                ++lines;
+            }
+            line = count;
+        }
+        line += ' ' + words_[word];
+    }
+    if (!byCount.empty()) {
+        body += line + '\n';
+        ++lines;
+    }
+    out +=
+        "words " + std::to_string(words_.size()) + " lines " + std::to_string(lines) + '\n' + body;
+    return out;
+}
+
+std::array<double, 26> LanguageModel::letterFrequencies() const
+{
+    const auto total =
+        static_cast<double>(std::accumulate(letters_.begin(), letters_.end(), std::uint64_t{0}));
+    std::array<double, 26> frequencies{};
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        frequencies[i] = static_cast<double>(letters_[i]) / total;
+    }
+    return frequencies;
+}
+
+void LanguageModel::prepare()
+{
+    sortWords();
+    cumulative_.assign(words_.size() + 1, 0.0);
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        cumulative_[i + 1] = cumulative_[i] + static_cast<double>(wordCounts_[i]);
+    }
+    totalWords_ = cumulative_.back();
+    const auto types = static_cast<double>(words_.size());
+    unknownWeight_ = words_.empty() ? 1.0 : types / (totalWords_ + types);
+    buildWordTable();
+    buildTrigramTable();
+}
+
+void LanguageModel::sortWords()
+{
+    // Byte order, so that the words starting with some letters form one range.
+    std::vector<std::size_t> order(words_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t x, std::size_t y) { return words_[x] < words_[y]; });
+    std::vector<std::string> words;
+    std::vector<std::uint64_t> counts;
+    words.reserve(order.size());
+    counts.reserve(order.size());
+    for (std::size_t i : order) {
+        words.push_back(std::move(words_[i]));
+        counts.push_back(wordCounts_[i]);
+    }
+    words_ = std::move(words);
+    wordCounts_ = std::move(counts);
+}
+
+void LanguageModel::buildWordTable()
+{
+    std::size_t capacity = 1;
+    while (capacity < 2 * words_.size()) {
+        capacity *= 2;
+    }
+    table_.assign(capacity, 0);
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        std::size_t slot = hashWord(words_[i]) & (capacity - 1);
+        while (table_[slot] != 0) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        table_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+void LanguageModel::buildTrigramTable()
+{
+    // Witten-Bell interpolation: each context gives way to the shorter one in
+    // proportion to how many different symbols it has been seen followed by.
+    const auto interpolate = [](const double* seenAfter, const double* lower, double* out) {
+        double total = 0;
+        double kinds = 0;
+        for (int c = 0; c < symbols; ++c) {
+            total += seenAfter[c];
+            kinds += seenAfter[c] > 0 ? 1.0 : 0.0;
+        }
+        for (int c = 0; c < symbols; ++c) {
+            out[c] = total > 0 ? (seenAfter[c] + kinds * lower[c]) / (total + kinds) : lower[c];
+        }
+    };
+
+    std::array<double, symbols> unigram{};
+    std::array<double, symbols * symbols> bigram{};
+    for (int a = 0; a < symbols; ++a) {
+        for (int b = 0; b < symbols; ++b) {
+            for (int c = 0; c < symbols; ++c) {
+                const auto count = static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
+                unigram[static_cast<std::size_t>(c)] += count;
+                bigram[static_cast<std::size_t>(b * symbols + c)] += count;
+            }
+        }
+    }
+    const double unigramTotal = std::accumulate(unigram.begin(), unigram.end(), 0.0);
+    std::array<double, symbols> p1{};
+    for (std::size_t c = 0; c < p1.size(); ++c) {
+        p1[c] = (unigram[c] + 1.0) / (unigramTotal + symbols);
+    }
+    std::array<double, symbols * symbols> p2{};
+    for (int b = 0; b < symbols; ++b) {
+        interpolate(&bigram[static_cast<std::size_t>(b * symbols)], p1.data(),
+                    &p2[static_cast<std::size_t>(b * symbols)]);
+    }
+    trigramLog_.assign(trigramCount, 0.0);
+    std::array<double, symbols> trigram{};
+    std::array<double, symbols> p3{};
+    for (int a = 0; a < symbols; ++a) {
+        for (int b = 0; b < symbols; ++b) {
+            for (int c = 0; c < symbols; ++c) {
+                trigram[static_cast<std::size_t>(c)] =
+                    static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
+            }
+            interpolate(trigram.data(), &p2[static_cast<std::size_t>(b * symbols)], p3.data());
+            for (int c = 0; c < symbols; ++c) {
+                trigramLog_[trigramIndex(a, b, c)] = std::log(p3[static_cast<std::size_t>(c)]);
+            }
+        }
+    }
+}
+
+std::size_t LanguageModel::findWord(std::string_view word) const
+{
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = hashWord(word) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = table_[slot] - 1;
+        if (words_[index] == word) {
+            return index;
+        }
+    }
+    return words_.size();
+}
+
+double LanguageModel::spellingLogProbability(std::string_view word, bool complete) const
+{
+    double sum = 0;
+    forEachTrigram(word, complete,
+                   [&](int a, int b, int c) { sum += trigramLog_[trigramIndex(a, b, c)]; });
+    return sum;
+}
+
+double LanguageModel::dictionaryProbability(std::string_view word, bool complete) const
+{
+    if (complete) {
+        const std::size_t index = findWord(word);
+        return index == words_.size() ? 0.0 : static_cast<double>(wordCounts_[index]) / totalWords_;
+    }
+    // Every word that starts with these letters: one range of the sorted
+    // words, from the prefix itself up to the prefix followed by 'z' + 1.
+    const auto first = std::lower_bound(words_.begin(), words_.end(), word);
+    std::string past(word);
+    past += static_cast<char>('z' + 1);
+    const auto last = std::lower_bound(first, words_.end(), past);
+    const auto from = static_cast<std::size_t>(first - words_.begin());
+    const auto to = static_cast<std::size_t>(last - words_.begin());
+    return (cumulative_[to] - cumulative_[from]) / totalWords_;
+}
+
+double LanguageModel::wordLogProbability(std::string_view word, bool complete) const
+{
+    if (!std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        throw std::invalid_argument("a word is lower-case letters a..z");
+    }
+    const double known = dictionaryProbability(word, complete);
+    const double spelled = std::log(unknownWeight_) + spellingLogProbability(word, complete);
+    if (known == 0) {
+        return spelled;
+    }
+    return logAdd(std::log((1.0 - unknownWeight_) * known), spelled);
+}
+
+double LanguageModel::score(std::string_view text) const
+{
+    double sum = 0;
+    forEachWord(text, [&](const std::string& word, bool complete) {
+        sum += wordLogProbability(word, complete);
+    });
+    return sum;
+}
+
+std::array<double, 26> LanguageModel::shiftScores(std::string_view text) const
+{
+    // Each distinct word is scored once per shift, however often it occurs.
+    struct Word {
+        std::string letters;
+        bool complete;
+        double occurrences;
+    };
+    std::vector<Word> distinct;
+    std::unordered_map<std::string, std::size_t> seen;
+    forEachWord(text, [&](const std::string& word, bool complete) {
+        if (!complete) {
+            distinct.push_back({word, false, 1.0});
+            return;
+        }
+        const auto [place, fresh] = seen.try_emplace(word, distinct.size());
+        if (fresh) {
+            distinct.push_back({word, true, 0.0});
+        }
+        distinct[place->second].occurrences += 1.0;
+    });
+
+    std::array<double, 26> scores{};
+    std::string deciphered;
+    for (int shift = 0; shift < alphabetSize; ++shift) {
+        double sum = 0;
+        for (const Word& word : distinct) {
+            deciphered = word.letters;
+            for (char& letter : deciphered) {
+                letter = letterChar((letter - 'a' + alphabetSize - shift) % alphabetSize);
+            }
+            sum += word.occurrences * wordLogProbability(deciphered, word.complete);
+        }
+        scores[static_cast<std::size_t>(shift)] = sum;
+    }
+    return scores;
+}
+
+std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model)
+{
+    const std::array<double, 26> scores = model.shiftScores(text);
+    const double best = *std::max_element(scores.begin(), scores.end());
+    double total = 0;
+    std::vector<Candidate> candidates;
+    candidates.reserve(scores.size());
+    for (int shift = 0; shift < alphabetSize; ++shift) {
+        const double score = scores[static_cast<std::size_t>(shift)];
+        candidates.push_back({shift, score, std::exp(score - best)});
+        total += candidates.back().probability;
+    }
+    for (Candidate& candidate : candidates) {
+        candidate.probability /= total;
+    }
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const Candidate& x, const Candidate& y) { return x.probability > y.probability; });
+    return candidates;
+}
+
+std::array<std::uint64_t, 26> letterCounts(std::string_view text)
+{
+    std::array<std::uint64_t, 26> counts{};
+    for (char byte : text) {
+        const int letter = letterIndex(byte);
+        if (letter >= 0) {
+            ++counts[static_cast<std::size_t>(letter)];
+        }
+    }
+    return counts;
+}
+
+} // namespace analysis

@@ -51,7 +51,7 @@ function formatBytes(count) {
 }
 
 function percent(fraction) {
-  return `${(fraction * 100).toFixed(1)}%`;
+  return fraction > 0 && fraction < 0.0005 ? '<0.1%' : `${(fraction * 100).toFixed(1)}%`;
 }
 
 function startPage(module) {

@@ -1,6 +1,7 @@
 """What the browser tests and the throughput benchmark share: the page's
 folder served on 127.0.0.1, and Debian's chromium driven headless."""
 
+import base64
 import functools
 import http.server
 import os
@@ -75,6 +76,17 @@ class Browser:
         self.driver.get(url)
         WebDriverWait(self.driver, timeout).until(
             lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "true")
+
+    def screenshot(self, path):
+        """Saves the whole page, not only the window, as a PNG."""
+        size = self.driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png",
+            "captureBeyondViewport": True,
+            "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1},
+        })
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(shot["data"]))
 
     def element(self, element_id):
         return self.driver.find_element(By.ID, element_id)

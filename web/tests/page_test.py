@@ -149,7 +149,7 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.result().encode(), native(self.ciphertext(), other, True))
         self.browser.driver.execute_script("document.getElementById('candidates').children[0]"
                                            ".querySelector('input').click()")
-        self.browser.driver.save_screenshot(SCREENSHOT)
+        self.browser.screenshot(SCREENSHOT)
 
     def ciphertext(self):
         return self.browser.element("text").get_attribute("value").encode()

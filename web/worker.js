@@ -1,14 +1,15 @@
 'use strict';
-// Enciphers or deciphers one file off the page's thread, a chunk at a time,
-// reporting progress, and hands back the result as one Blob. Each chunk
-// passes through the same Caesar object; since the cipher works byte by byte,
-// chunk boundaries cannot change the result.
+// Enciphers or deciphers one file off the page's thread, reporting progress,
+// and hands back the result as one Blob. The file is read as a stream, in the
+// pieces the browser reads it in, and every piece passes through the same
+// Caesar object: the cipher works byte by byte, so where the pieces end
+// cannot change the result.
 
 importScripts('caesar.js');
 
-// Large enough that the cost of a call vanishes, small enough that progress
-// moves smoothly and memory stays near two chunks beside the result.
-const CHUNK_SIZE = 4 << 20;
+// Progress is reported at most this often, in milliseconds: the pieces are
+// small, and the page needs no more.
+const PROGRESS_INTERVAL = 50;
 
 const moduleReady = createCaesarModule();
 
@@ -19,15 +20,24 @@ self.onmessage = async ({ data: { file, shift, decode } }) => {
     const module = await moduleReady;
     cipher = new module.Caesar();
     const parts = [];
-    for (let offset = 0; offset < file.size; offset += CHUNK_SIZE) {
-      const chunk = new Uint8Array(await file.slice(offset, offset + CHUNK_SIZE).arrayBuffer());
-      parts.push(decode ? cipher.decode(shift, chunk) : cipher.encode(shift, chunk));
-      self.postMessage({ type: 'progress', done: offset + chunk.length, total: file.size });
+    const reader = file.stream().getReader();
+    let done = 0;
+    let reported = start;
+    for (;;) {
+      const { done: finished, value } = await reader.read();
+      if (finished) break;
+      parts.push(decode ? cipher.decode(shift, value) : cipher.encode(shift, value));
+      done += value.length;
+      const now = performance.now();
+      if (now - reported >= PROGRESS_INTERVAL) {
+        self.postMessage({ type: 'progress', done, total: file.size });
+        reported = now;
+      }
     }
     const blob = new Blob(parts, { type: 'application/octet-stream' });
     self.postMessage({ type: 'done', blob, seconds: (performance.now() - start) / 1000 });
   } catch (error) {
-    self.postMessage({ type: 'error', message: String(error && error.message || error) });
+    self.postMessage({ type: 'error', message: String((error && error.message) || error) });
   } finally {
     if (cipher) cipher.delete();
   }

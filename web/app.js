@@ -208,8 +208,36 @@ function letterTotal(module, bytes) {
 
 // Files: read, transformed and collected by the worker, a chunk at a time.
 function startFiles() {
+  // One worker, started once and kept: a new file while one is still being
+  // processed replaces the worker, which is the only way to stop its work.
   let worker = null;
+  let busy = false;
   let downloadUrl = null;
+  let current = null;
+
+  function onMessage({ data }) {
+    if (data.type === 'progress') {
+      ui.fileProgress.value = data.total ? data.done / data.total : 1;
+      return;
+    }
+    busy = false;
+    if (data.type === 'error') {
+      ui.fileProgress.hidden = true;
+      ui.fileStatus.textContent = `The file could not be processed: ${data.message}`;
+      return;
+    }
+    const { file, decode } = current;
+    ui.fileProgress.value = 1;
+    downloadUrl = URL.createObjectURL(data.blob);
+    ui.download.href = downloadUrl;
+    ui.download.download = resultName(file.name, decode);
+    ui.download.textContent = `Download ${ui.download.download} (${formatBytes(data.blob.size)})`;
+    ui.download.hidden = false;
+    const rate = data.seconds > 0 ? ` (${(file.size / 1e6 / data.seconds).toFixed(0)} MB/s)` : '';
+    ui.fileStatus.dataset.seconds = String(data.seconds);
+    ui.fileStatus.dataset.pageSeconds = String((performance.now() - current.start) / 1000);
+    ui.fileStatus.textContent = `Done: ${formatBytes(file.size)} in ${data.seconds.toFixed(2)} s${rate}.`;
+  }
 
   function run(file) {
     const shift = readShift();
@@ -218,38 +246,25 @@ function startFiles() {
       ui.fileStatus.textContent = 'Set a valid shift first.';
       return;
     }
-    if (worker) worker.terminate();
+    if (worker && busy) {
+      worker.terminate();
+      worker = null;
+    }
+    if (!worker) {
+      worker = new Worker('worker.js');
+      worker.onmessage = onMessage;
+    }
     if (downloadUrl) URL.revokeObjectURL(downloadUrl);
     downloadUrl = null;
     ui.download.hidden = true;
     delete ui.fileStatus.dataset.seconds;
+    delete ui.fileStatus.dataset.pageSeconds;
     const decode = ui.decode.checked;
-    const verb = decode ? 'Deciphering' : 'Enciphering';
-    ui.fileStatus.textContent = `${verb} ${file.name} (${formatBytes(file.size)})…`;
+    current = { file, decode, start: performance.now() };
+    ui.fileStatus.textContent = `${decode ? 'Deciphering' : 'Enciphering'} ${file.name} (${formatBytes(file.size)})…`;
     ui.fileProgress.value = 0;
     ui.fileProgress.hidden = false;
-
-    worker = new Worker('worker.js');
-    worker.onmessage = ({ data }) => {
-      if (data.type === 'progress') {
-        ui.fileProgress.value = data.total ? data.done / data.total : 1;
-      } else if (data.type === 'done') {
-        ui.fileProgress.value = 1;
-        downloadUrl = URL.createObjectURL(data.blob);
-        ui.download.href = downloadUrl;
-        ui.download.download = resultName(file.name, decode);
-        ui.download.textContent = `Download ${ui.download.download} (${formatBytes(data.blob.size)})`;
-        ui.download.hidden = false;
-        const rate = data.seconds > 0 ? ` (${(file.size / 1e6 / data.seconds).toFixed(0)} MB/s)` : '';
-        ui.fileStatus.dataset.seconds = String(data.seconds);
-        ui.fileStatus.textContent = `Done: ${formatBytes(file.size)} in ${data.seconds.toFixed(2)} s${rate}.`;
-        worker.terminate();
-        worker = null;
-      } else if (data.type === 'error') {
-        ui.fileProgress.hidden = true;
-        ui.fileStatus.textContent = `The file could not be processed: ${data.message}`;
-      }
-    };
+    busy = true;
     worker.postMessage({ file, shift, decode });
   }
 

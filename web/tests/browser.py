@@ -92,7 +92,8 @@ class Browser:
         return self.driver.find_element(By.ID, element_id)
 
     def wait_visible(self, element_id, timeout=120):
-        return WebDriverWait(self.driver, timeout).until(
+        # Polled often, so that the benchmark's wall time is not the poll's.
+        return WebDriverWait(self.driver, timeout, poll_frequency=0.01).until(
             expected_conditions.visibility_of_element_located((By.ID, element_id)))
 
     def upload(self, path, timeout=300):

@@ -50,12 +50,14 @@ def main():
         page = browser.Browser(downloads)
         try:
             page.open(url)
-            worker, wall = [], []
+            worker, page_total, wall = [], [], []
             for _ in range(RUNS):
                 start = time.perf_counter()
                 link = page.upload(path)
                 wall.append(time.perf_counter() - start)
-                worker.append(float(page.element("file-status").get_attribute("data-seconds")))
+                status = page.element("file-status")
+                worker.append(float(status.get_attribute("data-seconds")))
+                page_total.append(float(status.get_attribute("data-page-seconds")))
             link.click()
             result = os.path.join(downloads, link.get_attribute("download"))
             deadline = time.monotonic() + 120
@@ -79,7 +81,9 @@ def main():
     print(f"  native caesar command:          {rate(native):8.0f} MB/s")
     print(f"  page, in its worker:            {rate(worker):8.0f} MB/s"
           f"  ({rate(worker) / rate(native):.2f} of native)")
-    print(f"  page, file chosen to download:  {rate(wall):8.0f} MB/s"
+    print(f"  page, file chosen to link:      {rate(page_total):8.0f} MB/s"
+          f"  ({rate(page_total) / rate(native):.2f} of native)")
+    print(f"  as the test driver sees it:     {rate(wall):8.0f} MB/s"
           f"  ({rate(wall) / rate(native):.2f} of native)")
     print("  the page's download equals the command's output")
 

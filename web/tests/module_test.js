@@ -1,0 +1,111 @@
+'use strict';
+// The page's WebAssembly module under node: its Caesar class against the
+// reference rotation of the native tests, every byte value under every shift,
+// with both call forms, and the state the members keep.
+//
+// Usage: node module_test.js CAESAR_JS REFERENCE_JS
+
+const assert = require('assert');
+const fs = require('fs');
+
+// The module is given its .wasm file directly: emscripten's loader would
+// otherwise try node's fetch, which cannot read a file path.
+function load(jsPath) {
+  const create = require(jsPath);
+  return create({ wasmBinary: fs.readFileSync(jsPath.replace(/\.js$/, '.wasm')) });
+}
+
+function bytesEqual(actual, expected, what) {
+  assert.ok(actual instanceof Uint8Array, `${what}: not a Uint8Array`);
+  assert.strictEqual(actual.length, expected.length, `${what}: length`);
+  const at = actual.findIndex((byte, i) => byte !== expected[i]);
+  assert.strictEqual(at, -1, `${what}: byte ${at} is ${actual[at]}, expected ${expected[at]}`);
+}
+
+const INT_MIN = -2147483648;
+const INT_MAX = 2147483647;
+// Every stored shift -25..25 and the values around and beyond the wrap.
+const shifts = [];
+for (let shift = -60; shift <= 60; shift++) shifts.push(shift);
+shifts.push(100, -100, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1);
+
+// C++ reduces with truncation toward zero, as JavaScript's % does.
+const reduce = (shift) => (shift % 26) | 0; // | 0: no -0
+
+const everyByte = Uint8Array.from({ length: 256 }, (_, i) => i);
+
+function checkEveryByteUnderEveryShift(module, reference) {
+  const cipher = new module.Caesar();
+  for (const shift of shifts) {
+    const forward = reference.rotate(everyByte, reduce(shift));
+    const back = reference.rotate(everyByte, -reduce(shift));
+    bytesEqual(cipher.encode(shift, everyByte), forward, `encode(${shift}, bytes)`);
+    assert.strictEqual(cipher.getShift(), reduce(shift), `getShift after ${shift}`);
+    bytesEqual(cipher.getInput(), everyByte, `getInput after encode(${shift})`);
+    bytesEqual(cipher.getOutput(), forward, `getOutput after encode(${shift})`);
+    bytesEqual(cipher.decode(shift, everyByte), back, `decode(${shift}, bytes)`);
+    bytesEqual(cipher.decode(shift, forward), everyByte, `decode undoes encode, shift ${shift}`);
+
+    cipher.setShift(shift);
+    cipher.setInput(everyByte);
+    bytesEqual(cipher.encode(), forward, `setShift(${shift}), encode()`);
+    bytesEqual(cipher.decode(), back, `setShift(${shift}), decode()`);
+  }
+  cipher.delete();
+}
+
+function checkState(module) {
+  const cipher = new module.Caesar();
+  assert.strictEqual(cipher.getShift(), 0);
+  bytesEqual(cipher.getInput(), new Uint8Array(), 'new object: input');
+  bytesEqual(cipher.getOutput(), new Uint8Array(), 'new object: output');
+  bytesEqual(cipher.encode(), new Uint8Array(), 'new object: encode()');
+
+  const text = new Uint8Array([0, 72, 0, 105, 0, 255]); // zero bytes inside the text
+  const enciphered = cipher.encode(3, text);
+  bytesEqual(enciphered, new Uint8Array([0, 75, 0, 108, 0, 255]), 'zero bytes pass through');
+  cipher.setInput(new Uint8Array([65]));
+  bytesEqual(cipher.getOutput(), enciphered, 'setInput keeps the earlier result');
+
+  // The returned arrays are copies: changing one changes nothing inside.
+  cipher.getInput()[0] = 90;
+  bytesEqual(cipher.getInput(), new Uint8Array([65]), 'getInput returns a copy');
+
+  // An ArrayBuffer and a string are texts too; a string gives its UTF-8.
+  bytesEqual(cipher.encode(1, new Uint8Array([97, 122]).buffer), new Uint8Array([98, 97]), 'ArrayBuffer');
+  bytesEqual(cipher.encode(1, 'Zü'), new Uint8Array([65, 0xc3, 0xbc]), 'string as UTF-8');
+  assert.throws(() => cipher.setInput([1, 2, 3]), TypeError, 'a plain array is not a text');
+
+  cipher.reset();
+  assert.strictEqual(cipher.getShift(), 0);
+  bytesEqual(cipher.getInput(), new Uint8Array(), 'reset: input');
+  bytesEqual(cipher.getOutput(), new Uint8Array(), 'reset: output');
+  cipher.delete();
+}
+
+// A text far longer than one vector step, of random bytes, at an odd length
+// and an odd offset into its buffer, so that the kernel's tail is reached.
+function checkLongText(module, reference) {
+  let seed = 12345;
+  const random = () => (seed = (seed * 1103515245 + 12345) >>> 0) >>> 24;
+  const buffer = Uint8Array.from({ length: (3 << 20) + 7 }, random);
+  const text = buffer.subarray(3);
+  const cipher = new module.Caesar();
+  for (const shift of [1, 13, -25]) {
+    bytesEqual(cipher.encode(shift, text), reference.rotate(text, shift), `long text, shift ${shift}`);
+  }
+  cipher.delete();
+}
+
+async function main() {
+  const [module, reference] = await Promise.all([load(process.argv[2]), load(process.argv[3])]);
+  checkEveryByteUnderEveryShift(module, reference);
+  checkState(module);
+  checkLongText(module, reference);
+  console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -265,7 +265,6 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     reader.expectKeyword(fields, "lines");
     const std::uint64_t lines = reader.number(fields);
     reader.expectEnd(fields);
-    std::vector<std::pair<std::string, std::uint64_t>> entries;
     for (std::uint64_t i = 0; i < lines; ++i) {
         fields = reader.line();
         const std::uint64_t count = reader.number(fields);
@@ -281,26 +280,21 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
                              [](char c) { return c >= 'a' && c <= 'z'; })) {
                 reader.fail("a word is lower-case letters a..z: \"" + std::string(word) + "\"");
             }
-            entries.emplace_back(word, count);
+            model.words_.emplace_back(word);
+            model.wordCounts_.push_back(count);
         }
     }
     if (!reader.atEnd()) {
         reader.fail("text after the last line of words");
     }
-    if (entries.size() != words) {
+    if (model.words_.size() != words) {
         reader.fail("the words line promises " + std::to_string(words) + " words, there are " +
-                    std::to_string(entries.size()));
+                    std::to_string(model.words_.size()));
     }
-    std::sort(entries.begin(), entries.end());
-    const auto repeated =
-        std::adjacent_find(entries.begin(), entries.end(),
-                           [](const auto& x, const auto& y) { return x.first == y.first; });
-    if (repeated != entries.end()) {
-        reader.fail("word \"" + repeated->first + "\" appears twice");
-    }
-    for (auto& [word, count] : entries) {
-        model.words_.push_back(std::move(word));
-        model.wordCounts_.push_back(count);
+    model.sortWords();
+    const auto repeated = std::adjacent_find(model.words_.begin(), model.words_.end());
+    if (repeated != model.words_.end()) {
+        reader.fail("word \"" + *repeated + "\" appears twice");
     }
     model.prepare();
     return model;
@@ -397,6 +391,9 @@ void LanguageModel::prepare()
 void LanguageModel::sortWords()
 {
     // Byte order, so that the words starting with some letters form one range.
+    if (std::is_sorted(words_.begin(), words_.end())) {
+        return;
+    }
     std::vector<std::size_t> order(words_.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
@@ -611,6 +608,29 @@ std::array<std::uint64_t, 26> letterCounts(std::string_view text)
         }
     }
     return counts;
+}
+
+std::array<double, 26> chiSquaredStatistics(std::string_view text,
+                                            const std::array<double, 26>& expected)
+{
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    const auto letters =
+        static_cast<double>(std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}));
+    std::array<double, 26> statistics{};
+    for (std::size_t shift = 0; shift < statistics.size(); ++shift) {
+        double statistic = 0;
+        for (std::size_t plain = 0; plain < expected.size(); ++plain) {
+            const auto observed = static_cast<double>(counts[(plain + shift) % counts.size()]);
+            const double wanted = letters * expected[plain];
+            if (wanted > 0) {
+                statistic += (observed - wanted) * (observed - wanted) / wanted;
+            } else if (observed > 0) {
+                statistic = std::numeric_limits<double>::infinity();
+            }
+        }
+        statistics[shift] = statistic;
+    }
+    return statistics;
 }
 
 } // namespace analysis

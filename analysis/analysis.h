@@ -116,6 +116,14 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 // folded).
 std::array<std::uint64_t, 26> letterCounts(std::string_view text);
 
+// The textbook method, kept for comparison: for each shift 0..25, the
+// chi-squared statistic of the letter counts of the text deciphered with that
+// shift against the letter frequencies `expected` (which sum to 1). The lowest
+// statistic fits best. A letter the frequencies never expect makes any text
+// that has it score infinity.
+std::array<double, 26> chiSquaredStatistics(std::string_view text,
+                                            const std::array<double, 26>& expected);
+
 } // namespace analysis
 
 #endif

@@ -16,7 +16,7 @@ namespace analysis {
 namespace {
 
 constexpr int alphabetSize = 26;
-constexpr int boundary = 26; // the word-boundary symbol of the trigram model
+constexpr std::size_t boundary = 26; // the word-boundary symbol of the trigram model
 constexpr char boundaryChar = '_';
 constexpr std::string_view header = "caesar-language-model 1 order 3";
 // Word lines of the serialized form are wrapped near this many bytes.
@@ -40,10 +40,26 @@ char letterChar(int index)
     return static_cast<char>('a' + index);
 }
 
-std::size_t trigramIndex(int a, int b, int c)
+// The trigram model's symbols as the serialized form writes them.
+char symbolChar(std::size_t symbol)
 {
-    return (static_cast<std::size_t>(a) * 27 + static_cast<std::size_t>(b)) * 27 +
-           static_cast<std::size_t>(c);
+    return symbol == boundary ? boundaryChar : static_cast<char>('a' + symbol);
+}
+
+// The symbol a character of the serialized form stands for; false for none.
+bool readSymbol(char byte, std::size_t& symbol)
+{
+    if (byte == boundaryChar) {
+        symbol = boundary;
+        return true;
+    }
+    symbol = static_cast<std::size_t>(byte - 'a');
+    return byte >= 'a' && byte <= 'z';
+}
+
+std::size_t trigramIndex(std::size_t a, std::size_t b, std::size_t c)
+{
+    return (a * 27 + b) * 27 + c;
 }
 
 // Calls onWord(word, complete) for each maximal run of letters, lower-cased;
@@ -70,10 +86,10 @@ void forEachWord(std::string_view text, OnWord onWord)
 template <typename OnTrigram>
 void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
 {
-    int a = boundary;
-    int b = boundary;
+    std::size_t a = boundary;
+    std::size_t b = boundary;
     for (char letter : word) {
-        const int c = letter - 'a';
+        const auto c = static_cast<std::size_t>(letter - 'a');
         onTrigram(a, b, c);
         a = b;
         b = c;
@@ -198,8 +214,9 @@ LanguageModel LanguageModel::fromSample(std::string_view sample)
         for (char letter : word) {
             ++model.letters_[static_cast<std::size_t>(letter - 'a')];
         }
-        forEachTrigram(word, true,
-                       [&](int a, int b, int c) { ++model.trigrams_[trigramIndex(a, b, c)]; });
+        forEachTrigram(word, true, [&](std::size_t a, std::size_t b, std::size_t c) {
+            ++model.trigrams_[trigramIndex(a, b, c)];
+        });
     });
     if (counts.empty()) {
         throw std::invalid_argument("the sample has no letters");
@@ -238,13 +255,12 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     for (std::uint64_t i = 0; i < ngrams; ++i) {
         fields = reader.line();
         const std::string_view gram = reader.field(fields);
-        std::array<int, 3> symbol{};
+        std::array<std::size_t, 3> symbol{};
         if (gram.size() != symbol.size()) {
             reader.fail("a trigram has three symbols");
         }
         for (std::size_t k = 0; k < symbol.size(); ++k) {
-            symbol[k] = gram[k] == boundaryChar ? boundary : letterIndex(gram[k]);
-            if (symbol[k] < 0 || (gram[k] >= 'A' && gram[k] <= 'Z')) {
+            if (!readSymbol(gram[k], symbol[k])) {
                 reader.fail("a trigram's symbols are a..z and _");
             }
         }
@@ -309,21 +325,21 @@ std::string LanguageModel::serialize() const
     }
 
     // Symbols in byte order: the boundary '_' sorts before the letters.
-    std::array<int, 27> order{};
+    std::array<std::size_t, symbols> order{};
     order[0] = boundary;
-    std::iota(order.begin() + 1, order.end(), 0);
+    std::iota(order.begin() + 1, order.end(), std::size_t{0});
     std::string grams;
     std::size_t ngrams = 0;
-    for (int a : order) {
-        for (int b : order) {
-            for (int c : order) {
+    for (std::size_t a : order) {
+        for (std::size_t b : order) {
+            for (std::size_t c : order) {
                 const std::uint64_t count = trigrams_[trigramIndex(a, b, c)];
                 if (count == 0) {
                     continue;
                 }
                 ++ngrams;
-                for (int symbol : {a, b, c}) {
-                    grams += symbol == boundary ? boundaryChar : letterChar(symbol);
+                for (std::size_t symbol : {a, b, c}) {
+                    grams += symbolChar(symbol);
                 }
                 grams += ' ' + std::to_string(count) + '\n';
             }
@@ -428,53 +444,53 @@ void LanguageModel::buildWordTable()
 
 void LanguageModel::buildTrigramTable()
 {
+    using Distribution = std::array<double, symbols>;
     // Witten-Bell interpolation: each context gives way to the shorter one in
     // proportion to how many different symbols it has been seen followed by.
-    const auto interpolate = [](const double* seenAfter, const double* lower, double* out) {
+    const auto interpolate = [](const Distribution& seenAfter, const Distribution& lower) {
         double total = 0;
         double kinds = 0;
-        for (int c = 0; c < symbols; ++c) {
-            total += seenAfter[c];
-            kinds += seenAfter[c] > 0 ? 1.0 : 0.0;
+        for (double count : seenAfter) {
+            total += count;
+            kinds += count > 0 ? 1.0 : 0.0;
         }
-        for (int c = 0; c < symbols; ++c) {
+        Distribution out{};
+        for (std::size_t c = 0; c < symbols; ++c) {
             out[c] = total > 0 ? (seenAfter[c] + kinds * lower[c]) / (total + kinds) : lower[c];
         }
+        return out;
     };
 
-    std::array<double, symbols> unigram{};
-    std::array<double, symbols * symbols> bigram{};
-    for (int a = 0; a < symbols; ++a) {
-        for (int b = 0; b < symbols; ++b) {
-            for (int c = 0; c < symbols; ++c) {
+    Distribution unigram{};
+    std::array<Distribution, symbols> bigram{};
+    for (std::size_t a = 0; a < symbols; ++a) {
+        for (std::size_t b = 0; b < symbols; ++b) {
+            for (std::size_t c = 0; c < symbols; ++c) {
                 const auto count = static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
-                unigram[static_cast<std::size_t>(c)] += count;
-                bigram[static_cast<std::size_t>(b * symbols + c)] += count;
+                unigram[c] += count;
+                bigram[b][c] += count;
             }
         }
     }
     const double unigramTotal = std::accumulate(unigram.begin(), unigram.end(), 0.0);
-    std::array<double, symbols> p1{};
-    for (std::size_t c = 0; c < p1.size(); ++c) {
-        p1[c] = (unigram[c] + 1.0) / (unigramTotal + symbols);
+    Distribution p1{};
+    for (std::size_t c = 0; c < symbols; ++c) {
+        p1[c] = (unigram[c] + 1.0) / (unigramTotal + static_cast<double>(symbols));
     }
-    std::array<double, symbols * symbols> p2{};
-    for (int b = 0; b < symbols; ++b) {
-        interpolate(&bigram[static_cast<std::size_t>(b * symbols)], p1.data(),
-                    &p2[static_cast<std::size_t>(b * symbols)]);
+    std::array<Distribution, symbols> p2{};
+    for (std::size_t b = 0; b < symbols; ++b) {
+        p2[b] = interpolate(bigram[b], p1);
     }
     trigramLog_.assign(trigramCount, 0.0);
-    std::array<double, symbols> trigram{};
-    std::array<double, symbols> p3{};
-    for (int a = 0; a < symbols; ++a) {
-        for (int b = 0; b < symbols; ++b) {
-            for (int c = 0; c < symbols; ++c) {
-                trigram[static_cast<std::size_t>(c)] =
-                    static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
+    for (std::size_t a = 0; a < symbols; ++a) {
+        for (std::size_t b = 0; b < symbols; ++b) {
+            Distribution trigram{};
+            for (std::size_t c = 0; c < symbols; ++c) {
+                trigram[c] = static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
             }
-            interpolate(trigram.data(), &p2[static_cast<std::size_t>(b * symbols)], p3.data());
-            for (int c = 0; c < symbols; ++c) {
-                trigramLog_[trigramIndex(a, b, c)] = std::log(p3[static_cast<std::size_t>(c)]);
+            const Distribution p3 = interpolate(trigram, p2[b]);
+            for (std::size_t c = 0; c < symbols; ++c) {
+                trigramLog_[trigramIndex(a, b, c)] = std::log(p3[c]);
             }
         }
     }
@@ -495,8 +511,9 @@ std::size_t LanguageModel::findWord(std::string_view word) const
 double LanguageModel::spellingLogProbability(std::string_view word, bool complete) const
 {
     double sum = 0;
-    forEachTrigram(word, complete,
-                   [&](int a, int b, int c) { sum += trigramLog_[trigramIndex(a, b, c)]; });
+    forEachTrigram(word, complete, [&](std::size_t a, std::size_t b, std::size_t c) {
+        sum += trigramLog_[trigramIndex(a, b, c)];
+    });
     return sum;
 }
 

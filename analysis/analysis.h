@@ -73,9 +73,8 @@ public:
     std::size_t vocabularySize() const { return words_.size(); }
 
 private:
-    static constexpr int symbols = 27; // a..z and the word boundary
-    static constexpr std::size_t trigramCount =
-        static_cast<std::size_t>(symbols) * symbols * symbols;
+    static constexpr std::size_t symbols = 27; // a..z and the word boundary
+    static constexpr std::size_t trigramCount = symbols * symbols * symbols;
 
     LanguageModel() = default;
     // Sorts the words and derives every probability table from the counts.

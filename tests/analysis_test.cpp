@@ -115,7 +115,7 @@ TEST(RankShifts, ProbabilitiesAreTheNormalisedScoresBestFirst)
 
 TEST(RankShifts, TextWithoutLettersGivesEveryShiftTheSameChance)
 {
-    const std::string texts[] = {"", "2024-06-01 12:00:00\n", std::string("\0\t\r\n@[`{\x7f", 10),
+    const std::string texts[] = {"", "2024-06-01 12:00:00\n", std::string("\0\t\r\n@[`{\x7f", 9),
                                  "\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac \xff\x80"};
     for (const std::string& text : texts) {
         const std::vector<Candidate> ranking = rankShifts(text, english());
@@ -202,7 +202,7 @@ TEST(LanguageModel, DeserializeRejectsMalformedBytes)
         valid.substr(0, valid.size() - 1), // no final newline
         valid + "1 and\n",
         header + "letters 1 2 3\n" + ngrams + words,
-        header + "letters " + std::string(26 * 2, ' ') + '\n' + ngrams + words,
+        header + "letters " + std::string(52, ' ') + '\n' + ngrams + words,
         header + "letters 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n" + ngrams + words,
         header + "letters -5 1 1 1 9 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n" + ngrams + words,
         header +
@@ -261,7 +261,9 @@ TEST(LanguageModel, SampleModelBreaksTextsOfItsLanguage)
             !(words >> first >> second)) {
             continue;
         }
-        const std::string secret = cipher.encode(7, first + ' ' + second);
+        first += ' ';
+        first += second;
+        const std::string secret = cipher.encode(7, first);
         ++openings;
         englishWrong += topShift(secret, english()) != 7 ? 1 : 0;
         germanWrong += topShift(secret, german) != 7 ? 1 : 0;

@@ -434,11 +434,12 @@ void LanguageModel::buildWordTable()
     }
     table_.assign(capacity, 0);
     for (std::size_t i = 0; i < words_.size(); ++i) {
-        std::size_t slot = hashWord(words_[i]) & (capacity - 1);
+        const std::uint64_t hash = hashWord(words_[i]);
+        auto slot = static_cast<std::size_t>(hash) & (capacity - 1);
         while (table_[slot] != 0) {
             slot = (slot + 1) & (capacity - 1);
         }
-        table_[slot] = static_cast<std::uint32_t>(i + 1);
+        table_[slot] = (hash & ~std::uint64_t{0xffffffff}) | (i + 1);
     }
 }
 
@@ -499,9 +500,13 @@ void LanguageModel::buildTrigramTable()
 std::size_t LanguageModel::findWord(std::string_view word) const
 {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = hashWord(word) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t index = table_[slot] - 1;
-        if (words_[index] == word) {
+    const std::uint64_t hash = hashWord(word);
+    const std::uint64_t high = hash & ~std::uint64_t{0xffffffff};
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; table_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::uint64_t entry = table_[slot];
+        const auto index = static_cast<std::size_t>(entry & 0xffffffff) - 1;
+        if ((entry & ~std::uint64_t{0xffffffff}) == high && words_[index] == word) {
             return index;
         }
     }

@@ -93,9 +93,12 @@ private:
     std::vector<std::uint64_t> wordCounts_;
 
     // Derived by prepare().
-    std::vector<double> trigramLog_;   // log P(c | a b), index (a*27 + b)*27 + c
-    std::vector<double> cumulative_;   // cumulative_[i]: count of words_[0..i)
-    std::vector<std::uint32_t> table_; // open-addressing hash of word indices + 1
+    std::vector<double> trigramLog_; // log P(c | a b), index (a*27 + b)*27 + c
+    std::vector<double> cumulative_; // cumulative_[i]: count of words_[0..i)
+    // Open-addressing hash of the words: each slot holds the word's hash in
+    // its high half, so that most probes need not touch the word, and its
+    // index + 1 in the low half (0: empty).
+    std::vector<std::uint64_t> table_;
     double totalWords_ = 0;
     double unknownWeight_ = 0; // probability mass of unseen words
 };

@@ -16,7 +16,7 @@ namespace analysis {
 namespace {
 
 constexpr int alphabetSize = 26;
-constexpr int boundary = 26; // the word-boundary symbol of the trigram model
+constexpr std::size_t boundary = 26; // the word-boundary symbol of the trigram model
 constexpr char boundaryChar = '_';
 constexpr std::string_view header = "caesar-language-model 1 order 3";
 // Word lines of the serialized form are wrapped near this many bytes.
@@ -40,10 +40,26 @@ char letterChar(int index)
     return static_cast<char>('a' + index);
 }
 
-std::size_t trigramIndex(int a, int b, int c)
+// The trigram model's symbols as the serialized form writes them.
+char symbolChar(std::size_t symbol)
 {
-    return (static_cast<std::size_t>(a) * 27 + static_cast<std::size_t>(b)) * 27 +
-           static_cast<std::size_t>(c);
+    return symbol == boundary ? boundaryChar : static_cast<char>('a' + symbol);
+}
+
+// The symbol a character of the serialized form stands for; false for none.
+bool readSymbol(char byte, std::size_t& symbol)
+{
+    if (byte == boundaryChar) {
+        symbol = boundary;
+        return true;
+    }
+    symbol = static_cast<std::size_t>(byte - 'a');
+    return byte >= 'a' && byte <= 'z';
+}
+
+std::size_t trigramIndex(std::size_t a, std::size_t b, std::size_t c)
+{
+    return (a * 27 + b) * 27 + c;
 }
 
 // Calls onWord(word, complete) for each maximal run of letters, lower-cased;
@@ -70,10 +86,10 @@ void forEachWord(std::string_view text, OnWord onWord)
 template <typename OnTrigram>
 void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
 {
-    int a = boundary;
-    int b = boundary;
+    std::size_t a = boundary;
+    std::size_t b = boundary;
     for (char letter : word) {
-        const int c = letter - 'a';
+        const auto c = static_cast<std::size_t>(letter - 'a');
         onTrigram(a, b, c);
         a = b;
         b = c;
@@ -198,8 +214,9 @@ LanguageModel LanguageModel::fromSample(std::string_view sample)
         for (char letter : word) {
             ++model.letters_[static_cast<std::size_t>(letter - 'a')];
         }
-        forEachTrigram(word, true,
-                       [&](int a, int b, int c) { ++model.trigrams_[trigramIndex(a, b, c)]; });
+        forEachTrigram(word, true, [&](std::size_t a, std::size_t b, std::size_t c) {
+            ++model.trigrams_[trigramIndex(a, b, c)];
+        });
     });
     if (counts.empty()) {
         throw std::invalid_argument("the sample has no letters");
@@ -238,13 +255,12 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     for (std::uint64_t i = 0; i < ngrams; ++i) {
         fields = reader.line();
         const std::string_view gram = reader.field(fields);
-        std::array<int, 3> symbol{};
+        std::array<std::size_t, 3> symbol{};
         if (gram.size() != symbol.size()) {
             reader.fail("a trigram has three symbols");
         }
         for (std::size_t k = 0; k < symbol.size(); ++k) {
-            symbol[k] = gram[k] == boundaryChar ? boundary : letterIndex(gram[k]);
-            if (symbol[k] < 0 || (gram[k] >= 'A' && gram[k] <= 'Z')) {
+            if (!readSymbol(gram[k], symbol[k])) {
                 reader.fail("a trigram's symbols are a..z and _");
             }
         }
@@ -265,7 +281,6 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     reader.expectKeyword(fields, "lines");
     const std::uint64_t lines = reader.number(fields);
     reader.expectEnd(fields);
-    std::vector<std::pair<std::string, std::uint64_t>> entries;
     for (std::uint64_t i = 0; i < lines; ++i) {
         fields = reader.line();
         const std::uint64_t count = reader.number(fields);
@@ -281,26 +296,21 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
                              [](char c) { return c >= 'a' && c <= 'z'; })) {
                 reader.fail("a word is lower-case letters a..z: \"" + std::string(word) + "\"");
             }
-            entries.emplace_back(word, count);
+            model.words_.emplace_back(word);
+            model.wordCounts_.push_back(count);
         }
     }
     if (!reader.atEnd()) {
         reader.fail("text after the last line of words");
     }
-    if (entries.size() != words) {
+    if (model.words_.size() != words) {
         reader.fail("the words line promises " + std::to_string(words) + " words, there are " +
-                    std::to_string(entries.size()));
+                    std::to_string(model.words_.size()));
     }
-    std::sort(entries.begin(), entries.end());
-    const auto repeated =
-        std::adjacent_find(entries.begin(), entries.end(),
-                           [](const auto& x, const auto& y) { return x.first == y.first; });
-    if (repeated != entries.end()) {
-        reader.fail("word \"" + repeated->first + "\" appears twice");
-    }
-    for (auto& [word, count] : entries) {
-        model.words_.push_back(std::move(word));
-        model.wordCounts_.push_back(count);
+    model.sortWords();
+    const auto repeated = std::adjacent_find(model.words_.begin(), model.words_.end());
+    if (repeated != model.words_.end()) {
+        reader.fail("word \"" + *repeated + "\" appears twice");
     }
     model.prepare();
     return model;
@@ -315,21 +325,21 @@ std::string LanguageModel::serialize() const
     }
 
     // Symbols in byte order: the boundary '_' sorts before the letters.
-    std::array<int, 27> order{};
+    std::array<std::size_t, symbols> order{};
     order[0] = boundary;
-    std::iota(order.begin() + 1, order.end(), 0);
+    std::iota(order.begin() + 1, order.end(), std::size_t{0});
     std::string grams;
     std::size_t ngrams = 0;
-    for (int a : order) {
-        for (int b : order) {
-            for (int c : order) {
+    for (std::size_t a : order) {
+        for (std::size_t b : order) {
+            for (std::size_t c : order) {
                 const std::uint64_t count = trigrams_[trigramIndex(a, b, c)];
                 if (count == 0) {
                     continue;
                 }
                 ++ngrams;
-                for (int symbol : {a, b, c}) {
-                    grams += symbol == boundary ? boundaryChar : letterChar(symbol);
+                for (std::size_t symbol : {a, b, c}) {
+                    grams += symbolChar(symbol);
                 }
                 grams += ' ' + std::to_string(count) + '\n';
             }
@@ -397,6 +407,9 @@ void LanguageModel::prepare()
 void LanguageModel::sortWords()
 {
     // Byte order, so that the words starting with some letters form one range.
+    if (std::is_sorted(words_.begin(), words_.end())) {
+        return;
+    }
     std::vector<std::size_t> order(words_.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
@@ -421,63 +434,64 @@ void LanguageModel::buildWordTable()
     }
     table_.assign(capacity, 0);
     for (std::size_t i = 0; i < words_.size(); ++i) {
-        std::size_t slot = hashWord(words_[i]) & (capacity - 1);
+        const std::uint64_t hash = hashWord(words_[i]);
+        auto slot = static_cast<std::size_t>(hash) & (capacity - 1);
         while (table_[slot] != 0) {
             slot = (slot + 1) & (capacity - 1);
         }
-        table_[slot] = static_cast<std::uint32_t>(i + 1);
+        table_[slot] = (hash & ~std::uint64_t{0xffffffff}) | (i + 1);
     }
 }
 
 void LanguageModel::buildTrigramTable()
 {
+    using Distribution = std::array<double, symbols>;
     // Witten-Bell interpolation: each context gives way to the shorter one in
     // proportion to how many different symbols it has been seen followed by.
-    const auto interpolate = [](const double* seenAfter, const double* lower, double* out) {
+    const auto interpolate = [](const Distribution& seenAfter, const Distribution& lower) {
         double total = 0;
         double kinds = 0;
-        for (int c = 0; c < symbols; ++c) {
-            total += seenAfter[c];
-            kinds += seenAfter[c] > 0 ? 1.0 : 0.0;
+        for (double count : seenAfter) {
+            total += count;
+            kinds += count > 0 ? 1.0 : 0.0;
         }
-        for (int c = 0; c < symbols; ++c) {
+        Distribution out{};
+        for (std::size_t c = 0; c < symbols; ++c) {
             out[c] = total > 0 ? (seenAfter[c] + kinds * lower[c]) / (total + kinds) : lower[c];
         }
+        return out;
     };
 
-    std::array<double, symbols> unigram{};
-    std::array<double, symbols * symbols> bigram{};
-    for (int a = 0; a < symbols; ++a) {
-        for (int b = 0; b < symbols; ++b) {
-            for (int c = 0; c < symbols; ++c) {
+    Distribution unigram{};
+    std::array<Distribution, symbols> bigram{};
+    for (std::size_t a = 0; a < symbols; ++a) {
+        for (std::size_t b = 0; b < symbols; ++b) {
+            for (std::size_t c = 0; c < symbols; ++c) {
                 const auto count = static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
-                unigram[static_cast<std::size_t>(c)] += count;
-                bigram[static_cast<std::size_t>(b * symbols + c)] += count;
+                unigram[c] += count;
+                bigram[b][c] += count;
             }
         }
     }
     const double unigramTotal = std::accumulate(unigram.begin(), unigram.end(), 0.0);
-    std::array<double, symbols> p1{};
-    for (std::size_t c = 0; c < p1.size(); ++c) {
-        p1[c] = (unigram[c] + 1.0) / (unigramTotal + symbols);
+    Distribution p1{};
+    for (std::size_t c = 0; c < symbols; ++c) {
+        p1[c] = (unigram[c] + 1.0) / (unigramTotal + static_cast<double>(symbols));
     }
-    std::array<double, symbols * symbols> p2{};
-    for (int b = 0; b < symbols; ++b) {
-        interpolate(&bigram[static_cast<std::size_t>(b * symbols)], p1.data(),
-                    &p2[static_cast<std::size_t>(b * symbols)]);
+    std::array<Distribution, symbols> p2{};
+    for (std::size_t b = 0; b < symbols; ++b) {
+        p2[b] = interpolate(bigram[b], p1);
     }
     trigramLog_.assign(trigramCount, 0.0);
-    std::array<double, symbols> trigram{};
-    std::array<double, symbols> p3{};
-    for (int a = 0; a < symbols; ++a) {
-        for (int b = 0; b < symbols; ++b) {
-            for (int c = 0; c < symbols; ++c) {
-                trigram[static_cast<std::size_t>(c)] =
-                    static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
+    for (std::size_t a = 0; a < symbols; ++a) {
+        for (std::size_t b = 0; b < symbols; ++b) {
+            Distribution trigram{};
+            for (std::size_t c = 0; c < symbols; ++c) {
+                trigram[c] = static_cast<double>(trigrams_[trigramIndex(a, b, c)]);
             }
-            interpolate(trigram.data(), &p2[static_cast<std::size_t>(b * symbols)], p3.data());
-            for (int c = 0; c < symbols; ++c) {
-                trigramLog_[trigramIndex(a, b, c)] = std::log(p3[static_cast<std::size_t>(c)]);
+            const Distribution p3 = interpolate(trigram, p2[b]);
+            for (std::size_t c = 0; c < symbols; ++c) {
+                trigramLog_[trigramIndex(a, b, c)] = std::log(p3[c]);
             }
         }
     }
@@ -486,9 +500,13 @@ void LanguageModel::buildTrigramTable()
 std::size_t LanguageModel::findWord(std::string_view word) const
 {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = hashWord(word) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t index = table_[slot] - 1;
-        if (words_[index] == word) {
+    const std::uint64_t hash = hashWord(word);
+    const std::uint64_t high = hash & ~std::uint64_t{0xffffffff};
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; table_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::uint64_t entry = table_[slot];
+        const auto index = static_cast<std::size_t>(entry & 0xffffffff) - 1;
+        if ((entry & ~std::uint64_t{0xffffffff}) == high && words_[index] == word) {
             return index;
         }
     }
@@ -498,8 +516,9 @@ std::size_t LanguageModel::findWord(std::string_view word) const
 double LanguageModel::spellingLogProbability(std::string_view word, bool complete) const
 {
     double sum = 0;
-    forEachTrigram(word, complete,
-                   [&](int a, int b, int c) { sum += trigramLog_[trigramIndex(a, b, c)]; });
+    forEachTrigram(word, complete, [&](std::size_t a, std::size_t b, std::size_t c) {
+        sum += trigramLog_[trigramIndex(a, b, c)];
+    });
     return sum;
 }
 
@@ -611,6 +630,29 @@ std::array<std::uint64_t, 26> letterCounts(std::string_view text)
         }
     }
     return counts;
+}
+
+std::array<double, 26> chiSquaredStatistics(std::string_view text,
+                                            const std::array<double, 26>& expected)
+{
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    const auto letters =
+        static_cast<double>(std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}));
+    std::array<double, 26> statistics{};
+    for (std::size_t shift = 0; shift < statistics.size(); ++shift) {
+        double statistic = 0;
+        for (std::size_t plain = 0; plain < expected.size(); ++plain) {
+            const auto observed = static_cast<double>(counts[(plain + shift) % counts.size()]);
+            const double wanted = letters * expected[plain];
+            if (wanted > 0) {
+                statistic += (observed - wanted) * (observed - wanted) / wanted;
+            } else if (observed > 0) {
+                statistic = std::numeric_limits<double>::infinity();
+            }
+        }
+        statistics[shift] = statistic;
+    }
+    return statistics;
 }
 
 } // namespace analysis

@@ -73,9 +73,8 @@ public:
     std::size_t vocabularySize() const { return words_.size(); }
 
 private:
-    static constexpr int symbols = 27; // a..z and the word boundary
-    static constexpr std::size_t trigramCount =
-        static_cast<std::size_t>(symbols) * symbols * symbols;
+    static constexpr std::size_t symbols = 27; // a..z and the word boundary
+    static constexpr std::size_t trigramCount = symbols * symbols * symbols;
 
     LanguageModel() = default;
     // Sorts the words and derives every probability table from the counts.
@@ -94,9 +93,12 @@ private:
     std::vector<std::uint64_t> wordCounts_;
 
     // Derived by prepare().
-    std::vector<double> trigramLog_;   // log P(c | a b), index (a*27 + b)*27 + c
-    std::vector<double> cumulative_;   // cumulative_[i]: count of words_[0..i)
-    std::vector<std::uint32_t> table_; // open-addressing hash of word indices + 1
+    std::vector<double> trigramLog_; // log P(c | a b), index (a*27 + b)*27 + c
+    std::vector<double> cumulative_; // cumulative_[i]: count of words_[0..i)
+    // Open-addressing hash of the words: each slot holds the word's hash in
+    // its high half, so that most probes need not touch the word, and its
+    // index + 1 in the low half (0: empty).
+    std::vector<std::uint64_t> table_;
     double totalWords_ = 0;
     double unknownWeight_ = 0; // probability mass of unseen words
 };
@@ -115,6 +117,14 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 // How often each letter a..z occurs in the text (ASCII letters only, case
 // folded).
 std::array<std::uint64_t, 26> letterCounts(std::string_view text);
+
+// The textbook method, kept for comparison: for each shift 0..25, the
+// chi-squared statistic of the letter counts of the text deciphered with that
+// shift against the letter frequencies `expected` (which sum to 1). The lowest
+// statistic fits best. A letter the frequencies never expect makes any text
+// that has it score infinity.
+std::array<double, 26> chiSquaredStatistics(std::string_view text,
+                                            const std::array<double, 26>& expected);
 
 } // namespace analysis
 

@@ -1,0 +1,276 @@
+// The analysis library: the ranking of shifts, the models and their
+// serialized form.
+#include <Caesar.h>
+#include <analysis.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using analysis::Candidate;
+using analysis::LanguageModel;
+using analysis::rankShifts;
+
+const LanguageModel& english()
+{
+    return LanguageModel::english();
+}
+
+int topShift(const std::string& secret, const LanguageModel& model)
+{
+    return rankShifts(secret, model).front().shift;
+}
+
+int chiSquaredShift(const std::string& secret)
+{
+    const auto statistics = analysis::chiSquaredStatistics(secret, english().letterFrequencies());
+    return static_cast<int>(std::min_element(statistics.begin(), statistics.end()) -
+                            statistics.begin());
+}
+
+// Short messages whose letter counts alone mislead chi-squared: too few
+// letters, or rare letters crowded together.
+TEST(RankShifts, FindsTheShiftOfShortTextsWhereChiSquaredFails)
+{
+    const char* const texts[] = {
+        "Meet me at the zoo", "jazz quiz",  "Help!",        "Buy milk",
+        "who knows why",      "I love you", "fly by night", "Quick, hide the key.",
+    };
+    Caesar cipher;
+    for (const char* text : texts) {
+        EXPECT_NE(chiSquaredShift(cipher.encode(7, text)), 7)
+            << "chi-squared finds \"" << text << '"';
+        for (int shift = 0; shift < 26; ++shift) {
+            EXPECT_EQ(topShift(cipher.encode(shift, text), english()), shift)
+                << '"' << text << "\" enciphered with " << shift;
+        }
+    }
+}
+
+// Names, numbers, misspellings and cut-off words are no words of the model;
+// their spelling still counts, and the known words around them decide.
+TEST(RankShifts, UnknownWordsDegradeGracefully)
+{
+    const char* const texts[] = {
+        "Meet Szczepanski at 10:45 by Gate 22B",
+        "teh quikc borwn fox",
+        "ticket no. 4471-XQ, seat 12F",
+        "Dear Mr Okonkwo, the shipm",
+    };
+    Caesar cipher;
+    for (const char* text : texts) {
+        EXPECT_EQ(topShift(cipher.encode(11, text), english()), 11) << '"' << text << '"';
+    }
+    const double unknown = english().wordLogProbability("szczepanski");
+    EXPECT_TRUE(std::isfinite(unknown));
+    EXPECT_LT(unknown, english().wordLogProbability("meeting"));
+    // The spelling of an unknown word decides between its shifts.
+    EXPECT_GT(unknown, english().wordLogProbability(cipher.decode(11, "szczepanski")));
+}
+
+TEST(RankShifts, ProbabilitiesAreTheNormalisedScoresBestFirst)
+{
+    Caesar cipher;
+    for (const std::string text :
+         {"Fly at once", "a", "The ships sail at dawn; bring the maps.", "xq"}) {
+        const std::string secret = cipher.encode(5, text);
+        const std::vector<Candidate> ranking = rankShifts(secret, english());
+        ASSERT_EQ(ranking.size(), 26U);
+
+        std::vector<int> shifts;
+        double sum = 0;
+        double normaliser = 0;
+        for (const Candidate& candidate : ranking) {
+            shifts.push_back(candidate.shift);
+            sum += candidate.probability;
+            normaliser += std::exp(candidate.score - ranking.front().score);
+            // The score is that of the text deciphered as `caesar -d -s SHIFT` would.
+            EXPECT_NEAR(candidate.score, english().score(cipher.decode(candidate.shift, secret)),
+                        1e-9);
+            EXPECT_GE(candidate.probability, 0.0);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-12) << text;
+        std::sort(shifts.begin(), shifts.end());
+        std::vector<int> all(26);
+        std::iota(all.begin(), all.end(), 0);
+        EXPECT_EQ(shifts, all) << text;
+        for (std::size_t i = 1; i < ranking.size(); ++i) {
+            EXPECT_GE(ranking[i - 1].probability, ranking[i].probability) << text;
+            EXPECT_NEAR(ranking[i].probability,
+                        std::exp(ranking[i].score - ranking.front().score) / normaliser, 1e-12);
+        }
+    }
+}
+
+TEST(RankShifts, TextWithoutLettersGivesEveryShiftTheSameChance)
+{
+    const std::string texts[] = {"", "2024-06-01 12:00:00\n", std::string("\0\t\r\n@[`{\x7f", 9),
+                                 "\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac \xff\x80"};
+    for (const std::string& text : texts) {
+        const std::vector<Candidate> ranking = rankShifts(text, english());
+        ASSERT_EQ(ranking.size(), 26U);
+        for (int shift = 0; shift < 26; ++shift) {
+            const Candidate& candidate = ranking[static_cast<std::size_t>(shift)];
+            EXPECT_EQ(candidate.shift, shift);
+            EXPECT_EQ(candidate.score, 0.0);
+            EXPECT_DOUBLE_EQ(candidate.probability, 1.0 / 26);
+        }
+    }
+}
+
+// Only ASCII letters count, case folded; any other byte, a digit or a byte
+// of a UTF-8 sequence included, ends a word.
+TEST(RankShifts, FollowsTheCiphersLetterRules)
+{
+    const double words = english().score("the cat sat ");
+    EXPECT_DOUBLE_EQ(english().score("THE Cat sAT\n"), words);
+    EXPECT_DOUBLE_EQ(english().score("the1cat\xc3\xa9sat\x80"), words);
+    EXPECT_DOUBLE_EQ(english().score(std::string("the\0cat-sat.", 12)), words);
+    // A text that ends on a letter may be cut inside its last word.
+    EXPECT_GT(english().score("the ca"), english().score("the ca "));
+    EXPECT_GT(english().wordLogProbability("ca", false), english().wordLogProbability("ca", true));
+    EXPECT_THROW(english().wordLogProbability("Cat"), std::invalid_argument);
+
+    const auto counts = analysis::letterCounts("Hello, World! \xc4\xe4 zZ");
+    EXPECT_EQ(counts['l' - 'a'], 3U);
+    EXPECT_EQ(counts['z' - 'a'], 2U);
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}), 12U);
+}
+
+TEST(LanguageModel, EnglishLetterFrequenciesSumToOne)
+{
+    const auto frequencies = english().letterFrequencies();
+    EXPECT_NEAR(std::accumulate(frequencies.begin(), frequencies.end(), 0.0), 1.0, 1e-12);
+    EXPECT_EQ(std::max_element(frequencies.begin(), frequencies.end()) - frequencies.begin(),
+              'e' - 'a');
+    EXPECT_GT(english().vocabularySize(), 50000U);
+}
+
+TEST(LanguageModel, SerializedFormReadsBackToTheSameModel)
+{
+    const std::string bytes = english().serialize();
+    const LanguageModel copy = LanguageModel::deserialize(bytes);
+    EXPECT_EQ(copy.serialize(), bytes);
+    EXPECT_EQ(copy.score("The quick brown fox"), english().score("The quick brown fox"));
+
+    const LanguageModel sample = LanguageModel::fromSample("Der Hund, die Katze; der Hund!");
+    EXPECT_EQ(LanguageModel::deserialize(sample.serialize()).serialize(), sample.serialize());
+}
+
+TEST(LanguageModel, FromSampleCountsTheSamplesLetters)
+{
+    const LanguageModel model = LanguageModel::fromSample("Aab\n\xc3\xa4 b-A");
+    const auto frequencies = model.letterFrequencies();
+    EXPECT_DOUBLE_EQ(frequencies[0], 0.6);
+    EXPECT_DOUBLE_EQ(frequencies[1], 0.4);
+    EXPECT_EQ(model.vocabularySize(), 3U); // aab, b, a
+    EXPECT_GT(model.wordLogProbability("aab"), model.wordLogProbability("baa"));
+}
+
+TEST(LanguageModel, FromSampleRejectsSamplesWithoutLetters)
+{
+    for (const std::string sample : {"", "1234 5678\n", "\xc3\xa4\xc3\xb6\xc3\x9f", "@[`{"}) {
+        EXPECT_THROW(LanguageModel::fromSample(sample), std::invalid_argument) << sample;
+    }
+}
+
+TEST(LanguageModel, DeserializeRejectsMalformedBytes)
+{
+    const std::string header = "caesar-language-model 1 order 3\n";
+    const std::string letters = "letters 5 1 1 1 9 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+    const std::string ngrams = "ngrams 2\n__t 4\nthe 3\n";
+    const std::string words = "words 3 lines 2\n4 the\n1 of to\n";
+    const std::string valid = header + letters + ngrams + words;
+    ASSERT_NO_THROW(LanguageModel::deserialize(valid));
+
+    const std::string malformed[] = {
+        "",
+        "caesar-language-model 2 order 3\n" + letters + ngrams + words,
+        header,
+        header + letters + ngrams,
+        valid.substr(0, valid.size() - 1), // no final newline
+        valid + "1 and\n",
+        header + "letters 1 2 3\n" + ngrams + words,
+        header + "letters " + std::string(52, ' ') + '\n' + ngrams + words,
+        header + "letters 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n" + ngrams + words,
+        header + "letters -5 1 1 1 9 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n" + ngrams + words,
+        header +
+            "letters 99999999999999999999 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n" +
+            ngrams + words,
+        header + letters + "ngrams 2\n__t 4\nTHE 3\n" + words,
+        header + letters + "ngrams 2\n__t 4\nth 3\n" + words,
+        header + letters + "ngrams 2\n__t 4\n__t 3\n" + words,
+        header + letters + "ngrams 2\n__t 4\nthe 0\n" + words,
+        header + letters + "ngrams 3\n__t 4\nthe 3\n" + words,
+        header + letters + "ngrams 2\n__t 4\nthe 3x\n" + words,
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of of\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of To\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n0 of to\n",
+        header + letters + ngrams + "words 4 lines 2\n4 the\n1 of to\n",
+        header + letters + ngrams + "words 3 lines 3\n4 the\n1 of to\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of  to\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1\n",
+        header + letters + ngrams + "words 3\n4 the\n1 of to\n",
+        std::string("caesar-language-model 1 order 3\r\n") + letters + ngrams + words,
+    };
+    for (const std::string& bytes : malformed) {
+        EXPECT_THROW(LanguageModel::deserialize(bytes), std::invalid_argument) << bytes;
+    }
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// German proverbs from Debian's fortunes-de, each cut to its first two
+// words: too little for the English model, enough for a model built from
+// another of the package's German texts.
+TEST(LanguageModel, SampleModelBreaksTextsOfItsLanguage)
+{
+    const char* directory = std::getenv("CAESAR_GERMAN_TEXTS");
+    ASSERT_NE(directory, nullptr) << "set CAESAR_GERMAN_TEXTS to fortunes-de's directory";
+    const LanguageModel german =
+        LanguageModel::fromSample(readFile(std::string(directory) + "/witze"));
+
+    std::istringstream proverbs(readFile(std::string(directory) + "/sprichworte"));
+    Caesar cipher;
+    int openings = 0;
+    int englishWrong = 0;
+    int germanWrong = 0;
+    for (std::string line; std::getline(proverbs, line);) {
+        std::istringstream words(line);
+        std::string first;
+        std::string second;
+        if (line.rfind('%', 0) == 0 || line.find("--") != std::string::npos ||
+            !(words >> first >> second)) {
+            continue;
+        }
+        first += ' ';
+        first += second;
+        const std::string secret = cipher.encode(7, first);
+        ++openings;
+        englishWrong += topShift(secret, english()) != 7 ? 1 : 0;
+        germanWrong += topShift(secret, german) != 7 ? 1 : 0;
+    }
+    ASSERT_GT(openings, 100);
+    EXPECT_GE(englishWrong, 10) << "of " << openings;
+    EXPECT_LE(germanWrong, 2) << "of " << openings;
+}
+
+} // namespace

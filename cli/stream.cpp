@@ -29,8 +29,11 @@ enum class Outcome { finished, readFailed, writeFailed };
 // memory stays one chunk whatever the input's size.
 Outcome transform(int in, Caesar& cipher, bool decode)
 {
+    // Each result, once written, becomes the next read's buffer: its
+    // storage is already there, so growing it back costs nothing.
+    std::string chunk;
     for (;;) {
-        std::string chunk(chunkSize, '\0');
+        chunk.resize(chunkSize);
         const long got = io::readSome(in, &chunk[0], chunk.size());
         if (got < 0) {
             return Outcome::readFailed;
@@ -40,8 +43,8 @@ Outcome transform(int in, Caesar& cipher, bool decode)
         }
         chunk.resize(static_cast<std::size_t>(got));
         cipher.setInput(std::move(chunk));
-        const std::string out = decode ? cipher.decode() : cipher.encode();
-        if (!io::writeAll(io::standardOutput, out.data(), out.size())) {
+        chunk = decode ? cipher.decode() : cipher.encode();
+        if (!io::writeAll(io::standardOutput, chunk.data(), chunk.size())) {
             return Outcome::writeFailed;
         }
     }

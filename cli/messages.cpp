@@ -169,12 +169,17 @@ std::string singleQuoted(const std::string& name, const std::vector<Character>& 
     return out;
 }
 
-void writeLine(const std::string& text)
+// Standard output goes first, and each message leaves at once.
+void emit(const std::string& text)
 {
     std::fflush(stdout);
-    const std::string line = std::string(programName) + ": " + text + '\n';
-    std::fputs(line.c_str(), stderr);
+    std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
+}
+
+std::string line(const std::string& text)
+{
+    return std::string(programName) + ": " + text + '\n';
 }
 
 } // namespace
@@ -206,30 +211,29 @@ std::string quoteName(const std::string& name)
 
 void error(const std::string& text)
 {
-    writeLine(text);
+    emit(line(text));
 }
 
 void fileError(const std::string& name, const std::string& text)
 {
-    writeLine(quoteName(name) + ": " + text);
+    error(quoteName(name) + ": " + text);
 }
 
-void fileError(const std::string& name, int error)
+void fileError(const std::string& name, int errorNumber)
 {
-    fileError(name, std::string(std::strerror(error)));
+    fileError(name, std::string(std::strerror(errorNumber)));
 }
 
-void writeError(int error)
+void writeError(int errorNumber)
 {
-    if (error != EPIPE) {
-        writeLine(std::string("write error: ") + std::strerror(error));
+    if (errorNumber != EPIPE) {
+        error(std::string("write error: ") + std::strerror(errorNumber));
     }
 }
 
 void usageError(const std::string& text)
 {
-    writeLine(text);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", programName);
+    emit(line(text) + "Try '" + programName + " --help' for more information.\n");
 }
 
 } // namespace messages

@@ -23,12 +23,12 @@ void error(const std::string& text);
 void fileError(const std::string& name, const std::string& text);
 
 // "caesar: NAME: " and the system's description of the error number.
-void fileError(const std::string& name, int error);
+void fileError(const std::string& name, int errorNumber);
 
 // A write to standard output failed. A reader that went away is not worth a
 // message: where SIGPIPE does not end the process first, the write fails
 // with EPIPE, which ends it just as quietly, though not successfully.
-void writeError(int error);
+void writeError(int errorNumber);
 
 // A usage error, and the hint on where to learn the usage.
 void usageError(const std::string& text);

@@ -4,6 +4,7 @@
 # SYSTEM is the target's CMake system name; a cross build passes the command
 # that runs its programs before the program itself.
 set -uo pipefail
+export LC_ALL=C
 
 version=$1
 system=$2
@@ -35,6 +36,12 @@ expect_status() {
 expect_stdout() {
     local wanted=$1 what=$2
     [[ $(cat out) == "$wanted" ]] || fail "$what: stdout '$(cat out)', expected '$wanted'"
+}
+
+# Windows ends each message with CR LF.
+expect_stderr() {
+    local wanted=$1 what=$2
+    [[ $(tr -d '\r' <err) == "$wanted" ]] || fail "$what: stderr '$(cat err)', expected '$wanted'"
 }
 
 expect_stderr_has() {
@@ -76,6 +83,10 @@ done <<'EOF'
 -s -2147483648|abc|cde
 -d --shift=-2147483648|cde|abc
 -|Hello|Khoor
+--dec|Khoor|Hello
+--sh 13|Hello|Uryyb
+--d --sh=-1|Hello|Ifmmp
+-d -- -|Khoor|Hello
 EOF
 
 # --- Files, in order, with - for standard input --------------------------------
@@ -106,16 +117,51 @@ cmp -s big big.back || fail "big input does not survive a round trip"
 cmp -s bytes bytes.back || fail "binary input does not survive a round trip"
 [[ $(wc -c <big.3) -eq $(wc -c <big) ]] || fail "big input changed length"
 
-# --- Usage errors: status 2, a message, nothing on standard output ---------------
+# Each line goes out as it arrives, while the writer keeps its end open, and
+# the output of an earlier file is not held back meanwhile. The deadline only
+# keeps a fault from hanging the test; wine can take long to start.
+# wait_for TEXT: waits until out holds TEXT.
+wait_for() {
+    local deadline=$((SECONDS + 120))
+    until [[ $(cat out) == "$1" ]]; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+mkfifo live
+"${caesar[@]}" hello - <live >out 2>err &
+pid=$!
+exec 3>live
+wait_for "Khoor, Zruog!" || fail "an earlier file's output waited for a later input"
+printf 'Hello\n' >&3
+wait_for "$(printf 'Khoor, Zruog!\nKhoor')" || fail "a line waited for the writer to close"
+printf 'World\n' >&3
+exec 3>&-
+wait "$pid"
+status=$?
+expect_status 0 "input from a live writer"
+expect_stdout "$(printf 'Khoor, Zruog!\nKhoor\nZruog')" "input from a live writer"
+
+# --- Usage errors: status 2, the standard message, nothing on standard output ---
+# expect_usage_error MESSAGE WHAT: the message, under the command's own name
+# whatever its file is called, then the hint, and nothing else.
+expect_usage_error() {
+    local message=$1 what=$2
+    expect_status 2 "$what"
+    [[ ! -s out ]] || fail "$what: wrote to stdout on a usage error"
+    local lines
+    mapfile -t lines < <(tr -d '\r' <err)
+    [[ ${#lines[@]} -eq 2 && ${lines[0]} == "caesar: $message"* &&
+        ${lines[1]} == "Try 'caesar --help' for more information." ]] ||
+        fail "$what: stderr '$(cat err)', expected 'caesar: $message' and the hint"
+}
+
 while IFS='|' read -r args message; do
     read -ra argv <<<"$args"
     run "${argv[@]}" hello
-    expect_status 2 "caesar $args"
-    [[ ! -s out ]] || fail "caesar $args: wrote to stdout on a usage error"
-    expect_stderr_has "$message" "caesar $args"
-    expect_stderr_has "Try 'caesar --help'" "caesar $args"
+    expect_usage_error "$message" "caesar $args"
 done <<'EOF'
--s abc|invalid shift 'abc'
+-s abc|invalid shift 'abc': expected a whole number within the range of int
 -s 1.5|invalid shift '1.5'
 -s 3abc|invalid shift '3abc'
 -s 0x10|invalid shift '0x10'
@@ -126,32 +172,55 @@ done <<'EOF'
 -s +|invalid shift '+'
 -x|invalid option -- 'x'
 -dx|invalid option -- 'x'
+-xd|invalid option -- 'x'
+--decode -xd|invalid option -- 'x'
 --bogus|unrecognized option '--bogus'
 --decoder|unrecognized option '--decoder'
+--bogus=3|unrecognized option '--bogus=3'
+--decode=1|option '--decode' doesn't allow an argument
+--dec=1|option '--decode' doesn't allow an argument
+--help=1|option '--help' doesn't allow an argument
+--vers=|option '--version' doesn't allow an argument
 EOF
 
 # A shift with blanks around it, which strtol alone would accept.
 for shift in ' 3' '3 ' ''; do
     run -s "$shift" hello
-    expect_status 2 "caesar -s '$shift'"
-    [[ ! -s out ]] || fail "caesar -s '$shift': wrote to stdout"
+    expect_usage_error "invalid shift '$shift'" "caesar -s '$shift'"
 done
 
-for option in -s --shift -ds; do
-    "${caesar[@]}" "$option" </dev/null >out 2>err
-    status=$?
-    expect_status 2 "caesar $option with no argument"
-    expect_stderr_has "requires an argument" "caesar $option with no argument"
-done
+# An option that lacks its argument is the last word of the command line.
+while IFS='|' read -r option message; do
+    run hello "$option" </dev/null
+    expect_usage_error "$message" "caesar $option with no argument"
+done <<'EOF'
+-s|option requires an argument -- 's'
+-ds|option requires an argument -- 's'
+--shift|option '--shift' requires an argument
+--sh|option '--shift' requires an argument
+EOF
 
 # --- --help and --version ---------------------------------------------------------
 run --help
 expect_status 0 "--help"
 grep -q '^Usage: caesar' out || fail "--help does not start with the usage line"
 [[ ! -s err ]] || fail "--help wrote to stderr"
-run --version
-expect_status 0 "--version"
-expect_stdout "caesar $version" "--version"
+grep -q '^With no FILE, or when FILE is -, read standard input' out ||
+    fail "--help does not say what - means"
+grep -q -- '-- ends them' out || fail "--help does not say what -- does"
+for option in --version --vers; do
+    run $option
+    expect_status 0 "$option"
+    expect_stdout "caesar $version
+Copyright (C) 2026 The Caesar authors
+License MIT: <https://opensource.org/license/mit>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law." "$option"
+done
+# --help acts at once, as in the GNU tools: what follows is not looked at.
+run --help --bogus
+expect_status 0 "--help before an unknown option"
+grep -q '^Usage: caesar' out || fail "--help before an unknown option: no usage"
 "${caesar[@]}" --help >/dev/full 2>err
 status=$?
 expect_status 1 "--help to a full device"
@@ -172,12 +241,84 @@ else
     expect_stderr_has "caesar: adir: Is a directory" "directory"
 fi
 
+# Standard output is flushed before each message, so that in one file the
+# message stands where the failure happened.
+"${caesar[@]}" hello missing xyz >log 2>&1
+tr -d '\r' <log >log.lf
+[[ $(cat log.lf) == "$(printf 'Khoor, Zruog!\ncaesar: missing: No such file or directory\nabc ABC')" ]] ||
+    fail "output and message out of order in one file: $(cat log)"
+
+# --- File names in messages: plain ones as they are, odd ones quoted for the shell
+# with their odd bytes escaped, as the GNU tools show them. Windows allows no
+# control characters in file names, so there only the name is compared, and
+# wine recodes bytes outside ASCII, so those are left out there.
+names=('' 'a b' $'a\nb' $'tab\there' $'\001' $'\n' "it's" "it's (1)" 'a:b' '#x' 'x#' '$HOME'
+    plain-name.txt)
+quoted=("''" "'a b'" "'a'\$'\\n''b'" "'tab'\$'\\t''here'" "''\$'\\001'" "''\$'\\n'" '"it'"'"'s"'
+    "'it'\\''s (1)'" "'a:b'" "'#x'" 'x#' "'\$HOME'" plain-name.txt)
+if [[ $system != Windows ]]; then
+    names+=($'\xff' 'caf'$'\xc3\xa9')
+    quoted+=("''\$'\\377'" "'caf'\$'\\303\\251'")
+fi
+for i in "${!names[@]}"; do
+    run "${names[i]}" </dev/null
+    expect_status 1 "missing file named ${quoted[i]}"
+    if [[ $system == Windows ]]; then
+        grep -qF -- "caesar: ${quoted[i]}: " err || fail "name ${quoted[i]} shown as: $(cat err)"
+    else
+        expect_stderr "caesar: ${quoted[i]}: No such file or directory" "name ${quoted[i]}"
+    fi
+done
+if [[ $system != Windows ]]; then
+    # Characters that the locale can print are shown as they are.
+    LC_ALL=C.UTF-8 "${caesar[@]}" 'café' 2>err
+    expect_stderr "caesar: café: No such file or directory" "a name in UTF-8"
+fi
+
+# --- An input that is also standard output ---------------------------------------
+# Appending to a file it reads would have the command read its own output
+# without end: that input is refused, the others are still done. A limit on
+# the file size keeps a fault from filling the disk.
+cp hello same
+(ulimit -f 4096 && "${caesar[@]}" xyz same xyz >>same 2>err)
+status=$?
+expect_status 1 "caesar xyz same xyz >>same"
+expect_stderr "caesar: same: input file is output file" "caesar xyz same xyz >>same"
+[[ $(cat same) == "$(printf 'Hello, World!\nabc ABC\nabc ABC')" ]] ||
+    fail "caesar xyz same xyz >>same left: $(head -c 100 same)"
+cp hello same
+(ulimit -f 4096 && "${caesar[@]}" - <same >>same 2>err)
+status=$?
+expect_status 1 "caesar - <same >>same"
+expect_stderr "caesar: -: input file is output file" "caesar - <same >>same"
+cmp -s same hello || fail "caesar - <same >>same changed the file"
+# The shell empties the file before the command starts: nothing to read.
+cp hello same
+"${caesar[@]}" same >same 2>err
+status=$?
+expect_status 0 "caesar same >same"
+[[ ! -s same && ! -s err ]] || fail "caesar same >same: file '$(cat same)', stderr '$(cat err)'"
+# Output that lands where the input has been read already cannot be read back:
+# the file is rewritten in place. Windows cannot tell this from appending.
+if [[ $system != Windows ]]; then
+    cp hello same
+    "${caesar[@]}" same 1<>same 2>err
+    status=$?
+    expect_status 0 "caesar same 1<>same"
+    [[ $(cat same) == "Khoor, Zruog!" ]] || fail "caesar same 1<>same left: $(cat same)"
+fi
+
 # --- Output that cannot be written ------------------------------------------------
 "${caesar[@]}" big >/dev/full 2>err
 status=$?
 expect_status 1 "full device"
 expect_stderr_has "write error: No space left on device" "full device"
 
+# A closed standard output is an error only once something is written to it.
+"${caesar[@]}" </dev/null >&- 2>err
+status=$?
+expect_status 0 "empty input, closed stdout"
+[[ ! -s err ]] || fail "empty input, closed stdout: $(cat err)"
 # Wine hands a program whose standard output is closed a handle that accepts
 # writes, so there the case cannot arise.
 if [[ $system != Windows ]]; then
@@ -185,6 +326,10 @@ if [[ $system != Windows ]]; then
     status=$?
     expect_status 1 "closed stdout"
     expect_stderr_has "write error" "closed stdout"
+    "${caesar[@]}" <hello >&- 2>err
+    status=$?
+    expect_status 1 "input from stdin, closed stdout"
+    expect_stderr "caesar: write error: Bad file descriptor" "input from stdin, closed stdout"
 fi
 
 # A reader that leaves early ends the command quietly.

@@ -1,0 +1,74 @@
+#include "io.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace io {
+
+void prepareStandardStreams() {}
+
+int openInput(const char* name)
+{
+    int fd;
+    do {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void closeInput(int fd)
+{
+    ::close(fd);
+}
+
+long readSome(int fd, char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) {
+            return static_cast<long>(got);
+        }
+    }
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool describe(int fd, FileState& state)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    state.regular = S_ISREG(info.st_mode);
+    state.volume = static_cast<std::uint64_t>(info.st_dev);
+    state.fileLow = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<long long>(info.st_size);
+    state.position = static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
+    state.appends = flags >= 0 && (flags & O_APPEND) != 0;
+    return true;
+}
+
+bool sameFile(const FileState& one, const FileState& other)
+{
+    return one.volume == other.volume && one.fileLow == other.fileLow;
+}
+
+} // namespace io

@@ -19,6 +19,11 @@
 #define CAESAR_HAVE_X86_KERNELS 1
 #endif
 
+// s390x has vector registers from z13 on, which Debian's baseline predates.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__s390x__) && defined(__linux__)
+#define CAESAR_HAVE_S390X_VX_KERNEL 1
+#endif
+
 namespace caesar_detail {
 
 using Kernel = void (*)(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
@@ -39,12 +44,27 @@ void rotateAvx2(const unsigned char* in, unsigned char* out, std::size_t size, i
 bool cpuHasAvx2();
 #endif
 
+#if defined(CAESAR_HAVE_S390X_VX_KERNEL)
+// The portable kernel's loop built for the vector facility; only for CPUs
+// that report it (see cpuHasS390xVx()).
+void rotateS390xVx(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
+
+bool cpuHasS390xVx();
+#endif
+
+// Internal linkage, like everything defined in the kernels' headers: a file
+// built for a newer instruction set compiles its own copy, which must never
+// stand in for another file's.
+namespace {
+
 // The rotation as a number of steps forward, 0..25: moving back by n is
 // moving forward by 26 - n.
 inline unsigned forwardSteps(int offset)
 {
     return static_cast<unsigned>(offset < 0 ? offset + 26 : offset);
 }
+
+} // namespace
 
 } // namespace caesar_detail
 

@@ -1,8 +1,9 @@
 #!/bin/bash
-# Checks that the portable rotation kernel was compiled to vector code that
-# works on bytes throughout.
+# Checks that the kernel that serves a target without SIMD kernels of its own
+# was compiled to vector code that works on bytes throughout.
 #   check_vector_code.sh ARCH LIBRARY OBJDUMP
-# ARCH is aarch64 or s390x (which has vectors from z13 on).
+# ARCH is aarch64 (the portable kernel, vectorised for the baseline) or s390x
+# (the portable loop built for z13, the first machine with vectors).
 #
 # A loop is the code from a backward branch's target to the branch. At least
 # one loop must use the vector registers, and no such loop may widen: a lane
@@ -14,10 +15,12 @@ arch=$1 library=$2 objdump=$3
 
 case $arch in
 aarch64)
+    kernel=rotatePortable
     vector='v[0-9]+\.16b'
     widening='\b([us]xtl2?|xtn2?)\b|\.(8h|4h|4s|2s|2d)\b'
     ;;
 s390x)
+    kernel=rotateS390xVx
     # Unpacking widens the elements, packing narrows them.
     vector='\bv(l|st)[[:space:]]+%v'
     widening='\bv(up[hl]|pk)[a-z]*\b'
@@ -29,9 +32,9 @@ s390x)
 esac
 
 mapfile -t code < <("$objdump" -d -C --no-show-raw-insn "$library" |
-    awk '/^[0-9a-f]+ <caesar_detail::rotatePortable\(/ {inside = 1; next} /^$/ {inside = 0} inside')
+    awk -v start="^[0-9a-f]+ <caesar_detail::$kernel[(]" '$0 ~ start {inside = 1; next} /^$/ {inside = 0} inside')
 if ((${#code[@]} == 0)); then
-    echo "rotatePortable not found in $library" >&2
+    echo "$kernel not found in $library" >&2
     exit 1
 fi
 
@@ -42,7 +45,7 @@ for line in "${code[@]}"; do
     here=$((16#${field//[[:space:]]/}))
     addresses+=("$here")
     target=-1
-    if [[ $line =~ [[:space:],]([0-9a-f]+)\ \<caesar_detail::rotatePortable\( ]] &&
+    if [[ $line =~ [[:space:],]([0-9a-f]+)\ \<caesar_detail::$kernel\( ]] &&
         ((16#${BASH_REMATCH[1]} <= here)); then
         target=$((16#${BASH_REMATCH[1]}))
     fi
@@ -73,7 +76,7 @@ for ((i = 0; i < ${#starts[@]}; ++i)); do
     body=$(printf '%s\n' "${code[@]:start:end - start + 1}")
     grep -qE -- "$vector" <<<"$body" || continue
     vectorLoops=$((vectorLoops + 1))
-    where="rotatePortable's vector loop at $(printf '%x' "${addresses[start]}")"
+    where="$kernel's vector loop at $(printf '%x' "${addresses[start]}")"
     size=$((end - start + 1))
     if wide=$(grep -E -- "$widening" <<<"$body"); then
         echo "$where ($size instructions) widens beyond bytes:" >&2
@@ -85,7 +88,7 @@ for ((i = 0; i < ${#starts[@]}; ++i)); do
 done
 
 if ((vectorLoops == 0)); then
-    echo "rotatePortable in $library has no loop on /$vector/: not vectorised" >&2
+    echo "$kernel in $library has no loop on /$vector/: not vectorised" >&2
     exit 1
 fi
 exit $failed

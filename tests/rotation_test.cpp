@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -40,6 +41,9 @@ std::vector<NamedKernel> kernels()
 #if defined(CAESAR_HAVE_X86_KERNELS)
     all.push_back({"sse2", caesar_detail::rotateSse2, true});
     all.push_back({"avx2", caesar_detail::rotateAvx2, caesar_detail::cpuHasAvx2()});
+#endif
+#if defined(CAESAR_HAVE_S390X_VX_KERNEL)
+    all.push_back({"s390x_vx", caesar_detail::rotateS390xVx, caesar_detail::cpuHasS390xVx()});
 #endif
     return all;
 }
@@ -171,6 +175,30 @@ TEST(CpuFeatures, Avx2AnswerAgreesWithCpuinfo)
         GTEST_SKIP() << "cpuHasAvx2() says " << answered << ", /proc/cpuinfo " << *listed;
     }
     EXPECT_EQ(answered, *listed) << "cpuHasAvx2() disagrees with /proc/cpuinfo";
+}
+#endif
+
+#if defined(CAESAR_HAVE_S390X_VX_KERNEL)
+// Whether the CPU's own facility list (STORE FACILITY LIST EXTENDED) has bit
+// 129, the vector facility. Unprivileged, and a source independent of the
+// kernel's capability word.
+bool facilityListHasVector()
+{
+    std::uint64_t facilities[3] = {};
+    asm volatile("lghi %%r0,%c1\n\tstfle %0"
+                 : "=Q"(facilities)
+                 : "i"(std::size(facilities) - 1)
+                 : "r0", "cc");
+    constexpr unsigned vectorFacility = 129;
+    return (facilities[vectorFacility / 64] >> (63 - vectorFacility % 64) & 1) != 0;
+}
+
+// A wrong "no" would skip the vector kernel's tests and send every text
+// through the scalar loop with everything green.
+TEST(CpuFeatures, VectorAnswerAgreesWithFacilityList)
+{
+    EXPECT_EQ(caesar_detail::cpuHasS390xVx(), facilityListHasVector())
+        << "cpuHasS390xVx() disagrees with the CPU's facility list";
 }
 #endif
 

@@ -52,7 +52,8 @@ std::string baseName(const std::string& path)
 
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 void checkFile(const std::string& path, const std::string& version, const unsigned (&parts)[3])
@@ -92,11 +93,8 @@ void checkFile(const std::string& path, const std::string& version, const unsign
         const char* key;
         std::string wanted;
     } strings[] = {
-        {"FileVersion", version},
-        {"ProductVersion", version},
-        {"ProductName", "Caesar"},
-        {"OriginalFilename", name},
-        {"InternalName", stem},
+        {"FileVersion", version},   {"ProductVersion", version}, {"ProductName", "Caesar"},
+        {"OriginalFilename", name}, {"InternalName", stem},
     };
     for (const auto& entry : strings) {
         const std::string actual = versionString(info, entry.key);

@@ -1,24 +1,54 @@
-# Install rules, the CMake package, the pkg-config file and the Debian
-# package, all written once here.
+# Install rules, the CMake package, the pkg-config file and the packages
+# (three Debian packages, or the Windows zip), all written once here.
+#
+# Every file belongs to one of three components, which are the three Debian
+# packages: runtime (libcaesar1: the shared library), development
+# (libcaesar-dev: header, link, CMake and pkg-config files) and command
+# (caesar: the program and its man page). The Windows zip holds all three.
 include(CMakePackageConfigHelpers)
 
 set(CAESAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Caesar
     CACHE STRING "Where the CMake package is installed, relative to the prefix")
 set(CAESAR_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     CACHE STRING "Where caesar.pc is installed, relative to the prefix")
+set(CAESAR_PACKAGE_MAINTAINER "Caesar maintainers <maintainers@caesar.invalid>"
+    CACHE STRING "Maintainer named in the Debian packages")
 
+# Directories and installed files get Debian's modes whatever the umask;
+# a shared library is not a program.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS caesar
     EXPORT CaesarTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
         NAMELINK_COMPONENT development
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 if(TARGET caesar_cli)
-    install(TARGETS caesar_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-    install(FILES ${PROJECT_SOURCE_DIR}/cli/caesar.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+    install(TARGETS caesar_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
+endif()
+
+# caesar_gzip(<source> <output>): <output> is <source> compressed the way
+# Debian wants (best compression, no name or time stamp, so reproducible).
+function(caesar_gzip source output)
+    find_program(CAESAR_GZIP gzip REQUIRED)
+    get_filename_component(name ${output} NAME_WLE)
+    get_filename_component(dir ${output} DIRECTORY)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dir}/${name}
+        COMMAND ${CAESAR_GZIP} -9nf ${dir}/${name}
+        DEPENDS ${source}
+        VERBATIM)
+endfunction()
+
+if(TARGET caesar_cli AND NOT WIN32)
+    set(caesar_man_page ${PROJECT_BINARY_DIR}/man/caesar.1.gz)
+    caesar_gzip(${PROJECT_SOURCE_DIR}/cli/caesar.1 ${caesar_man_page})
+    add_custom_target(caesar_man_page ALL DEPENDS ${caesar_man_page})
+    install(FILES ${caesar_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
 endif()
 
 install(EXPORT CaesarTargets
@@ -48,24 +78,17 @@ install(FILES ${PROJECT_BINARY_DIR}/caesar.pc
     DESTINATION ${CAESAR_PKGCONFIG_DIR}
     COMPONENT development)
 
-# cpack -G DEB: one package with the library, the header, the CMake and
-# pkg-config files, the command and its man page.
-set(CAESAR_PACKAGE_MAINTAINER "Caesar maintainers <maintainers@caesar.invalid>"
-    CACHE STRING "Maintainer named in the Debian package")
 set(CPACK_PACKAGE_NAME caesar)
-set(CPACK_PACKAGE_VENDOR "Caesar project")
+set(CPACK_PACKAGE_VENDOR "The Caesar authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Caesar cipher over byte strings: C++ shared library and command")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A C++ shared library with one class, Caesar, that moves every ASCII letter \
-a fixed number of places along its own alphabet and passes every other byte \
-through, with the caesar command that applies it to files and streams.")
 set(CPACK_PACKAGE_CONTACT ${CAESAR_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CAESAR_PACKAGE_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CaesarCPackOptions.cmake)
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/CaesarWindowsPackage.cmake)
+else()
+    include(${CMAKE_CURRENT_LIST_DIR}/CaesarDebianPackages.cmake)
+endif()
 include(CPack)

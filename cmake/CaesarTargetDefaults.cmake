@@ -35,3 +35,19 @@ function(caesar_target_defaults target)
         endif()
     endif()
 endfunction()
+
+# caesar_mingw_runtime_dlls(<variable>): the paths of the MinGW toolchain's
+# C++ runtime DLLs that the DLL and its hosts load, asked of the compiler
+# itself so that any installation of the toolchain will do.
+function(caesar_mingw_runtime_dlls variable)
+    set(paths "")
+    foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+            OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+            message(FATAL_ERROR "The toolchain's ${dll} was not found")
+        endif()
+        list(APPEND paths ${path})
+    endforeach()
+    set(${variable} ${paths} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,93 @@
+# cpack -G DEB: the three packages of a shared library under Debian's policy,
+# one per component: libcaesar<major>, libcaesar-dev and caesar. Each carries
+# its copyright file and changelog, which only the packages install.
+set(caesar_debian_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
+set(caesar_library_package libcaesar${PROJECT_VERSION_MAJOR})
+
+# The changelog is written by hand; a new version needs its entry.
+file(STRINGS ${caesar_debian_dir}/changelog caesar_changelog_top LIMIT_COUNT 1)
+if(NOT caesar_changelog_top MATCHES "^caesar \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog has no entry for version ${PROJECT_VERSION}")
+endif()
+set(caesar_changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+caesar_gzip(${caesar_debian_dir}/changelog ${caesar_changelog})
+add_custom_target(caesar_debian_changelog ALL DEPENDS ${caesar_changelog})
+
+# The machine-readable copyright file, with the licence text of LICENSE.
+string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" CAESAR_COPYRIGHT_HOLDERS "${CAESAR_COPYRIGHT}")
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE caesar_license)
+string(FIND "${caesar_license}" "Permission is hereby granted" caesar_license_start)
+string(SUBSTRING "${caesar_license}" ${caesar_license_start} -1 caesar_license)
+string(STRIP "${caesar_license}" caesar_license)
+string(REGEX REPLACE "\n\n" "\n.\n" caesar_license "${caesar_license}")
+string(REPLACE "\n" "\n " CAESAR_LICENSE_PARAGRAPH " ${caesar_license}")
+configure_file(${caesar_debian_dir}/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+
+set(caesar_components runtime development command)
+set(caesar_packages ${caesar_library_package} libcaesar-dev caesar)
+foreach(component package IN ZIP_LISTS caesar_components caesar_packages)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${caesar_changelog}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+        COMPONENT ${component}
+        EXCLUDE_FROM_ALL)
+    string(TOUPPER ${component} component)
+    set(CPACK_DEBIAN_${component}_PACKAGE_NAME ${package})
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${caesar_components})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CAESAR_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SOURCE caesar)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The trigger updates the loader's cache. CPack would otherwise write a
+# postinst and a postrm that call ldconfig themselves: naming those scripts
+# among the control files, with no such files, keeps it from doing so.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${caesar_debian_dir}/triggers
+    ${caesar_debian_dir}/no-postinst/postinst
+    ${caesar_debian_dir}/no-postrm/postrm)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+    "Caesar cipher over byte strings - shared library
+The shared library libcaesar offers one C++ class, Caesar, that moves every
+ASCII letter of a byte string a fixed number of places along its own alphabet
+and passes every other byte through unchanged, whatever the locale.
+.
+This package holds the library that programs built against it load.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${caesar_library_package} (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+    "Caesar cipher over byte strings - development files
+The shared library libcaesar offers one C++ class, Caesar, that moves every
+ASCII letter of a byte string a fixed number of places along its own alphabet
+and passes every other byte through unchanged, whatever the locale.
+.
+This package holds what a host needs to build against the library: the
+header Caesar.h (C++11), the link for -lcaesar, the CMake package
+(find_package(Caesar)) and the pkg-config file caesar.pc.")
+
+set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_COMMAND_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps finds libcaesar in the build tree and no package for it:
+# the dependency on the library package is written here.
+set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${caesar_library_package} (>= ${PROJECT_VERSION})")
+get_target_property(caesar_library_dir caesar LIBRARY_OUTPUT_DIRECTORY)
+if(NOT caesar_library_dir)
+    get_target_property(caesar_library_dir caesar BINARY_DIR)
+endif()
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${caesar_library_dir})
+set(CPACK_COMPONENT_COMMAND_DESCRIPTION
+    "command to encipher or decipher text with the Caesar cipher
+The caesar command enciphers or deciphers files or standard input with the
+Caesar cipher: every ASCII letter moves a fixed number of places along its
+own alphabet and every other byte passes through unchanged. Input is streamed,
+so files of any size and binary data pass unharmed.")

@@ -1,0 +1,69 @@
+#!/bin/bash
+# Makes the Windows zip with cpack, unpacks it into an empty directory, and
+# uses it as a Windows host developer would with nothing else at hand: builds
+# a host with the MinGW toolchain through find_package against the unpacked
+# tree, and runs that host and caesar.exe under wine with only the zip's bin
+# directory to load DLLs from.
+#   windows_zip_test.sh SOURCE_DIR BUILD_DIR CMAKE CPACK TOOLCHAIN_FILE VERSION WINEPREFIX WINE...
+set -euo pipefail
+
+source_dir=$1 build_dir=$2 cmake=$3 cpack=$4 toolchain=$5 version=$6 wine_prefix=$7
+shift 7
+wine=("$@")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+name=caesar-$version-win64
+(cd "$work" && "$cpack" -G ZIP --config "$build_dir/CPackConfig.cmake" -B "$work/zip" \
+    >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack"; }
+zip=$work/zip/$name.zip
+[[ -f $zip ]] || fail "cpack made no $name.zip: $(ls "$work/zip")"
+
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && "$cmake" -E tar xf "$zip") || fail "the zip does not unpack"
+top=$work/unpacked/$name
+[[ -d $top ]] || fail "the zip has no top directory $name"
+for file in bin/libcaesar.dll bin/caesar.exe bin/libstdc++-6.dll bin/libgcc_s_seh-1.dll \
+    bin/libwinpthread-1.dll lib/libcaesar.dll.a include/Caesar.h lib/cmake/Caesar/CaesarConfig.cmake \
+    lib/cmake/Caesar/CaesarConfigVersion.cmake lib/cmake/Caesar/CaesarTargets.cmake LICENSE README.txt; do
+    [[ -f $top/$file ]] || fail "the zip lacks $file"
+done
+cmp -s "$top/LICENSE" "$source_dir/LICENSE" || fail "the zip's LICENSE is not the project's"
+grep -qF "$version" "$top/README.txt" || fail "the zip's README does not name version $version"
+
+# run_windows WINEPATH PROGRAM ARGS...: runs a Windows program whose DLLs can
+# come only from beside it and from WINEPATH.
+run_windows() {
+    local dll_path=$1
+    shift
+    env -u WINEPATH ${dll_path:+WINEPATH="$dll_path"} WINEPREFIX="$wine_prefix" WINEDEBUG=-all \
+        "${wine[@]}" "$@"
+}
+
+consumer=$work/consumer
+"$cmake" -S "$source_dir/tests/consumer" -B "$consumer" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCaesar_DIR="$top/lib/cmake/Caesar" \
+    >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure the host"; }
+"$cmake" --build "$consumer" >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log" >&2; fail "build the host"; }
+grep -rqF --include='*.rsp' --include='*.txt' "$top/lib/libcaesar.dll.a" "$consumer/CMakeFiles" ||
+    fail "the host was not linked with the zip's import library"
+exe=$(find "$consumer" -name consumer.exe | head -1)
+[[ -n $exe ]] || fail "no consumer.exe"
+
+# Without the zip's DLLs the host must not start: wine has none of its own.
+if run_windows "" "$exe" >/dev/null 2>&1; then
+    fail "the host ran without the zip's DLLs, so the test cannot tell whether they suffice"
+fi
+output=$(run_windows "$top/bin" "$exe" | tr -d '\r') || fail "the host failed with the zip's DLLs"
+[[ $output == "Nggnpx ng qnja" ]] || fail "the host printed '$output'"
+
+output=$(echo "Attack at dawn" | run_windows "" "$top/bin/caesar.exe" -s 13 | tr -d '\r') ||
+    fail "caesar.exe failed"
+[[ $output == "Nggnpx ng qnja" ]] || fail "caesar.exe printed '$output'"
+echo "$name.zip alone serves a MinGW host and runs caesar.exe"

@@ -142,6 +142,9 @@ std::string mappingFlags(std::uintptr_t address)
 
 TEST(LargeCopies, AdvisedForHugePages)
 {
+#if !defined(__linux__)
+    GTEST_SKIP() << "huge pages are asked for on Linux only";
+#endif
     if (!std::ifstream("/proc/self/smaps") ||
         !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
         GTEST_SKIP() << "no transparent huge pages to ask for here";

@@ -8,9 +8,13 @@
 
 namespace {
 
-// The fresh copy of `text` that a member returns.
+// The fresh copy of `text` that a member returns. Below the threshold the
+// copy constructor is the cheapest way to make it.
 std::string copyOf(const std::string& text)
 {
+    if (text.size() < caesar_detail::hugePageThreshold) {
+        return text;
+    }
     std::string copy;
     caesar_detail::reserveFresh(copy, text.size());
     copy.assign(text);

@@ -26,9 +26,9 @@ constexpr std::size_t hugePageSize = std::size_t{2} << 20;
 // From this size on, new storage is advised. Every range of this size holds
 // at least one whole aligned huge page, wherever the allocator places it;
 // below it the advice often covers nothing. Measured on a copy into storage
-// fresh from the system, the advice saves 30% at this size and over half from
-// 64 MiB; on storage the allocator reuses it costs a system call of a few
-// microseconds, under 1% here.
+// fresh from the system, the advice saves a quarter of the time at this size
+// and nearly two thirds at 64 MiB; on storage the allocator reuses, it costs
+// a system call of a few microseconds, 1-2% at this size and less above.
 constexpr std::size_t hugePageThreshold = std::size_t{4} << 20;
 
 // Asks the system to back [start, start + size), both ends huge page
@@ -76,9 +76,11 @@ inline void reserveFresh(std::string& text, std::size_t size)
     if (size < hugePageThreshold) {
         return;
     }
-    const HugePages pages = wholeHugePages(reinterpret_cast<std::uintptr_t>(text.data()), size);
+    char* const storage = text.data();
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(storage);
+    const HugePages pages = wholeHugePages(begin, size);
     if (pages.first != pages.end) {
-        adviseHugePages(reinterpret_cast<void*>(pages.first), pages.end - pages.first);
+        adviseHugePages(storage + (pages.first - begin), pages.end - pages.first);
     }
 }
 

@@ -35,7 +35,8 @@
 
 namespace {
 
-const std::vector<std::int64_t> sizes = {16, 1 << 10, 64 << 10, 1 << 20, 64 << 20};
+const std::vector<std::int64_t> sizes = {16,       1 << 10,  64 << 10, 1 << 20,
+                                         16 << 20, 64 << 20, 256 << 20};
 
 std::string makeText(std::size_t size)
 {

@@ -41,7 +41,8 @@ def main():
             "set logscale xy",
             "set xlabel 'text size (bytes)'",
             "set ylabel 'throughput (GB/s)'",
-            "set xtics ('16' 16, '1 KiB' 1024, '64 KiB' 65536, '1 MiB' 1048576, '64 MiB' 67108864)",
+            "set xtics ('16' 16, '1 KiB' 1024, '64 KiB' 65536, '1 MiB' 1048576,"
+            " '16 MiB' 16777216, '256 MiB' 268435456)",
             "set grid",
             "set key outside right",
             "plot " + ", ".join(plots),

@@ -1,5 +1,6 @@
 #include <Caesar.h>
 
+#include "fresh_storage.h"
 #include "rotation.h"
 
 #include <cstddef>
@@ -7,18 +8,33 @@
 
 namespace {
 
+// The fresh copy of `text` that a member returns. Below the threshold the
+// copy constructor is the cheapest way to make it.
+std::string copyOf(const std::string& text)
+{
+    if (text.size() < caesar_detail::hugePageThreshold) {
+        return text;
+    }
+    std::string copy;
+    caesar_detail::reserveFresh(copy, text.size());
+    copy.assign(text);
+    return copy;
+}
+
 // Rebuilds `output` from `input`, rotating straight into its storage.
 //
 // When the storage is large enough, nothing can fail: the string is brought
 // to the new length (filling at most the bytes it gains, often none) and
 // every byte is then overwritten with the result. Otherwise the earlier
-// result is dropped first, so that if the allocation fails `output` is the
-// empty string, a prefix of every result, and never an earlier result.
+// result is dropped before new storage is reserved, so that if the
+// allocation fails `output` is the empty string, a prefix of every result,
+// and never an earlier result.
 void rebuild(const std::string& input, std::string& output, int offset)
 {
     const std::size_t size = input.size();
     if (output.capacity() < size) {
         output.clear();
+        caesar_detail::reserveFresh(output, size);
     }
     output.resize(size);
     if (size != 0) {
@@ -41,7 +57,7 @@ void Caesar::setInput(std::string text)
 
 std::string Caesar::getInput() const
 {
-    return input;
+    return copyOf(input);
 }
 
 void Caesar::setShift(int newShift)
@@ -57,13 +73,13 @@ int Caesar::getShift() const
 
 std::string Caesar::getOutput() const
 {
-    return output;
+    return copyOf(output);
 }
 
 std::string Caesar::encode()
 {
     rebuild(input, output, shift);
-    return output;
+    return copyOf(output);
 }
 
 std::string Caesar::encode(int newShift, std::string text)
@@ -76,7 +92,7 @@ std::string Caesar::encode(int newShift, std::string text)
 std::string Caesar::decode()
 {
     rebuild(input, output, -shift);
-    return output;
+    return copyOf(output);
 }
 
 std::string Caesar::decode(int newShift, std::string text)

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <random>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -143,17 +144,41 @@ bool isPrefix(const std::string& prefix, const std::string& whole)
 }
 
 // The earlier state every object starts from: its result is shorter than the
-// new one, so that the result must grow, and is no prefix of it.
+// new one, so that the result must grow, and is no prefix of it. Each round
+// uses one pair of sizes: small texts, and texts large enough that the
+// library takes its path for large storage (huge page advice) for the new
+// result and for every copy it returns.
+struct Texts {
+    std::string earlier;
+    std::string fresh;
+};
+
+Texts makeTexts(std::size_t earlierSize, std::size_t freshSize)
+{
+    std::mt19937 rng(5);
+    return {std::string(earlierSize, 'E'), "N" + reference::randomBytes(rng, freshSize - 1)};
+}
+
+const std::vector<Texts>& textRounds()
+{
+    static const std::vector<Texts> rounds = {
+        makeTexts(300, 5001),
+        makeTexts(std::size_t{5} << 20, (std::size_t{6} << 20) + 1),
+    };
+    return rounds;
+}
+
+const Texts* currentTexts = &textRounds().front();
+
 const int earlierShift = 7;
-const std::string earlierText(300, 'E');
+const std::string& earlierText()
+{
+    return currentTexts->earlier;
+}
 const int newShift = -29;
 const std::string& newText()
 {
-    static const std::string text = [] {
-        std::mt19937 rng(5);
-        return "N" + reference::randomBytes(rng, 5000);
-    }();
-    return text;
+    return currentTexts->fresh;
 }
 
 using Check = std::function<void(const State& before, const State& after)>;
@@ -242,9 +267,9 @@ std::vector<Operation> operations()
          },
          unchanged, storesInput, ""},
         {"getInput", nothing, [](Caesar& c) { return c.getInput(); }, unchanged, unchanged,
-         earlierText},
+         earlierText()},
         {"getOutput", nothing, [](Caesar& c) { return c.getOutput(); }, unchanged, unchanged,
-         reference::rotate(earlierText, earlierShift)},
+         reference::rotate(earlierText(), earlierShift)},
         {"encode()", setNewState, [](Caesar& c) { return c.encode(); }, partialResult(encoded),
          fullResult(encoded), encoded},
         {"decode()", setNewState, [](Caesar& c) { return c.decode(); }, partialResult(decoded),
@@ -267,7 +292,7 @@ TEST(Allocation, ConstructorTakesNoneAndResetReleasesBothStrings)
 
     // Both strings longer than any short-string buffer; the returned copy is
     // gone by the end of the statement.
-    cipher.encode(earlierShift, earlierText);
+    cipher.encode(earlierShift, earlierText());
     ASSERT_EQ(liveBlocks, blocksBefore + 2) << "the text and the result should each hold a block";
 
     cipher.reset();
@@ -276,56 +301,61 @@ TEST(Allocation, ConstructorTakesNoneAndResetReleasesBothStrings)
 
 TEST(AllocationFailure, EveryAllocationOfEveryOperationInTurn)
 {
-    for (const Operation& operation : operations()) {
-        SCOPED_TRACE(operation.name);
-        int failures = 0;
-        for (long n = 1;; ++n) {
-            SCOPED_TRACE("failing allocation " + std::to_string(n));
-            const long blocksBefore = liveBlocks;
-            bool succeeded = false;
-            {
-                Caesar cipher;
-                cipher.encode(earlierShift, earlierText);
-                operation.prepare(cipher);
-                const State before = stateOf(cipher);
+    for (const Texts& texts : textRounds()) {
+        currentTexts = &texts;
+        SCOPED_TRACE("new text of " + std::to_string(texts.fresh.size()) + " bytes");
+        for (const Operation& operation : operations()) {
+            SCOPED_TRACE(operation.name);
+            int failures = 0;
+            for (long n = 1;; ++n) {
+                SCOPED_TRACE("failing allocation " + std::to_string(n));
+                const long blocksBefore = liveBlocks;
+                bool succeeded = false;
+                {
+                    Caesar cipher;
+                    cipher.encode(earlierShift, earlierText());
+                    operation.prepare(cipher);
+                    const State before = stateOf(cipher);
 
-                bool threw = false;
-                std::string returned;
-                try {
-                    FailAllocation failure(n);
-                    returned = operation.call(cipher);
-                } catch (const std::bad_alloc& error) {
-                    threw = true;
-                    EXPECT_TRUE(typeid(error) == typeid(std::bad_alloc))
-                        << "a different exception: " << typeid(error).name();
-                } catch (...) {
-                    threw = true;
-                    ADD_FAILURE() << "an exception other than std::bad_alloc";
+                    bool threw = false;
+                    std::string returned;
+                    try {
+                        FailAllocation failure(n);
+                        returned = operation.call(cipher);
+                    } catch (const std::bad_alloc& error) {
+                        threw = true;
+                        EXPECT_TRUE(typeid(error) == typeid(std::bad_alloc))
+                            << "a different exception: " << typeid(error).name();
+                    } catch (...) {
+                        threw = true;
+                        ADD_FAILURE() << "an exception other than std::bad_alloc";
+                    }
+                    EXPECT_EQ(threw, failureThrown) << "the failure was swallowed or invented";
+
+                    const State after = stateOf(cipher);
+                    if (threw) {
+                        ++failures;
+                        operation.checkFailure(before, after);
+                    } else {
+                        operation.checkSuccess(before, after);
+                        EXPECT_EQ(returned, operation.expectedReturn);
+                        succeeded = true;
+                    }
+
+                    // Whatever happened, the object still works.
+                    cipher.reset();
+                    EXPECT_EQ(cipher.getOutput(), "");
+                    EXPECT_EQ(cipher.encode(3, std::string(40, 'x')), std::string(40, 'a'));
                 }
-                EXPECT_EQ(threw, failureThrown) << "the failure was swallowed or invented";
-
-                const State after = stateOf(cipher);
-                if (threw) {
-                    ++failures;
-                    operation.checkFailure(before, after);
-                } else {
-                    operation.checkSuccess(before, after);
-                    EXPECT_EQ(returned, operation.expectedReturn);
-                    succeeded = true;
+                EXPECT_EQ(liveBlocks, blocksBefore) << "blocks left allocated";
+                if (succeeded || testing::Test::HasFailure()) {
+                    break;
                 }
-
-                // Whatever happened, the object still works.
-                cipher.reset();
-                EXPECT_EQ(cipher.getOutput(), "");
-                EXPECT_EQ(cipher.encode(3, std::string(40, 'x')), std::string(40, 'a'));
             }
-            EXPECT_EQ(liveBlocks, blocksBefore) << "blocks left allocated";
-            if (succeeded || testing::Test::HasFailure()) {
-                break;
-            }
+            EXPECT_GE(failures, 1) << "no allocation of this operation could be made to fail";
         }
-        EXPECT_GE(failures, 1) << "no allocation of this operation could be made to fail";
     }
+    currentTexts = &textRounds().front();
 }
 
 } // namespace

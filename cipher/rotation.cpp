@@ -43,6 +43,13 @@ void rotate(const unsigned char* in, unsigned char* out, std::size_t size, int o
     }
 }
 
+#elif defined(CAESAR_HAVE_WASM_SIMD128_KERNEL)
+
+void rotate(const unsigned char* in, unsigned char* out, std::size_t size, int offset)
+{
+    rotateWasmSimd128(in, out, size, offset);
+}
+
 #else
 
 void rotate(const unsigned char* in, unsigned char* out, std::size_t size, int offset)

@@ -24,6 +24,12 @@
 #define CAESAR_HAVE_S390X_VX_KERNEL 1
 #endif
 
+// Only where the module is built with WebAssembly's SIMD instructions, which
+// an engine either supports or refuses to load the module for.
+#if defined(__wasm_simd128__)
+#define CAESAR_HAVE_WASM_SIMD128_KERNEL 1
+#endif
+
 namespace caesar_detail {
 
 using Kernel = void (*)(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
@@ -50,6 +56,10 @@ bool cpuHasAvx2();
 void rotateS390xVx(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
 
 bool cpuHasS390xVx();
+#endif
+
+#if defined(CAESAR_HAVE_WASM_SIMD128_KERNEL)
+void rotateWasmSimd128(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
 #endif
 
 // Internal linkage, like everything defined in the kernels' headers: a file

@@ -15,12 +15,13 @@
 namespace web {
 
 // A fresh Uint8Array holding a copy of `bytes`. The copy is made at once,
-// before the module's memory can grow and move.
+// before the module's memory can grow and move, by slice(): the Uint8Array
+// constructor, given a view, copies at about half the speed.
 inline emscripten::val toUint8Array(const std::string& bytes)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    return emscripten::val::global("Uint8Array")
-        .new_(emscripten::typed_memory_view(bytes.size(), data));
+    return emscripten::val(emscripten::typed_memory_view(bytes.size(), data))
+        .call<emscripten::val>("slice");
 }
 
 // The bytes of a Uint8Array or an ArrayBuffer; a JavaScript string gives its

@@ -3,7 +3,9 @@
 // and hands back the result as one Blob. The file is read as a stream, in the
 // pieces the browser reads it in, and every piece passes through the same
 // Caesar object: the cipher works byte by byte, so where the pieces end
-// cannot change the result.
+// cannot change the result. The browser reads ahead while a piece is being
+// ciphered; gathering pieces into blocks of megabytes, reading slices of the
+// file instead, or building the Blob as the parts come all measured slower.
 
 importScripts('caesar.js');
 

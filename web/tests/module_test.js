@@ -97,10 +97,24 @@ function checkLongText(module, reference) {
   cipher.delete();
 }
 
+// Every length around the vector width, so that the kernel's short texts and
+// its overlapping last block are reached.
+function checkShortTexts(module, reference) {
+  const letters = Uint8Array.from({ length: 48 }, (_, i) => 40 + ((i * 7) % 90)); // and others
+  const cipher = new module.Caesar();
+  for (let length = 0; length <= letters.length; length++) {
+    const text = letters.subarray(0, length);
+    bytesEqual(cipher.encode(5, text), reference.rotate(text, 5), `${length} bytes, shift 5`);
+    bytesEqual(cipher.decode(5, text), reference.rotate(text, -5), `${length} bytes, shift -5`);
+  }
+  cipher.delete();
+}
+
 async function main() {
   const [module, reference] = await Promise.all([load(process.argv[2]), load(process.argv[3])]);
   checkEveryByteUnderEveryShift(module, reference);
   checkState(module);
+  checkShortTexts(module, reference);
   checkLongText(module, reference);
   console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
 }

@@ -8,9 +8,9 @@
 include(CMakePackageConfigHelpers)
 
 set(CAESAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Caesar
-    CACHE STRING "Where the CMake package is installed, relative to the prefix")
+    CACHE STRING "Where the CMake package is installed: relative to the prefix, or absolute")
 set(CAESAR_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-    CACHE STRING "Where caesar.pc is installed, relative to the prefix")
+    CACHE STRING "Where caesar.pc is installed: relative to the prefix, or absolute")
 set(CAESAR_PACKAGE_MAINTAINER "Caesar maintainers <maintainers@caesar.invalid>"
     CACHE STRING "Maintainer named in the Debian packages")
 

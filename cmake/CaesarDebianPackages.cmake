@@ -85,6 +85,38 @@ if(NOT caesar_library_dir)
     get_target_property(caesar_library_dir caesar BINARY_DIR)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${caesar_library_dir})
+
+# A cross build's packages are for the target: they carry its Debian
+# architecture, and depend on its own runtime packages, which dpkg-shlibdeps
+# finds only through the cross toolchain's copies of the runtimes (see
+# debian/cross-shlibdeps.cmake). Both are asked of the toolchain itself.
+if(CMAKE_CROSSCOMPILING)
+    find_program(CAESAR_DPKG_ARCHITECTURE dpkg-architecture)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+        OUTPUT_VARIABLE caesar_target_triple OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(CAESAR_DPKG_ARCHITECTURE)
+        execute_process(
+            COMMAND ${CAESAR_DPKG_ARCHITECTURE} -t${caesar_target_triple} -qDEB_HOST_ARCH
+            OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+            OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+        message(FATAL_ERROR "No Debian architecture is known for the target ${caesar_target_triple}: "
+            "the Debian packages of a cross build need dpkg-architecture (dpkg-dev)")
+    endif()
+    set(CPACK_CAESAR_TARGET_RUNTIME_DIRS "")
+    foreach(runtime libc.so.6 libstdc++.so.6 libgcc_s.so.1)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+            OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+            file(REAL_PATH ${path} path)
+            get_filename_component(path ${path} DIRECTORY)
+            list(APPEND CPACK_CAESAR_TARGET_RUNTIME_DIRS ${path})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES CPACK_CAESAR_TARGET_RUNTIME_DIRS)
+    set(CPACK_PRE_BUILD_SCRIPTS ${caesar_debian_dir}/cross-shlibdeps.cmake)
+endif()
 set(CPACK_COMPONENT_COMMAND_DESCRIPTION
     "command to encipher or decipher text with the Caesar cipher
 The caesar command enciphers or deciphers files or standard input with the

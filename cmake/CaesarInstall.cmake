@@ -8,9 +8,9 @@
 include(CMakePackageConfigHelpers)
 
 set(CAESAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Caesar
-    CACHE STRING "Where the CMake package is installed, relative to the prefix")
+    CACHE STRING "Where the CMake package is installed: relative to the prefix, or absolute")
 set(CAESAR_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-    CACHE STRING "Where caesar.pc is installed, relative to the prefix")
+    CACHE STRING "Where caesar.pc is installed: relative to the prefix, or absolute")
 set(CAESAR_PACKAGE_MAINTAINER "Caesar maintainers <maintainers@caesar.invalid>"
     CACHE STRING "Maintainer named in the Debian packages")
 
@@ -29,6 +29,13 @@ install(TARGETS caesar
 
 if(TARGET caesar_cli)
     install(TARGETS caesar_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
+    # Installed, the command finds the library from its own place, under any
+    # prefix. The install directories may be relative to the prefix or
+    # absolute (-DCMAKE_INSTALL_LIBDIR=/usr/lib64): the full paths serve both.
+    if(NOT WIN32 AND NOT APPLE)
+        file(RELATIVE_PATH caesar_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+        set_target_properties(caesar_cli PROPERTIES INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}")
+    endif()
 endif()
 
 # caesar_gzip(<source> <output>): <output> is <source> compressed the way
@@ -69,10 +76,14 @@ install(FILES
     COMPONENT development)
 
 # The .pc file finds its prefix from its own location, so that the same file
-# serves an install under any prefix and a package unpacked anywhere.
-file(RELATIVE_PATH CAESAR_PC_PREFIX_FROM_PCFILEDIR
-    /prefix/${CAESAR_PKGCONFIG_DIR} /prefix)
+# serves an install under any prefix and a package unpacked anywhere; every
+# directory in it is a path relative to another, worked out from full paths.
+cmake_path(ABSOLUTE_PATH CAESAR_PKGCONFIG_DIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} NORMALIZE
+    OUTPUT_VARIABLE caesar_pkgconfig_full_dir)
+file(RELATIVE_PATH CAESAR_PC_PREFIX_FROM_PCFILEDIR ${caesar_pkgconfig_full_dir} ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" CAESAR_PC_PREFIX_FROM_PCFILEDIR "${CAESAR_PC_PREFIX_FROM_PCFILEDIR}")
+file(RELATIVE_PATH CAESAR_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH CAESAR_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/caesar.pc.in ${PROJECT_BINARY_DIR}/caesar.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/caesar.pc
     DESTINATION ${CAESAR_PKGCONFIG_DIR}

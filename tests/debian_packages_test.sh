@@ -4,10 +4,16 @@
 # and with lintian, then installs them and builds and runs hosts against the
 # installed library. In CI (CI=true, as root) they are installed with apt-get
 # and removed again; elsewhere they are unpacked with dpkg -x.
-#   debian_packages_test.sh SOURCE_DIR CMAKE CPACK CXX VERSION
+#   debian_packages_test.sh SOURCE_DIR CMAKE CPACK CXX VERSION [TOOLCHAIN_FILE PROCESSOR RUNNER...]
+# With a toolchain file the packages are cross-built for PROCESSOR, with
+# Debian's multiarch library directory as a packager would give it; they must
+# be labelled and made for that target, and the packaged command runs under
+# RUNNER instead of hosts being built.
 set -euo pipefail
 
 source_dir=$1 cmake=$2 cpack=$3 cxx=$4 version=$5
+toolchain=${6:-} processor=${7:-}
+runner=("${@:8}")
 major=${version%%.*}
 library_package=libcaesar$major
 packages=("$library_package" libcaesar-dev caesar)
@@ -27,16 +33,28 @@ fail() {
     exit 1
 }
 
+# The target: Debian architecture, multiarch tuple and ELF machine (readelf -h).
+if [[ -n $toolchain ]]; then
+    case $processor in
+        aarch64) arch=arm64 multiarch=aarch64-linux-gnu machine=AArch64 ;;
+        s390x) arch=s390x multiarch=s390x-linux-gnu machine="IBM S/390" ;;
+        *) fail "no Debian architecture known for $processor" ;;
+    esac
+    target_options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_LIBDIR="lib/$multiarch")
+else
+    arch=$(dpkg --print-architecture)
+    target_options=(-DCMAKE_CXX_COMPILER="$cxx")
+fi
+
 # --- one build, one cpack -G DEB ---------------------------------------------------
 build=$work/build
 "$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$cxx" >"$work/configure.log" 2>&1 ||
+    -DBUILD_TESTING=OFF "${target_options[@]}" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; fail "configure"; }
 "$cmake" --build "$build" -j 2 >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "build"; }
 (cd "$build" && "$cpack" -G DEB -B "$work/debs" >"$work/cpack.log" 2>&1) ||
     { cat "$work/cpack.log" >&2; fail "cpack"; }
 
-arch=$(dpkg --print-architecture)
 debs=()
 for package in "${packages[@]}"; do
     deb=$work/debs/${package}_${version}_$arch.deb
@@ -94,8 +112,23 @@ field() { dpkg-deb --field "$work/debs/${1}_${version}_$arch.deb" "$2"; }
     fail "libcaesar-dev depends on '$(field libcaesar-dev Depends)'"
 grep -qF "$library_package (>= $version)" <<<"$(field caesar Depends)" ||
     fail "caesar depends on '$(field caesar Depends)'"
-grep -qF "libstdc++6" <<<"$(field "$library_package" Depends)" ||
-    fail "$library_package depends on '$(field "$library_package" Depends)'"
+# The runtimes are the target's own packages: plain names, no cross
+# toolchain's copies, no other architecture's.
+depends() { field "$1" Depends | tr ',' '\n' | awk '{ print $1 }'; }
+for package in "$library_package" caesar; do
+    for runtime in libc6 libstdc++6; do
+        depends "$package" | grep -qxF "$runtime" ||
+            fail "$package depends on '$(field "$package" Depends)', not on $runtime"
+    done
+    ! depends "$package" | grep -qE ':|-cross$' || fail "$package depends on '$(field "$package" Depends)'"
+done
+depends caesar | grep -qxF libgcc-s1 || fail "caesar depends on '$(field caesar Depends)', not on libgcc-s1"
+grep -qE '(^|, )libc6 \(>= ' <<<"$(field "$library_package" Depends)" ||
+    fail "$library_package does not depend on a version of libc6"
+for package in "${packages[@]}"; do
+    [[ $(field "$package" Architecture) == "$arch" ]] ||
+        fail "$package is for '$(field "$package" Architecture)', not $arch"
+done
 
 # --- documentation ---------------------------------------------------------------------
 root=$work/root
@@ -122,6 +155,20 @@ lintian_output=$(lintian --display-info --fail-on error,warning "${debs[@]}" 2>"
     { echo "$lintian_output" >&2; cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 if [[ -n $lintian_output ]]; then
     printf 'lintian, informational tags only:\n%s\n' "$lintian_output"
+fi
+
+# --- a cross build: objects for the target, the command runs there ----------------------
+if [[ -n $toolchain ]]; then
+    [[ $libdir == "/usr/lib/$multiarch" ]] || fail "the library is in $libdir, not /usr/lib/$multiarch"
+    for object in "$root$libdir/libcaesar.so.$version" "$root/usr/bin/caesar"; do
+        readelf -h "$object" | grep -qE "^ *Machine: *$machine\$" ||
+            fail "$object is not for $machine: $(readelf -h "$object" | grep Machine)"
+    done
+    [[ $(echo 'Attack at dawn' | "${runner[@]}" "$root/usr/bin/caesar" -s 13) == "Nggnpx ng qnja" ]] ||
+        fail "the packaged caesar does not run on $processor"
+    echo "the three $arch Debian packages pass lintian, hold $machine objects and depend on" \
+        "the target's runtimes"
+    exit 0
 fi
 
 # --- hosts against the installed packages ---------------------------------------------

@@ -7,7 +7,11 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${CAESAR_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${CAESAR_CROSS_TRIPLE}-g++)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${CAESAR_CROSS_TRIPLE})
+# Libraries, headers and packages are searched for only under these roots.
+# They extend what the command line gives, so that a host can add the prefix
+# of an install with -DCMAKE_FIND_ROOT_PATH=<prefix>.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${CAESAR_CROSS_TRIPLE})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

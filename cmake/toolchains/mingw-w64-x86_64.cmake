@@ -8,7 +8,11 @@ set(CMAKE_C_COMPILER ${CAESAR_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CAESAR_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${CAESAR_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${CAESAR_MINGW_TRIPLE})
+# Libraries, headers and packages are searched for only under these roots.
+# They extend what the command line gives, so that a host can add the prefix
+# of an install with -DCMAKE_FIND_ROOT_PATH=<prefix>.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${CAESAR_MINGW_TRIPLE})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

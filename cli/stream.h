@@ -19,7 +19,7 @@ constexpr int outputFailed = -1;
 
 // How much of the input a shift is chosen from: enough for any language
 // model to be sure, little enough to hold in memory and rank at once.
-constexpr std::size_t firstPartSize = 64 * 1024;
+constexpr std::size_t firstPartSize = std::size_t{64} * 1024;
 
 // Transforms each input in order ("-" is standard input) to standard
 // output, reporting what fails. Returns the exit status, or outputFailed.

@@ -281,6 +281,12 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     reader.expectKeyword(fields, "lines");
     const std::uint64_t lines = reader.number(fields);
     reader.expectEnd(fields);
+    // Each word takes two bytes at least, which bounds what a false count
+    // can make this reserve.
+    const auto expected =
+        static_cast<std::size_t>(std::min<std::uint64_t>(words, bytes.size() / 2));
+    model.words_.reserve(expected);
+    model.wordCounts_.reserve(expected);
     for (std::uint64_t i = 0; i < lines; ++i) {
         fields = reader.line();
         const std::uint64_t count = reader.number(fields);

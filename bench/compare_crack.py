@@ -4,17 +4,28 @@
     compare_crack.py CAESAR WORKDIR [SIZE_MB] [RUNS]
 
 Enciphers a large English text with shift 3, checks that --crack gives the
-same output as -d -s 3, then times both over several alternating runs
-(output to /dev/null) and prints the medians, their ratio and the largest
-resident set size each needed. What --crack adds is fixed: building the
-English model and ranking the first 64 KiB.
+same output as -d -s 3, then times both over several alternating runs, from
+the file to /dev/null and from a pipe to a pipe, and prints the medians,
+their ratios and the largest resident set size each needed. What --crack
+adds is fixed: building the English model and ranking the first 64 KiB.
 """
 import os
+import shlex
 import statistics
 import subprocess
 import sys
+import time
 
 from compare_tr import make_text, peak_memory, run
+
+
+def run_piped(command, source):
+    """Runs command between two pipes, cat before and after it; returns the
+    wall time of the whole pipeline in seconds."""
+    line = f"cat {shlex.quote(source)} | {shlex.join(command)} | cat >/dev/null"
+    start = time.perf_counter()
+    subprocess.run(["bash", "-o", "pipefail", "-c", line], env={"LC_ALL": "C"}, check=True)
+    return time.perf_counter() - start
 
 
 def main():
@@ -40,21 +51,28 @@ def main():
     for path in outputs.values():
         os.remove(path)
 
-    times = {name: [] for name in commands}
+    settings = {
+        "file to /dev/null": lambda command: run(command, secret, os.devnull),
+        "pipe to pipe": lambda command: run_piped(command, secret),
+    }
+    times = {(setting, name): [] for setting in settings for name in commands}
     for _ in range(runs):
-        for name, command in commands.items():
-            times[name].append(run(command, secret, os.devnull))
+        for setting, timed in settings.items():
+            for name, command in commands.items():
+                times[setting, name].append(timed(command))
     peaks = {name: peak_memory(command, secret) for name, command in commands.items()}
 
     print(f"{size / 1e6:.0f} MB through caesar --crack and caesar -d -s 3, identical output;"
-          f" medians of {runs} runs:")
+          f" medians of {runs} interleaved runs:")
+    for setting in settings:
+        medians = {name: statistics.median(times[setting, name]) for name in commands}
+        print(f"  {setting}:")
+        for name, median in medians.items():
+            print(f"    {name:8s} {median * 1000:8.1f} ms  {size / median / 1e9:6.2f} GB/s")
+        ratio = medians["--crack"] / medians["-d -s 3"]
+        print(f"    --crack takes {ratio:.2f} times as long as -d -s 3")
     for name in commands:
-        median = statistics.median(times[name])
-        print(f"  {name:8s} {median * 1000:8.1f} ms  {size / median / 1e9:6.2f} GB/s"
-              f"  max RSS {peaks[name] / 1024:.1f} MiB")
-    ratio = statistics.median(times["--crack"]) / statistics.median(times["-d -s 3"])
-    print(f"  --crack takes {ratio:.2f} times as long as -d -s 3")
-
+        print(f"  max RSS of {name}: {peaks[name] / 1024:.1f} MiB")
 
 if __name__ == "__main__":
     main()

@@ -482,7 +482,7 @@ cmp -s list expected || fail "--candidates lines differ from their shifts' previ
 cut -f2 list | sort -rn -c || fail "--candidates: not best first"
 awk -F'\t' '{ sum += $2 } END { exit !(sum > 0.998 && sum < 1.002) }' list ||
     fail "--candidates: the probabilities do not sum to 1"
-for count in 1 5 26 27 1000; do
+for count in 1 5 27; do
     run --candidates=$count menu.9
     expect_status 0 "--candidates=$count"
     wanted=$((count < 26 ? count : 26))

@@ -281,6 +281,12 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     reader.expectKeyword(fields, "lines");
     const std::uint64_t lines = reader.number(fields);
     reader.expectEnd(fields);
+    // Each word takes two bytes at least, which bounds what a false count
+    // can make this reserve.
+    const auto expected =
+        static_cast<std::size_t>(std::min<std::uint64_t>(words, bytes.size() / 2));
+    model.words_.reserve(expected);
+    model.wordCounts_.reserve(expected);
     for (std::uint64_t i = 0; i < lines; ++i) {
         fields = reader.line();
         const std::uint64_t count = reader.number(fields);
@@ -410,17 +416,35 @@ void LanguageModel::sortWords()
     if (std::is_sorted(words_.begin(), words_.end())) {
         return;
     }
-    std::vector<std::size_t> order(words_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [this](std::size_t x, std::size_t y) { return words_[x] < words_[y]; });
+    // The first eight bytes, packed most significant first, order most pairs
+    // of words without touching their strings: the built-in model is sorted
+    // each time it is built.
+    struct Entry {
+        std::uint64_t head;
+        std::size_t index;
+    };
+    std::vector<Entry> order(words_.size());
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        std::uint64_t head = 0;
+        for (std::size_t k = 0; k < sizeof head; ++k) {
+            const auto byte = k < words_[i].size() ? static_cast<unsigned char>(words_[i][k]) : 0U;
+            head = (head << 8U) | byte;
+        }
+        order[i] = {head, i};
+    }
+    std::sort(order.begin(), order.end(), [this](const Entry& x, const Entry& y) {
+        if (x.head != y.head) {
+            return x.head < y.head;
+        }
+        return words_[x.index] < words_[y.index];
+    });
     std::vector<std::string> words;
     std::vector<std::uint64_t> counts;
     words.reserve(order.size());
     counts.reserve(order.size());
-    for (std::size_t i : order) {
-        words.push_back(std::move(words_[i]));
-        counts.push_back(wordCounts_[i]);
+    for (const Entry& entry : order) {
+        words.push_back(std::move(words_[entry.index]));
+        counts.push_back(wordCounts_[entry.index]);
     }
     words_ = std::move(words);
     wordCounts_ = std::move(counts);

@@ -1,9 +1,11 @@
 // caesar: enciphers or deciphers files or standard input with the Caesar
-// cipher, through the public interface of the library.
+// cipher, through the public interface of the library, or breaks a message
+// whose shift is unknown, through the analysis library.
 //
 // Exit status: 0 on success, 1 when an input could not be read or the output
 // could not be written, 2 on a usage error.
 
+#include "crack.h"
 #include "io.h"
 #include "messages.h"
 #include "options.h"
@@ -15,20 +17,21 @@
 
 namespace {
 
-constexpr int usageErrorStatus = 2;
-
 int run(int argc, char** argv)
 {
     options::Options options;
     switch (options::parse(argc, argv, options)) {
     case options::Action::usageError:
-        return usageErrorStatus;
+        return options::usageErrorStatus;
     case options::Action::showHelp:
         return stream::writeText(options::helpText());
     case options::Action::showVersion:
         return stream::writeText(options::versionText());
-    case options::Action::transform:
+    case options::Action::run:
         break;
+    }
+    if (options.mode != options::Mode::transform) {
+        return crack::run(options);
     }
     return stream::transformInputs(options.files, options.shift, options.decode);
 }

@@ -231,6 +231,13 @@ void writeError(int errorNumber)
     }
 }
 
+void shiftChosen(int shift, double probability)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "shift %d (probability %.3f)", shift, probability);
+    error(text);
+}
+
 void usageError(const std::string& text)
 {
     emit(line(text) + "Try '" + programName + " --help' for more information.\n");

@@ -30,6 +30,10 @@ void fileError(const std::string& name, int errorNumber);
 // with EPIPE, which ends it just as quietly, though not successfully.
 void writeError(int errorNumber);
 
+// What --verbose tells of the shift that --crack chose: "caesar: shift 3
+// (probability 0.998)".
+void shiftChosen(int shift, double probability);
+
 // A usage error, and the hint on where to learn the usage.
 void usageError(const std::string& text);
 

@@ -24,7 +24,11 @@ namespace {
 enum Code : int {
     decodeCode = 'd',
     shiftCode = 's',
-    helpCode = 256,
+    verboseCode = 'v',
+    crackCode = 256,
+    candidatesCode,
+    sampleCode,
+    helpCode,
     versionCode,
 };
 
@@ -32,17 +36,32 @@ enum Code : int {
 struct Spec {
     Code code;
     const char* longName;
+    int argument;          // no_argument, required_argument or optional_argument
     const char* valueName; // the argument's name in --help, or null for none
     const char* help;      // lines after the first begin with '\n'
 };
 
 const Spec specs[] = {
-    {decodeCode, "decode", nullptr, "decipher instead of encipher"},
-    {shiftCode, "shift", "N",
+    {decodeCode, "decode", no_argument, nullptr, "decipher instead of encipher"},
+    {shiftCode, "shift", required_argument, "N",
      "move letters N places; N is any integer within the\n"
      "range of int, reduced modulo 26 (default 3)"},
-    {helpCode, "help", nullptr, "display this help and exit"},
-    {versionCode, "version", nullptr, "output version information and exit"},
+    {crackCode, "crack", no_argument, nullptr,
+     "decipher with the most probable shift, chosen from\n"
+     "the first 64 KiB of the input"},
+    {candidatesCode, "candidates", optional_argument, "N",
+     "list the N most probable shifts (default all 26),\n"
+     "best first: SHIFT, PROBABILITY and a PREVIEW of the\n"
+     "text deciphered with it, separated by tabs; reads\n"
+     "only the first 64 KiB of the input"},
+    {sampleCode, "sample", required_argument, "FILE",
+     "with --crack or --candidates: rank the shifts by a\n"
+     "model of the language of FILE instead of English"},
+    {verboseCode, "verbose", no_argument, nullptr,
+     "with --crack: report the shift chosen and its\n"
+     "probability on standard error"},
+    {helpCode, "help", no_argument, nullptr, "display this help and exit"},
+    {versionCode, "version", no_argument, nullptr, "output version information and exit"},
 };
 
 bool hasShortForm(Code code)
@@ -62,7 +81,7 @@ const Spec* findSpec(int code)
 
 // Accepts an optional sign followed by decimal digits, nothing else, within
 // the range of int. strtoll alone would also skip leading blanks.
-bool parseShift(const char* text, int& shift)
+bool parseInteger(const char* text, int& number)
 {
     if (*text == '\0' || !(*text == '-' || *text == '+' || (*text >= '0' && *text <= '9'))) {
         return false;
@@ -73,7 +92,7 @@ bool parseShift(const char* text, int& shift)
     if (errno != 0 || end == text || *end != '\0' || value < INT_MIN || value > INT_MAX) {
         return false;
     }
-    shift = static_cast<int>(value);
+    number = static_cast<int>(value);
     return true;
 }
 
@@ -84,7 +103,7 @@ void reportParseError(int result, const char* element)
 {
     const Spec* spec = findSpec(optopt);
     std::string text;
-    if (spec != nullptr && spec->valueName == nullptr) {
+    if (spec != nullptr && spec->argument == no_argument) {
         // Only its long form can go wrong: it was given an argument.
         text = std::string("option '--") + spec->longName + "' doesn't allow an argument";
     } else if (result == ':') {
@@ -119,6 +138,54 @@ void reportParseError(int result, const char* element)
     messages::usageError(text);
 }
 
+// The options that --crack and --candidates exclude, or that need one of
+// them, as the user can combine them wrongly.
+bool checkCombination(const Options& options, bool shiftGiven)
+{
+    const char* breaking = options.mode == Mode::crack ? "--crack" : "--candidates";
+    std::string text;
+    if (options.mode == Mode::transform) {
+        if (options.sample) {
+            text = "option '--sample' needs '--crack' or '--candidates'";
+        }
+    } else if (options.decode) {
+        text = std::string("options '") + breaking + "' and '--decode' cannot be combined";
+    } else if (shiftGiven) {
+        text = std::string("options '") + breaking + "' and '--shift' cannot be combined";
+    }
+    if (!text.empty()) {
+        messages::usageError(text);
+        return false;
+    }
+    return true;
+}
+
+// Sets the mode, unless another one was chosen already.
+bool chooseMode(Options& options, Mode mode)
+{
+    if (options.mode != Mode::transform && options.mode != mode) {
+        messages::usageError("options '--crack' and '--candidates' cannot be combined");
+        return false;
+    }
+    options.mode = mode;
+    return true;
+}
+
+// How --help shows an option, before its description.
+std::string optionForm(const Spec& spec)
+{
+    std::string form = hasShortForm(spec.code)
+                           ? std::string("  -") + static_cast<char>(spec.code) + ", --"
+                           : std::string("      --");
+    form += spec.longName;
+    if (spec.argument == required_argument) {
+        form += std::string("=") + spec.valueName;
+    } else if (spec.argument == optional_argument) {
+        form += std::string("[=") + spec.valueName + "]";
+    }
+    return form;
+}
+
 } // namespace
 
 Action parse(int argc, char** argv, Options& options)
@@ -128,11 +195,10 @@ Action parse(int argc, char** argv, Options& options)
     // option.
     std::string shortOptions = ":";
     for (const Spec& spec : specs) {
-        const int argument = spec.valueName != nullptr ? required_argument : no_argument;
-        longOptions.push_back({spec.longName, argument, nullptr, spec.code});
+        longOptions.push_back({spec.longName, spec.argument, nullptr, spec.code});
         if (hasShortForm(spec.code)) {
             shortOptions += static_cast<char>(spec.code);
-            if (argument == required_argument) {
+            if (spec.argument == required_argument) {
                 shortOptions += ':';
             }
         }
@@ -140,6 +206,7 @@ Action parse(int argc, char** argv, Options& options)
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     opterr = 0;
+    bool shiftGiven = false;
     int code;
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
            -1) {
@@ -148,11 +215,37 @@ Action parse(int argc, char** argv, Options& options)
             options.decode = true;
             break;
         case shiftCode:
-            if (!parseShift(optarg, options.shift)) {
+            if (!parseInteger(optarg, options.shift)) {
                 messages::usageError(std::string("invalid shift '") + optarg +
                                      "': expected a whole number within the range of int");
                 return Action::usageError;
             }
+            shiftGiven = true;
+            break;
+        case crackCode:
+            if (!chooseMode(options, Mode::crack)) {
+                return Action::usageError;
+            }
+            break;
+        case candidatesCode:
+            if (!chooseMode(options, Mode::candidates)) {
+                return Action::usageError;
+            }
+            // More than there are shifts lists them all, as head lists a
+            // short file whole.
+            options.candidates = 26;
+            if (optarg != nullptr &&
+                (!parseInteger(optarg, options.candidates) || options.candidates < 1)) {
+                messages::usageError(std::string("invalid number of candidates '") + optarg +
+                                     "': expected a whole number from 1 up");
+                return Action::usageError;
+            }
+            break;
+        case sampleCode:
+            options.sample = optarg;
+            break;
+        case verboseCode:
+            options.verbose = true;
             break;
         case helpCode:
             return Action::showHelp;
@@ -163,12 +256,15 @@ Action parse(int argc, char** argv, Options& options)
             return Action::usageError;
         }
     }
+    if (!checkCombination(options, shiftGiven)) {
+        return Action::usageError;
+    }
     // getopt_long has moved the files behind the options, in their order.
     options.files.assign(argv + optind, argv + argc);
     if (options.files.empty()) {
         options.files.emplace_back("-");
     }
-    return Action::transform;
+    return Action::run;
 }
 
 std::string helpText()
@@ -177,24 +273,21 @@ std::string helpText()
     std::string text = "Usage: " + name +
                        " [OPTION]... [FILE]...\n"
                        "Encipher each FILE with the Caesar cipher, or decipher it with -d,\n"
-                       "and write the result to standard output.\n"
+                       "and write the result to standard output. With --crack, decipher\n"
+                       "a message whose shift is unknown.\n"
                        "\n"
                        "With no FILE, or when FILE is -, read standard input.\n"
                        "\n"
                        "Only the ASCII letters A-Z and a-z change; every other byte passes\n"
                        "through unchanged, so binary input is safe.\n"
                        "\n";
-    constexpr std::size_t column = 19;
+    std::size_t column = 0;
     for (const Spec& spec : specs) {
-        std::string form = hasShortForm(spec.code)
-                               ? std::string("  -") + static_cast<char>(spec.code) + ", --"
-                               : std::string("      --");
-        form += spec.longName;
-        if (spec.valueName != nullptr) {
-            form += std::string("=") + spec.valueName;
-        }
-        form += "  ";
-        form.resize(std::max(form.size(), column), ' ');
+        column = std::max(column, optionForm(spec).size() + 2);
+    }
+    for (const Spec& spec : specs) {
+        std::string form = optionForm(spec);
+        form.resize(column, ' ');
         std::string help = spec.help;
         for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos;
              at += column + 1) {
@@ -204,13 +297,22 @@ std::string helpText()
     }
     text += "\n"
             "Options may come before, between or after the FILEs; -- ends them,\n"
-            "so that a FILE named like an option can follow.\n"
+            "so that a FILE named like an option can follow. --crack and\n"
+            "--candidates rank the shifts from the first 64 KiB of the FILEs, taken\n"
+            "as one text; their output starts once that much, or all, is read.\n"
             "\n"
             "Exit status: 0 on success, 1 if an input could not be read or the output\n"
-            "could not be written, 2 on a usage error.\n"
+            "could not be written, 2 on a usage error or an unusable --sample.\n"
             "\n"
-            "Example: echo 'Hello' | " +
-            name + " -s 13 | " + name + " -d -s 13\n";
+            "Examples:\n"
+            "  echo 'Hello' | " +
+            name + " -s 13 | " + name +
+            " -d -s 13\n"
+            "  " +
+            name +
+            " --crack secret.txt\n"
+            "  " +
+            name + " --candidates=3 secret.txt\n";
     return text;
 }
 

@@ -4,18 +4,32 @@
 #ifndef CAESAR_CLI_OPTIONS_H
 #define CAESAR_CLI_OPTIONS_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace options {
 
-struct Options {
-    bool decode = false;
-    int shift = 3;
-    std::vector<std::string> files; // in order; "-" is standard input
+// The exit status of a usage error, and of an unusable --sample.
+constexpr int usageErrorStatus = 2;
+
+enum class Mode {
+    transform,  // encipher, or decipher with -d, with the shift given
+    crack,      // decipher with the most probable shift
+    candidates, // list the most probable shifts
 };
 
-enum class Action { transform, showHelp, showVersion, usageError };
+struct Options {
+    Mode mode = Mode::transform;
+    bool decode = false;
+    int shift = 3;
+    int candidates = 26; // how many --candidates lists
+    bool verbose = false;
+    std::optional<std::string> sample; // the file --sample names
+    std::vector<std::string> files;    // in order; "-" is standard input
+};
+
+enum class Action { run, showHelp, showVersion, usageError };
 
 // Fills options from the command line. A usage error has been reported by
 // the time it returns Action::usageError.

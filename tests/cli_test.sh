@@ -181,6 +181,23 @@ done <<'EOF'
 --dec=1|option '--decode' doesn't allow an argument
 --help=1|option '--help' doesn't allow an argument
 --vers=|option '--version' doesn't allow an argument
+--c|option '--c' is ambiguous; possibilities: '--crack' '--candidates'
+--crack=1|option '--crack' doesn't allow an argument
+--verbose=1|option '--verbose' doesn't allow an argument
+--crack --candidates|options '--crack' and '--candidates' cannot be combined
+--candidates=3 --crack|options '--crack' and '--candidates' cannot be combined
+--crack -d|options '--crack' and '--decode' cannot be combined
+-d --candidates|options '--candidates' and '--decode' cannot be combined
+--crack -s 3|options '--crack' and '--shift' cannot be combined
+--candidates --shift=0|options '--candidates' and '--shift' cannot be combined
+--sample=hello|option '--sample' needs '--crack' or '--candidates'
+-v --sample=hello -d|option '--sample' needs '--crack' or '--candidates'
+--candidates=0|invalid number of candidates '0': expected a whole number from 1 up
+--candidates=-1|invalid number of candidates '-1'
+--candidates=|invalid number of candidates ''
+--candidates=two|invalid number of candidates 'two'
+--candidates=2.5|invalid number of candidates '2.5'
+--candidates=2147483648|invalid number of candidates '2147483648'
 EOF
 
 # A shift with blanks around it, which strtol alone would accept.
@@ -198,6 +215,7 @@ done <<'EOF'
 -ds|option requires an argument -- 's'
 --shift|option '--shift' requires an argument
 --sh|option '--shift' requires an argument
+--sample|option '--sample' requires an argument
 EOF
 
 # --- --help and --version ---------------------------------------------------------
@@ -339,6 +357,211 @@ cmp -s out big.3.head || fail "head after caesar saw other bytes"
 [[ ! -s err ]] || fail "a reader that went away caused a message: $(cat err)"
 (trap '' PIPE; "${caesar[@]}" big 2>err | head -c 10 >/dev/null)
 [[ ! -s err ]] || fail "with SIGPIPE ignored, a reader that went away caused a message: $(cat err)"
+
+# --- Breaking an unknown shift: --crack, --candidates and --sample ---------------
+# decipher_tr SHIFT: deciphers standard input with tr, an oracle independent
+# of the command.
+upper=ABCDEFGHIJKLMNOPQRSTUVWXYZ
+lower=abcdefghijklmnopqrstuvwxyz
+decipher_tr() {
+    local s=$(($1 % 26))
+    LC_ALL=C tr 'A-Za-z' "${upper:26-s}${upper:0:26-s}${lower:26-s}${lower:0:26-s}"
+}
+# How --candidates shows the start of a text.
+preview_of() {
+    head -c 60 | LC_ALL=C tr '\000-\037\177-\377' ' '
+}
+# The shift that --crack -v reported in err, or nothing.
+reported_shift() {
+    tr -d '\r' <err | sed -n 's/^caesar: shift \([0-9]*\) (probability [01]\.[0-9][0-9][0-9])$/\1/p'
+}
+
+# Short messages, which letter frequencies alone get wrong, each deciphered
+# as caesar -d -s SHIFT does.
+while IFS='|' read -r shift plain; do
+    printf '%s\n' "$plain" >message
+    "${caesar[@]}" -s "$shift" message >message.secret
+    run --crack -v message.secret
+    expect_status 0 "--crack on '$plain'"
+    expect_stdout "$plain" "--crack on '$plain'"
+    [[ $(reported_shift) == "$shift" ]] || fail "--crack -v on '$plain': stderr '$(cat err)'"
+done <<'EOF'
+11|Meet me at the old bridge at noon
+19|Attack at dawn
+4|Hello, World!
+25|zebra
+1|Caesar
+13|The die is cast
+EOF
+
+# A text longer than the first part, over three inputs of which one is
+# standard input and one is missing. The shift is chosen once, from the
+# first 64 KiB, which span two inputs: the last input, enciphered with
+# another shift, is still deciphered with the first one.
+paragraph="The committee met again on Tuesday morning to discuss the new bridge over the river. \
+Most of the members agreed that the old one could not carry the weight of the trucks for much \
+longer, but nobody wanted to pay for a new one. After two hours of talk they decided to ask the \
+town for more money and to meet again next month."
+for _ in $(seq 250); do printf '%s\n' "$paragraph"; done >english
+"${caesar[@]}" -s 11 english >english.11
+head -c 40000 english.11 >part1
+tail -c +40001 english.11 | head -c 40000 >part2
+tail -c +80001 english | "${caesar[@]}" -s 5 >part3
+run --crack -v part1 missing - part3 <part2
+expect_status 1 "--crack over three inputs and a missing one"
+expect_stderr "caesar: missing: No such file or directory
+caesar: shift 11 (probability 1.000)" "--crack over three inputs and a missing one"
+cat part1 part2 part3 | decipher_tr 11 >expected
+cmp -s out expected || fail "--crack over three inputs: not deciphered with shift 11 throughout"
+"${caesar[@]}" -d -s 11 part1 - part3 <part2 >expected
+cmp -s out expected || fail "--crack over three inputs differs from caesar -d -s 11"
+
+# Whatever shift it chooses for binary input, that shift deciphers all of it.
+run --crack -v big.3
+expect_status 0 "--crack on binary input"
+shift=$(reported_shift)
+if [[ -n $shift ]]; then
+    "${caesar[@]}" -d -s "$shift" big.3 >expected
+    cmp -s out expected || fail "--crack on binary input differs from caesar -d -s $shift"
+else
+    fail "--crack -v on binary input: stderr '$(cat err)'"
+fi
+
+# Once the first part is in, the rest goes out as it arrives.
+mkfifo live.crack
+"${caesar[@]}" --crack - <live.crack >out 2>err &
+pid=$!
+exec 3>live.crack
+head -c 70000 english.11 >&3
+deadline=$((SECONDS + 120))
+until [[ $(wc -c <out) -eq 70000 ]] || ((SECONDS >= deadline)); do
+    sleep 0.1
+done
+[[ $(wc -c <out) -eq 70000 ]] || fail "--crack held back the input after the first part"
+tail -c +70001 english.11 >&3
+exec 3>&-
+wait "$pid"
+status=$?
+expect_status 0 "--crack from a live writer"
+cmp -s out english || fail "--crack from a live writer: wrong output"
+
+# Input without letters passes through unchanged; every shift is as likely.
+printf '1234 5678\n\000\377\303\251 !?\n' >noletters
+expected_list=$(for s in $(seq 0 25); do printf '%d\t0.0385\t%s\n' "$s" "$(preview_of <noletters)"; done)
+empty_list=$(for s in $(seq 0 25); do printf '%d\t0.0385\t\n' "$s"; done)
+run --crack -v noletters
+expect_status 0 "--crack without letters"
+cmp -s out noletters || fail "--crack changed input without letters"
+expect_stderr "caesar: shift 0 (probability 0.038)" "--crack -v without letters"
+run --candidates noletters
+expect_status 0 "--candidates without letters"
+expect_stdout "$expected_list" "--candidates without letters"
+run --crack </dev/null
+expect_status 0 "--crack on empty input"
+[[ ! -s out && ! -s err ]] || fail "--crack on empty input: '$(cat out)', '$(cat err)'"
+run --candidates </dev/null
+expect_status 0 "--candidates on empty input"
+expect_stdout "$empty_list" "--candidates on empty input"
+
+# The list: each shift once, best first, the probabilities with four places
+# summing to 1, each preview the first 60 bytes as that shift deciphers them.
+printf 'Caf\303\251\tau lait,\tplease, and\177 a croissant with butter for the table by the window.\nThanks\n' |
+    "${caesar[@]}" -s 9 >menu.9
+run --candidates menu.9
+expect_status 0 "--candidates"
+cp out list
+while IFS=$'\t' read -r shift probability rest; do
+    [[ $shift =~ ^[0-9]+$ && $shift -le 25 && $probability =~ ^[01]\.[0-9]{4}$ ]] ||
+        fail "--candidates line '$shift $probability $rest'"
+    printf '%s\t%s\t%s\n' "$shift" "$probability" "$(decipher_tr "$shift" <menu.9 | preview_of)"
+done <list >expected
+cmp -s list expected || fail "--candidates lines differ from their shifts' previews: $(diff list expected)"
+[[ $(cut -f1 list | sort -n | tr '\n' ' ') == "$(seq 0 25 | tr '\n' ' ')" ]] ||
+    fail "--candidates does not list each shift once: $(cut -f1 list | tr '\n' ' ')"
+[[ $(head -c 2 list) == $'9\t' ]] || fail "--candidates: the best shift is not 9: $(head -1 list)"
+cut -f2 list | sort -rn -c || fail "--candidates: not best first"
+awk -F'\t' '{ sum += $2 } END { exit !(sum > 0.998 && sum < 1.002) }' list ||
+    fail "--candidates: the probabilities do not sum to 1"
+for count in 1 5 27; do
+    run --candidates=$count menu.9
+    expect_status 0 "--candidates=$count"
+    wanted=$((count < 26 ? count : 26))
+    expect_stdout "$(head -n $wanted list)" "--candidates=$count"
+done
+run --cand=2 missing menu.9
+expect_status 1 "--candidates with a missing file"
+expect_stdout "$(head -n 2 list)" "--candidates with a missing file"
+expect_stderr "caesar: missing: No such file or directory" "--candidates with a missing file"
+
+# A model of the language of a sample breaks what the English one cannot:
+# openings of German proverbs, with a sample of German jokes (fortunes-de).
+german=${CAESAR_GERMAN_TEXTS:-}
+if [[ -f $german/witze && -f $german/sprichworte ]]; then
+    cp "$german/witze" german.sample
+    for opening in 'Es gibt' 'Zu Hause' 'Wenn Du'; do
+        grep -q "^$opening " "$german/sprichworte" || fail "no proverb starts with '$opening'"
+        printf '%s\n' "$opening" | "${caesar[@]}" -s 7 >proverb.7
+        run --crack proverb.7
+        [[ $(cat out) != "$opening" ]] || fail "the English model broke '$opening'"
+        run --crack -v --sample german.sample proverb.7
+        expect_status 0 "--crack --sample on '$opening'"
+        expect_stdout "$opening" "--crack --sample on '$opening'"
+        [[ $(reported_shift) == 7 ]] || fail "--crack --sample -v on '$opening': '$(cat err)'"
+        run --candidates=1 --sample=german.sample proverb.7
+        [[ $(cut -f1,3 out) == "$(printf '7\t%s ' "$opening")" ]] ||
+            fail "--candidates --sample on '$opening': $(cat out)"
+    done
+else
+    fail "set CAESAR_GERMAN_TEXTS to the directory of fortunes-de's German texts"
+fi
+
+# A sample that cannot serve: status 2, nothing on standard output.
+: >empty.sample
+printf '1234 5678\n\303\244\303\266\n' >digits.sample
+while IFS='|' read -r sample message; do
+    run --crack --sample="$sample" hello
+    expect_status 2 "--sample=$sample"
+    [[ ! -s out ]] || fail "--sample=$sample: wrote to stdout"
+    expect_stderr "caesar: $message" "--sample=$sample"
+done <<'EOF'
+missing|missing: cannot read the sample: No such file or directory
+empty.sample|empty.sample: the sample is empty
+digits.sample|digits.sample: the sample has no letters A-Z or a-z
+EOF
+run --candidates --sample=adir hello
+expect_status 2 "--sample of a directory"
+expect_stderr_has "caesar: adir: cannot read the sample: " "--sample of a directory"
+
+# The errors of any input and output.
+cp hello same
+(ulimit -f 4096 && "${caesar[@]}" --crack xyz same >>same 2>err)
+status=$?
+expect_status 1 "caesar --crack xyz same >>same"
+expect_stderr "caesar: same: input file is output file" "caesar --crack xyz same >>same"
+for mode in --crack --candidates; do
+    "${caesar[@]}" $mode english.11 >/dev/full 2>err
+    status=$?
+    expect_status 1 "$mode to a full device"
+    expect_stderr "caesar: write error: No space left on device" "$mode to a full device"
+done
+
+# Memory stays that of a short input however long the stream: a 210 MB pipe.
+if [[ ${CAESAR_MEASURE_MEMORY:-0} == 1 ]]; then
+    if [[ -x /usr/bin/time ]]; then
+        size=210000000
+        /usr/bin/time -f %M -o rss.short "${caesar[@]}" --crack english.11 >/dev/null
+        yes "$(head -n 1 english.11)" | head -c $size |
+            /usr/bin/time -f %M -o rss.long "${caesar[@]}" --crack | cksum >long.cracked
+        yes "$paragraph" | head -c $size | cksum >long.plain
+        cmp -s long.cracked long.plain || fail "--crack on a long stream: wrong output"
+        short=$(tail -n 1 rss.short)
+        long=$(tail -n 1 rss.long)
+        ((long <= short + 4096)) ||
+            fail "--crack on a long stream: max RSS $long KiB, on a short input $short KiB"
+    else
+        fail "measuring memory needs GNU time (/usr/bin/time)"
+    fi
+fi
 
 if ((failures > 0)); then
     echo "$failures check(s) failed" >&2

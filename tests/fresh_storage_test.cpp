@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -140,6 +144,31 @@ std::string mappingFlags(std::uintptr_t address)
     return "";
 }
 
+#if defined(__linux__)
+// Whether advice the process gives shows in its mappings' flags at all: not
+// under qemu-user, which keeps the advice to itself, nor where the kernel has
+// no transparent huge pages.
+bool systemRecordsAdvice()
+{
+    const std::size_t size = 2 * hugePageSize;
+    void* const region =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) {
+        return false;
+    }
+    const bool recorded =
+        madvise(region, size, MADV_HUGEPAGE) == 0 &&
+        mappingFlags(reinterpret_cast<std::uintptr_t>(region)).find(" hg") != std::string::npos;
+    munmap(region, size);
+    return recorded;
+}
+#else
+bool systemRecordsAdvice()
+{
+    return false;
+}
+#endif
+
 TEST(LargeCopies, AdvisedForHugePages)
 {
 #if !defined(__linux__)
@@ -148,6 +177,10 @@ TEST(LargeCopies, AdvisedForHugePages)
     if (!std::ifstream("/proc/self/smaps") ||
         !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
         GTEST_SKIP() << "no transparent huge pages to ask for here";
+    }
+    if (!systemRecordsAdvice()) {
+        GTEST_SKIP() << "this system does not record huge page advice in its mappings "
+                        "(an emulator, or a kernel without transparent huge pages)";
     }
     Caesar cipher;
     cipher.setInput(std::string(hugePageThreshold + hugePageSize, 'a'));

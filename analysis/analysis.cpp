@@ -475,10 +475,16 @@ std::size_t LanguageModel::firstWordNotBefore(std::size_t from, std::string_view
 
 void LanguageModel::buildWordTable()
 {
+    // At most two thirds full, which keeps probe runs short.
     std::size_t capacity = 1;
-    while (capacity < 2 * vocabularySize()) {
+    while (2 * capacity < 3 * vocabularySize()) {
         capacity *= 2;
     }
+    std::uint64_t mask = 0;
+    while (mask < vocabularySize()) {
+        mask = 2 * mask + 1;
+    }
+    indexMask_ = static_cast<std::uint32_t>(mask);
     table_.assign(capacity, 0);
     for (std::size_t i = 0; i < vocabularySize(); ++i) {
         const std::uint64_t hash = hashWord(wordAt(i));
@@ -486,7 +492,7 @@ void LanguageModel::buildWordTable()
         while (table_[slot] != 0) {
             slot = (slot + 1) & (capacity - 1);
         }
-        table_[slot] = (hash & ~std::uint64_t{0xffffffff}) | (i + 1);
+        table_[slot] = hashTag(hash) | static_cast<std::uint32_t>(i + 1);
     }
 }
 
@@ -544,16 +550,22 @@ void LanguageModel::buildTrigramTable()
     }
 }
 
+// The top bits of a word's hash that fit in a slot above its index.
+std::uint32_t LanguageModel::hashTag(std::uint64_t hash) const
+{
+    return static_cast<std::uint32_t>(hash >> 32U) & ~indexMask_;
+}
+
 std::size_t LanguageModel::findWord(std::string_view word) const
 {
     const std::size_t mask = table_.size() - 1;
     const std::uint64_t hash = hashWord(word);
-    const std::uint64_t high = hash & ~std::uint64_t{0xffffffff};
+    const std::uint32_t tag = hashTag(hash);
     for (std::size_t slot = static_cast<std::size_t>(hash) & mask; table_[slot] != 0;
          slot = (slot + 1) & mask) {
-        const std::uint64_t entry = table_[slot];
-        const auto index = static_cast<std::size_t>(entry & 0xffffffff) - 1;
-        if ((entry & ~std::uint64_t{0xffffffff}) == high && wordAt(index) == word) {
+        const std::uint32_t entry = table_[slot];
+        const std::size_t index = (entry & indexMask_) - 1;
+        if ((entry & ~indexMask_) == tag && wordAt(index) == word) {
             return index;
         }
     }

@@ -87,6 +87,7 @@ private:
     std::size_t firstWordNotBefore(std::size_t from, std::string_view key) const;
     void buildWordTable();
     void buildTrigramTable();
+    std::uint32_t hashTag(std::uint64_t hash) const;
     std::size_t findWord(std::string_view word) const;
     double spellingLogProbability(std::string_view word, bool complete) const;
     double dictionaryProbability(std::string_view word, bool complete) const;
@@ -106,10 +107,12 @@ private:
     // Derived by prepare().
     std::vector<double> trigramLog_; // log P(c | a b), index (a*27 + b)*27 + c
     std::vector<double> cumulative_; // cumulative_[i]: count of words 0..i-1
-    // Open-addressing hash of the words: each slot holds the word's hash in
-    // its high half, so that most probes need not touch the word, and its
-    // index + 1 in the low half (0: empty).
-    std::vector<std::uint64_t> table_;
+    // Open-addressing hash of the words, in 32-bit slots to keep it small:
+    // each holds the word's index + 1 in the bits of indexMask_ (0: empty)
+    // and the top bits of its hash above them, so that most probes need not
+    // touch the word.
+    std::vector<std::uint32_t> table_;
+    std::uint32_t indexMask_ = 0;
     double totalWords_ = 0;
     double unknownWeight_ = 0; // probability mass of unseen words
 };

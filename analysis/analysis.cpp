@@ -221,9 +221,8 @@ LanguageModel LanguageModel::fromSample(std::string_view sample)
     if (counts.empty()) {
         throw std::invalid_argument("the sample has no letters");
     }
-    for (auto& [word, count] : counts) {
-        model.words_.push_back(word);
-        model.wordCounts_.push_back(count);
+    for (const auto& [word, count] : counts) {
+        model.addWord(word, count);
     }
     model.prepare();
     return model;
@@ -285,8 +284,9 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     // can make this reserve.
     const auto expected =
         static_cast<std::size_t>(std::min<std::uint64_t>(words, bytes.size() / 2));
-    model.words_.reserve(expected);
+    model.wordStarts_.reserve(expected + 1);
     model.wordCounts_.reserve(expected);
+    model.wordText_.reserve(bytes.size());
     for (std::uint64_t i = 0; i < lines; ++i) {
         fields = reader.line();
         const std::uint64_t count = reader.number(fields);
@@ -296,27 +296,39 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
         if (fields.empty()) {
             reader.fail("a line of words has no word");
         }
-        while (!fields.empty()) {
-            const std::string_view word = reader.field(fields);
-            if (!std::all_of(word.begin(), word.end(),
-                             [](char c) { return c >= 'a' && c <= 'z'; })) {
+        // The line's words go in as they stand, each followed by its space,
+        // which is how the model keeps them; one pass checks them.
+        const std::size_t base = model.wordText_.size();
+        model.wordText_.append(fields).push_back(' ');
+        std::size_t start = 0;
+        for (std::size_t k = 0; k <= fields.size(); ++k) {
+            if (k == fields.size() || fields[k] == ' ') {
+                if (k == start) {
+                    reader.fail("a field is missing or empty");
+                }
+                model.wordStarts_.push_back(base + k + 1);
+                model.wordCounts_.push_back(count);
+                start = k + 1;
+            } else if (fields[k] < 'a' || fields[k] > 'z') {
+                const std::string_view word = fields.substr(start, fields.find(' ', start) - start);
                 reader.fail("a word is lower-case letters a..z: \"" + std::string(word) + "\"");
             }
-            model.words_.emplace_back(word);
-            model.wordCounts_.push_back(count);
         }
     }
     if (!reader.atEnd()) {
         reader.fail("text after the last line of words");
     }
-    if (model.words_.size() != words) {
+    if (model.vocabularySize() != words) {
         reader.fail("the words line promises " + std::to_string(words) + " words, there are " +
-                    std::to_string(model.words_.size()));
+                    std::to_string(model.vocabularySize()));
     }
-    model.sortWords();
-    const auto repeated = std::adjacent_find(model.words_.begin(), model.words_.end());
-    if (repeated != model.words_.end()) {
-        reader.fail("word \"" + *repeated + "\" appears twice");
+    if (!model.wordsStrictlyAscending()) {
+        model.sortWords();
+        for (std::size_t i = 1; i < model.vocabularySize(); ++i) {
+            if (model.wordAt(i) == model.wordAt(i - 1)) {
+                reader.fail("word \"" + std::string(model.wordAt(i)) + "\" appears twice");
+            }
+        }
     }
     model.prepare();
     return model;
@@ -353,35 +365,29 @@ std::string LanguageModel::serialize() const
     }
     out += "\nngrams " + std::to_string(ngrams) + '\n' + grams;
 
-    // Words grouped by count, most frequent first, each group in byte order
-    // (words_ is sorted, and the sort is stable).
-    std::vector<std::size_t> byCount(words_.size());
-    std::iota(byCount.begin(), byCount.end(), 0);
-    std::stable_sort(byCount.begin(), byCount.end(), [this](std::size_t x, std::size_t y) {
-        return wordCounts_[x] > wordCounts_[y];
-    });
+    // The words in byte order, as they are kept, so that deserialize need
+    // not sort them; a run of words with the same count shares a line.
     std::string body;
     std::size_t lines = 0;
     std::string line;
-    for (std::size_t i = 0; i < byCount.size(); ++i) {
-        const std::size_t word = byCount[i];
-        const std::string count = std::to_string(wordCounts_[word]);
-        if (i == 0 || wordCounts_[word] != wordCounts_[byCount[i - 1]] ||
-            line.size() + 1 + words_[word].size() > lineLimit) {
+    for (std::size_t i = 0; i < vocabularySize(); ++i) {
+        if (i == 0 || wordCounts_[i] != wordCounts_[i - 1] ||
+            line.size() + 1 + wordAt(i).size() > lineLimit) {
             if (i != 0) {
                 body += line + '\n';
                 ++lines;
             }
-            line = count;
+            line = std::to_string(wordCounts_[i]);
         }
-        line += ' ' + words_[word];
+        line += ' ';
+        line += wordAt(i);
     }
-    if (!byCount.empty()) {
+    if (vocabularySize() != 0) {
         body += line + '\n';
         ++lines;
     }
-    out +=
-        "words " + std::to_string(words_.size()) + " lines " + std::to_string(lines) + '\n' + body;
+    out += "words " + std::to_string(vocabularySize()) + " lines " + std::to_string(lines) + '\n' +
+           body;
     return out;
 }
 
@@ -398,72 +404,95 @@ std::array<double, 26> LanguageModel::letterFrequencies() const
 
 void LanguageModel::prepare()
 {
-    sortWords();
-    cumulative_.assign(words_.size() + 1, 0.0);
-    for (std::size_t i = 0; i < words_.size(); ++i) {
+    cumulative_.assign(vocabularySize() + 1, 0.0);
+    for (std::size_t i = 0; i < vocabularySize(); ++i) {
         cumulative_[i + 1] = cumulative_[i] + static_cast<double>(wordCounts_[i]);
     }
     totalWords_ = cumulative_.back();
-    const auto types = static_cast<double>(words_.size());
-    unknownWeight_ = words_.empty() ? 1.0 : types / (totalWords_ + types);
+    const auto types = static_cast<double>(vocabularySize());
+    unknownWeight_ = vocabularySize() == 0 ? 1.0 : types / (totalWords_ + types);
     buildWordTable();
     buildTrigramTable();
 }
 
+void LanguageModel::addWord(std::string_view word, std::uint64_t count)
+{
+    wordText_.append(word).push_back(' ');
+    wordStarts_.push_back(wordText_.size());
+    wordCounts_.push_back(count);
+}
+
+std::string_view LanguageModel::wordAt(std::size_t index) const
+{
+    return std::string_view(wordText_).substr(wordStarts_[index],
+                                              wordStarts_[index + 1] - wordStarts_[index] - 1);
+}
+
+bool LanguageModel::wordsStrictlyAscending() const
+{
+    for (std::size_t i = 1; i < vocabularySize(); ++i) {
+        if (!(wordAt(i - 1) < wordAt(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Byte order, so that the words starting with some letters form one range.
 void LanguageModel::sortWords()
 {
-    // Byte order, so that the words starting with some letters form one range.
-    if (std::is_sorted(words_.begin(), words_.end())) {
-        return;
+    std::vector<std::size_t> order(vocabularySize());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t x, std::size_t y) { return wordAt(x) < wordAt(y); });
+    LanguageModel sorted;
+    sorted.wordText_.reserve(wordText_.size());
+    sorted.wordStarts_.reserve(wordStarts_.size());
+    sorted.wordCounts_.reserve(wordCounts_.size());
+    for (std::size_t index : order) {
+        sorted.addWord(wordAt(index), wordCounts_[index]);
     }
-    // The first eight bytes, packed most significant first, order most pairs
-    // of words without touching their strings: the built-in model is sorted
-    // each time it is built.
-    struct Entry {
-        std::uint64_t head;
-        std::size_t index;
-    };
-    std::vector<Entry> order(words_.size());
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        std::uint64_t head = 0;
-        for (std::size_t k = 0; k < sizeof head; ++k) {
-            const auto byte = k < words_[i].size() ? static_cast<unsigned char>(words_[i][k]) : 0U;
-            head = (head << 8U) | byte;
+    wordText_ = std::move(sorted.wordText_);
+    wordStarts_ = std::move(sorted.wordStarts_);
+    wordCounts_ = std::move(sorted.wordCounts_);
+}
+
+// The first of the words from `from` on that does not sort before `key`.
+std::size_t LanguageModel::firstWordNotBefore(std::size_t from, std::string_view key) const
+{
+    std::size_t count = vocabularySize() - from;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (wordAt(from + half) < key) {
+            from += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
         }
-        order[i] = {head, i};
     }
-    std::sort(order.begin(), order.end(), [this](const Entry& x, const Entry& y) {
-        if (x.head != y.head) {
-            return x.head < y.head;
-        }
-        return words_[x.index] < words_[y.index];
-    });
-    std::vector<std::string> words;
-    std::vector<std::uint64_t> counts;
-    words.reserve(order.size());
-    counts.reserve(order.size());
-    for (const Entry& entry : order) {
-        words.push_back(std::move(words_[entry.index]));
-        counts.push_back(wordCounts_[entry.index]);
-    }
-    words_ = std::move(words);
-    wordCounts_ = std::move(counts);
+    return from;
 }
 
 void LanguageModel::buildWordTable()
 {
+    // At most two thirds full, which keeps probe runs short.
     std::size_t capacity = 1;
-    while (capacity < 2 * words_.size()) {
+    while (2 * capacity < 3 * vocabularySize()) {
         capacity *= 2;
     }
+    std::uint64_t mask = 0;
+    while (mask < vocabularySize()) {
+        mask = 2 * mask + 1;
+    }
+    indexMask_ = static_cast<std::uint32_t>(mask);
     table_.assign(capacity, 0);
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        const std::uint64_t hash = hashWord(words_[i]);
+    for (std::size_t i = 0; i < vocabularySize(); ++i) {
+        const std::uint64_t hash = hashWord(wordAt(i));
         auto slot = static_cast<std::size_t>(hash) & (capacity - 1);
         while (table_[slot] != 0) {
             slot = (slot + 1) & (capacity - 1);
         }
-        table_[slot] = (hash & ~std::uint64_t{0xffffffff}) | (i + 1);
+        table_[slot] = hashTag(hash) | static_cast<std::uint32_t>(i + 1);
     }
 }
 
@@ -521,20 +550,26 @@ void LanguageModel::buildTrigramTable()
     }
 }
 
+// The top bits of a word's hash that fit in a slot above its index.
+std::uint32_t LanguageModel::hashTag(std::uint64_t hash) const
+{
+    return static_cast<std::uint32_t>(hash >> 32U) & ~indexMask_;
+}
+
 std::size_t LanguageModel::findWord(std::string_view word) const
 {
     const std::size_t mask = table_.size() - 1;
     const std::uint64_t hash = hashWord(word);
-    const std::uint64_t high = hash & ~std::uint64_t{0xffffffff};
+    const std::uint32_t tag = hashTag(hash);
     for (std::size_t slot = static_cast<std::size_t>(hash) & mask; table_[slot] != 0;
          slot = (slot + 1) & mask) {
-        const std::uint64_t entry = table_[slot];
-        const auto index = static_cast<std::size_t>(entry & 0xffffffff) - 1;
-        if ((entry & ~std::uint64_t{0xffffffff}) == high && words_[index] == word) {
+        const std::uint32_t entry = table_[slot];
+        const std::size_t index = (entry & indexMask_) - 1;
+        if ((entry & ~indexMask_) == tag && wordAt(index) == word) {
             return index;
         }
     }
-    return words_.size();
+    return vocabularySize();
 }
 
 double LanguageModel::spellingLogProbability(std::string_view word, bool complete) const
@@ -550,16 +585,15 @@ double LanguageModel::dictionaryProbability(std::string_view word, bool complete
 {
     if (complete) {
         const std::size_t index = findWord(word);
-        return index == words_.size() ? 0.0 : static_cast<double>(wordCounts_[index]) / totalWords_;
+        return index == vocabularySize() ? 0.0
+                                         : static_cast<double>(wordCounts_[index]) / totalWords_;
     }
     // Every word that starts with these letters: one range of the sorted
     // words, from the prefix itself up to the prefix followed by 'z' + 1.
-    const auto first = std::lower_bound(words_.begin(), words_.end(), word);
+    const std::size_t from = firstWordNotBefore(0, word);
     std::string past(word);
     past += static_cast<char>('z' + 1);
-    const auto last = std::lower_bound(first, words_.end(), past);
-    const auto from = static_cast<std::size_t>(first - words_.begin());
-    const auto to = static_cast<std::size_t>(last - words_.begin());
+    const std::size_t to = firstWordNotBefore(from, past);
     return (cumulative_[to] - cumulative_[from]) / totalWords_;
 }
 

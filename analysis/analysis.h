@@ -70,18 +70,24 @@ public:
     std::array<double, 26> shiftScores(std::string_view text) const;
 
     // How many distinct words the model knows.
-    std::size_t vocabularySize() const { return words_.size(); }
+    std::size_t vocabularySize() const { return wordCounts_.size(); }
 
 private:
     static constexpr std::size_t symbols = 27; // a..z and the word boundary
     static constexpr std::size_t trigramCount = symbols * symbols * symbols;
 
     LanguageModel() = default;
-    // Sorts the words and derives every probability table from the counts.
+    // Derives every probability table from the counts; the words must be in
+    // byte order.
     void prepare();
+    void addWord(std::string_view word, std::uint64_t count);
+    std::string_view wordAt(std::size_t index) const;
+    bool wordsStrictlyAscending() const;
     void sortWords();
+    std::size_t firstWordNotBefore(std::size_t from, std::string_view key) const;
     void buildWordTable();
     void buildTrigramTable();
+    std::uint32_t hashTag(std::uint64_t hash) const;
     std::size_t findWord(std::string_view word) const;
     double spellingLogProbability(std::string_view word, bool complete) const;
     double dictionaryProbability(std::string_view word, bool complete) const;
@@ -89,16 +95,24 @@ private:
     // The counts: what serialize writes and deserialize reads.
     std::array<std::uint64_t, 26> letters_{};
     std::vector<std::uint64_t> trigrams_ = std::vector<std::uint64_t>(trigramCount);
-    std::vector<std::string> words_; // sorted after prepare()
+    // The words one after another, each followed by a space, in byte order
+    // once prepared: word i starts at wordStarts_[i] and ends before the
+    // space at wordStarts_[i + 1] - 1. One buffer rather than a string each,
+    // so that the built-in model builds quickly, and offsets rather than
+    // views, so that a copy of the model needs no fixing up.
+    std::string wordText_;
+    std::vector<std::size_t> wordStarts_ = std::vector<std::size_t>(1);
     std::vector<std::uint64_t> wordCounts_;
 
     // Derived by prepare().
     std::vector<double> trigramLog_; // log P(c | a b), index (a*27 + b)*27 + c
-    std::vector<double> cumulative_; // cumulative_[i]: count of words_[0..i)
-    // Open-addressing hash of the words: each slot holds the word's hash in
-    // its high half, so that most probes need not touch the word, and its
-    // index + 1 in the low half (0: empty).
-    std::vector<std::uint64_t> table_;
+    std::vector<double> cumulative_; // cumulative_[i]: count of words 0..i-1
+    // Open-addressing hash of the words, in 32-bit slots to keep it small:
+    // each holds the word's index + 1 in the bits of indexMask_ (0: empty)
+    // and the top bits of its hash above them, so that most probes need not
+    // touch the word.
+    std::vector<std::uint32_t> table_;
+    std::uint32_t indexMask_ = 0;
     double totalWords_ = 0;
     double unknownWeight_ = 0; // probability mass of unseen words
 };

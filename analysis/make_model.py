@@ -71,17 +71,19 @@ def serialize(letters, ngrams, words):
              "letters " + " ".join(str(letters[c]) for c in ALPHABET),
              f"ngrams {len(ngrams)}"]
     lines += [f"{gram} {ngrams[gram]}" for gram in sorted(ngrams)]
-    groups = collections.defaultdict(list)
-    for word, count in words.items():
-        groups[count].append(word)
+    # The words in byte order, the order the library keeps them in, so that
+    # reading the model needs no sort; a run of words with the same count
+    # shares one line and its count.
     body = []
-    for count in sorted(groups, reverse=True):
-        line = str(count)
-        for word in sorted(groups[count]):
-            if len(line) + 1 + len(word) > LINE_LIMIT and " " in line:
+    line, line_count = "", None
+    for word in sorted(words):
+        count = words[word]
+        if count != line_count or len(line) + 1 + len(word) > LINE_LIMIT:
+            if line:
                 body.append(line)
-                line = str(count)
-            line += " " + word
+            line, line_count = str(count), count
+        line += " " + word
+    if line:
         body.append(line)
     lines.append(f"words {len(words)} lines {len(body)}")
     lines += body

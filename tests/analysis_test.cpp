@@ -2,6 +2,7 @@
 // serialized form.
 #include <Caesar.h>
 #include <analysis.h>
+#include <english_model.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -159,7 +161,10 @@ TEST(LanguageModel, EnglishLetterFrequenciesSumToOne)
 
 TEST(LanguageModel, SerializedFormReadsBackToTheSameModel)
 {
+    // The committed file is in the order the model keeps its words, which
+    // is what lets the built-in model load without sorting them.
     const std::string bytes = english().serialize();
+    EXPECT_EQ(bytes, analysis::detail::englishModel());
     const LanguageModel copy = LanguageModel::deserialize(bytes);
     EXPECT_EQ(copy.serialize(), bytes);
     EXPECT_EQ(copy.score("The quick brown fox"), english().score("The quick brown fox"));
@@ -183,6 +188,30 @@ TEST(LanguageModel, FromSampleRejectsSamplesWithoutLetters)
     for (const std::string sample : {"", "1234 5678\n", "\xc3\xa4\xc3\xb6\xc3\x9f", "@[`{"}) {
         EXPECT_THROW(LanguageModel::fromSample(sample), std::invalid_argument) << sample;
     }
+}
+
+TEST(LanguageModel, ReadsWordsInAnyOrderAndWritesThemInByteOrder)
+{
+    const std::string counts = "caesar-language-model 1 order 3\n"
+                               "letters 5 1 1 1 9 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
+                               "ngrams 2\n__t 4\nthe 3\n";
+    const std::string sorted = counts + "words 5 lines 3\n1 an of\n4 the\n1 to zoo\n";
+    for (const std::string& words :
+         {std::string("words 5 lines 2\n4 the\n1 zoo to of an\n"),
+          std::string("words 5 lines 5\n1 to\n1 an\n4 the\n1 zoo\n1 of\n")}) {
+        const LanguageModel model = LanguageModel::deserialize(counts + words);
+        EXPECT_EQ(model.serialize(), sorted) << words;
+        EXPECT_EQ(model.wordLogProbability("t", false),
+                  LanguageModel::deserialize(sorted).wordLogProbability("t", false));
+    }
+
+    // A copy keeps its words when the model it was copied from is gone.
+    std::optional<LanguageModel> original = LanguageModel::deserialize(std::string(sorted));
+    const LanguageModel copy = *original;
+    const double the = original->wordLogProbability("the");
+    original.reset();
+    EXPECT_EQ(copy.wordLogProbability("the"), the);
+    EXPECT_EQ(copy.serialize(), sorted);
 }
 
 TEST(LanguageModel, DeserializeRejectsMalformedBytes)

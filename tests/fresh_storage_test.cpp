@@ -151,7 +151,9 @@ std::string mappingFlags(std::uintptr_t address)
 bool systemRecordsAdvice()
 {
     const std::size_t size = 2 * hugePageSize;
+    // An anonymous mapping takes no file: -1 is its required descriptor.
     void* const region =
+        // cppcheck-suppress invalidFunctionArg
         mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED) {
         return false;

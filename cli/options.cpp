@@ -33,7 +33,7 @@ enum Code : int {
 };
 
 // One row per option: the parser, the error messages and --help all read it.
-struct Spec {
+struct OptionRow {
     Code code;
     const char* longName;
     int argument;          // no_argument, required_argument or optional_argument
@@ -41,7 +41,7 @@ struct Spec {
     const char* help;      // lines after the first begin with '\n'
 };
 
-const Spec specs[] = {
+const OptionRow optionTable[] = {
     {decodeCode, "decode", no_argument, nullptr, "decipher instead of encipher"},
     {shiftCode, "shift", required_argument, "N",
      "move letters N places; N is any integer within the\n"
@@ -69,11 +69,11 @@ bool hasShortForm(Code code)
     return code < 256;
 }
 
-const Spec* findSpec(int code)
+const OptionRow* findOption(int code)
 {
-    for (const Spec& spec : specs) {
-        if (spec.code == code) {
-            return &spec;
+    for (const OptionRow& row : optionTable) {
+        if (row.code == code) {
+            return &row;
         }
     }
     return nullptr;
@@ -101,15 +101,15 @@ bool parseInteger(const char* text, int& number)
 // These are the GNU C library's texts.
 void reportParseError(int result, const char* element)
 {
-    const Spec* spec = findSpec(optopt);
+    const OptionRow* row = findOption(optopt);
     std::string text;
-    if (spec != nullptr && spec->argument == no_argument) {
+    if (row != nullptr && row->argument == no_argument) {
         // Only its long form can go wrong: it was given an argument.
-        text = std::string("option '--") + spec->longName + "' doesn't allow an argument";
+        text = std::string("option '--") + row->longName + "' doesn't allow an argument";
     } else if (result == ':') {
         // Only the last element can lack its argument.
         if (std::strncmp(element, "--", 2) == 0) {
-            text = std::string("option '--") + spec->longName + "' requires an argument";
+            text = std::string("option '--") + row->longName + "' requires an argument";
         } else {
             text =
                 std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
@@ -122,7 +122,7 @@ void reportParseError(int result, const char* element)
         const std::size_t length = std::strcspn(name, "=");
         std::string possibilities;
         int matches = 0;
-        for (const Spec& candidate : specs) {
+        for (const OptionRow& candidate : optionTable) {
             if (std::strncmp(candidate.longName, name, length) == 0) {
                 possibilities += std::string(" '--") + candidate.longName + "'";
                 ++matches;
@@ -172,16 +172,16 @@ bool chooseMode(Options& options, Mode mode)
 }
 
 // How --help shows an option, before its description.
-std::string optionForm(const Spec& spec)
+std::string optionForm(const OptionRow& row)
 {
-    std::string form = hasShortForm(spec.code)
-                           ? std::string("  -") + static_cast<char>(spec.code) + ", --"
+    std::string form = hasShortForm(row.code)
+                           ? std::string("  -") + static_cast<char>(row.code) + ", --"
                            : std::string("      --");
-    form += spec.longName;
-    if (spec.argument == required_argument) {
-        form += std::string("=") + spec.valueName;
-    } else if (spec.argument == optional_argument) {
-        form += std::string("[=") + spec.valueName + "]";
+    form += row.longName;
+    if (row.argument == required_argument) {
+        form += std::string("=") + row.valueName;
+    } else if (row.argument == optional_argument) {
+        form += std::string("[=") + row.valueName + "]";
     }
     return form;
 }
@@ -194,11 +194,11 @@ Action parse(int argc, char** argv, Options& options)
     // A leading ':' has a missing argument reported apart from an unknown
     // option.
     std::string shortOptions = ":";
-    for (const Spec& spec : specs) {
-        longOptions.push_back({spec.longName, spec.argument, nullptr, spec.code});
-        if (hasShortForm(spec.code)) {
-            shortOptions += static_cast<char>(spec.code);
-            if (spec.argument == required_argument) {
+    for (const OptionRow& row : optionTable) {
+        longOptions.push_back({row.longName, row.argument, nullptr, row.code});
+        if (hasShortForm(row.code)) {
+            shortOptions += static_cast<char>(row.code);
+            if (row.argument == required_argument) {
                 shortOptions += ':';
             }
         }
@@ -282,13 +282,13 @@ std::string helpText()
                        "through unchanged, so binary input is safe.\n"
                        "\n";
     std::size_t column = 0;
-    for (const Spec& spec : specs) {
-        column = std::max(column, optionForm(spec).size() + 2);
+    for (const OptionRow& row : optionTable) {
+        column = std::max(column, optionForm(row).size() + 2);
     }
-    for (const Spec& spec : specs) {
-        std::string form = optionForm(spec);
+    for (const OptionRow& row : optionTable) {
+        std::string form = optionForm(row);
         form.resize(column, ' ');
-        std::string help = spec.help;
+        std::string help = row.help;
         for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos;
              at += column + 1) {
             help.insert(at + 1, column, ' ');

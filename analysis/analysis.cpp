@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace analysis {
+namespace caesar::analysis {
 namespace {
 
 constexpr int alphabetSize = 26;
@@ -713,4 +713,4 @@ std::array<double, 26> chiSquaredStatistics(std::string_view text,
     return statistics;
 }
 
-} // namespace analysis
+} // namespace caesar::analysis

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace analysis {
+namespace caesar::analysis {
 
 // Word and letter statistics of one language, used to score candidate plain
 // texts.
@@ -140,6 +140,6 @@ std::array<std::uint64_t, 26> letterCounts(std::string_view text);
 std::array<double, 26> chiSquaredStatistics(std::string_view text,
                                             const std::array<double, 26>& expected);
 
-} // namespace analysis
+} // namespace caesar::analysis
 
 #endif

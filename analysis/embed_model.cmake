@@ -12,9 +12,9 @@ endif()
 string(REGEX REPLACE "\n" "\\\\n\"\n\"" literals "${model}")
 file(WRITE "${OUTPUT}.tmp" "// Generated from ${MODEL} by embed_model.cmake.\n"
     "#include \"english_model.h\"\n\n"
-    "namespace analysis::detail {\n\n"
+    "namespace caesar::analysis::detail {\n\n"
     "std::string_view englishModel()\n{\n"
     "    static constexpr char model[] =\n\"${literals}\";\n"
     "    return {model, sizeof model - 1};\n}\n\n"
-    "}  // namespace analysis::detail\n")
+    "}  // namespace caesar::analysis::detail\n")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-namespace analysis::detail {
+namespace caesar::analysis::detail {
 
 // The bytes of the model file, in the form LanguageModel::deserialize reads.
 std::string_view englishModel();
 
-} // namespace analysis::detail
+} // namespace caesar::analysis::detail
 
 #endif

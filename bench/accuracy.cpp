@@ -35,7 +35,8 @@ bool isLetter(char byte)
 // frequencies best by the chi-squared statistic.
 int chiSquaredShift(const std::string& text, const std::array<double, 26>& frequencies)
 {
-    const std::array<double, 26> statistics = analysis::chiSquaredStatistics(text, frequencies);
+    const std::array<double, 26> statistics =
+        caesar::analysis::chiSquaredStatistics(text, frequencies);
     return static_cast<int>(std::min_element(statistics.begin(), statistics.end()) -
                             statistics.begin());
 }
@@ -55,7 +56,8 @@ double medianMilliseconds(const std::string& text, int runs)
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const auto ranking = analysis::rankShifts(text, analysis::LanguageModel::english());
+        const auto ranking =
+            caesar::analysis::rankShifts(text, caesar::analysis::LanguageModel::english());
         const auto stop = std::chrono::steady_clock::now();
         if (ranking.size() != 26) {
             std::abort();
@@ -87,7 +89,7 @@ int main(int argc, char** argv)
     }
 
     const auto loadStart = std::chrono::steady_clock::now();
-    const analysis::LanguageModel& model = analysis::LanguageModel::english();
+    const caesar::analysis::LanguageModel& model = caesar::analysis::LanguageModel::english();
     const auto loadStop = std::chrono::steady_clock::now();
     const std::array<double, 26> frequencies = model.letterFrequencies();
 
@@ -108,7 +110,8 @@ int main(int argc, char** argv)
             const std::size_t start = wordStarts[random() % wordStarts.size()];
             const int shift = 1 + static_cast<int>(random() % 25);
             const std::string secret = cipher.encode(shift, snippet(text, start, letters));
-            modelRight += analysis::rankShifts(secret, model).front().shift == shift ? 1 : 0;
+            modelRight +=
+                caesar::analysis::rankShifts(secret, model).front().shift == shift ? 1 : 0;
             chiRight += chiSquaredShift(secret, frequencies) == shift ? 1 : 0;
         }
         std::printf("%d\t%d\t%.4f\t%.4f\n", letters, trials,

@@ -12,11 +12,11 @@ namespace {
 // copy constructor is the cheapest way to make it.
 std::string copyOf(const std::string& text)
 {
-    if (text.size() < caesar_detail::hugePageThreshold) {
+    if (text.size() < caesar::detail::hugePageThreshold) {
         return text;
     }
     std::string copy;
-    caesar_detail::reserveFresh(copy, text.size());
+    caesar::detail::reserveFresh(copy, text.size());
     copy.assign(text);
     return copy;
 }
@@ -34,12 +34,12 @@ void rebuild(const std::string& input, std::string& output, int offset)
     const std::size_t size = input.size();
     if (output.capacity() < size) {
         output.clear();
-        caesar_detail::reserveFresh(output, size);
+        caesar::detail::reserveFresh(output, size);
     }
     output.resize(size);
     if (size != 0) {
-        caesar_detail::rotate(reinterpret_cast<const unsigned char*>(input.data()),
-                              reinterpret_cast<unsigned char*>(&output[0]), size, offset);
+        caesar::detail::rotate(reinterpret_cast<const unsigned char*>(input.data()),
+                               reinterpret_cast<unsigned char*>(&output[0]), size, offset);
     }
 }
 

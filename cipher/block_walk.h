@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace caesar_detail {
+namespace caesar::detail {
 
 // Blocks of `width` bytes that together cover [0, size), for size >= width:
 // `count` blocks from `first`, each `stride` bytes after the one before, then
@@ -43,6 +43,6 @@ struct BlockWalk {
     std::size_t last;
 };
 
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_BLOCK_WALK_H

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace caesar_detail {
+namespace caesar::detail {
 // Internal linkage: see forwardSteps().
 namespace {
 
@@ -38,6 +38,6 @@ inline void rotateBytes(const unsigned char* __restrict in, unsigned char* __res
 }
 
 } // namespace
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_BYTE_ROTATION_H

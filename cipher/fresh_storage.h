@@ -17,7 +17,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace caesar_detail {
+namespace caesar::detail {
 
 // The huge page size of x86-64 and of aarch64 with 4 KiB pages. Advice on a
 // range aligned to it is valid, if less effective, with other page sizes.
@@ -84,6 +84,6 @@ inline void reserveFresh(std::string& text, std::size_t size)
     }
 }
 
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_FRESH_STORAGE_H

@@ -4,7 +4,7 @@
 #include <sys/auxv.h>
 #endif
 
-namespace caesar_detail {
+namespace caesar::detail {
 
 #if defined(CAESAR_HAVE_X86_KERNELS)
 
@@ -59,4 +59,4 @@ void rotate(const unsigned char* in, unsigned char* out, std::size_t size, int o
 
 #endif
 
-} // namespace caesar_detail
+} // namespace caesar::detail

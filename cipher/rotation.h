@@ -30,7 +30,7 @@
 #define CAESAR_HAVE_WASM_SIMD128_KERNEL 1
 #endif
 
-namespace caesar_detail {
+namespace caesar::detail {
 
 using Kernel = void (*)(const unsigned char* in, unsigned char* out, std::size_t size, int offset);
 
@@ -76,6 +76,6 @@ inline unsigned forwardSteps(int offset)
 
 } // namespace
 
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_ROTATION_H

@@ -10,7 +10,7 @@
 // library stays runnable on every x86-64 CPU.
 #define CAESAR_AVX2 __attribute__((target("avx2")))
 
-namespace caesar_detail {
+namespace caesar::detail {
 namespace {
 
 constexpr std::size_t width = 32;
@@ -68,6 +68,6 @@ CAESAR_AVX2 void rotateAvx2(const unsigned char* in, unsigned char* out, std::si
     rotateBlock(rotation, in + walk.last, out + walk.last);
 }
 
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_HAVE_X86_KERNELS

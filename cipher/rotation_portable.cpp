@@ -2,7 +2,7 @@
 
 #include "byte_rotation.h"
 
-namespace caesar_detail {
+namespace caesar::detail {
 
 void rotatePortable(const unsigned char* __restrict in, unsigned char* __restrict out,
                     std::size_t size, int offset)
@@ -10,4 +10,4 @@ void rotatePortable(const unsigned char* __restrict in, unsigned char* __restric
     rotateBytes(in, out, size, offset);
 }
 
-} // namespace caesar_detail
+} // namespace caesar::detail

@@ -14,7 +14,7 @@
 
 #include "byte_rotation.h"
 
-namespace caesar_detail {
+namespace caesar::detail {
 
 void rotateS390xVx(const unsigned char* __restrict in, unsigned char* __restrict out,
                    std::size_t size, int offset)
@@ -22,6 +22,6 @@ void rotateS390xVx(const unsigned char* __restrict in, unsigned char* __restrict
     rotateBytes(in, out, size, offset);
 }
 
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_HAVE_S390X_VX_KERNEL

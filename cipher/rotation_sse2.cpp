@@ -6,7 +6,7 @@
 
 #include <emmintrin.h>
 
-namespace caesar_detail {
+namespace caesar::detail {
 namespace {
 
 constexpr std::size_t width = 16;
@@ -65,6 +65,6 @@ void rotateSse2(const unsigned char* in, unsigned char* out, std::size_t size, i
     rotateBlock(rotation, in + walk.last, out + walk.last);
 }
 
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_HAVE_X86_KERNELS

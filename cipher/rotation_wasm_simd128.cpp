@@ -9,7 +9,7 @@
 
 #include <wasm_simd128.h>
 
-namespace caesar_detail {
+namespace caesar::detail {
 namespace {
 
 constexpr std::size_t width = 16;
@@ -64,6 +64,6 @@ void rotateWasmSimd128(const unsigned char* in, unsigned char* out, std::size_t 
     rotateBlock(rotation, in + walk.last, out + walk.last);
 }
 
-} // namespace caesar_detail
+} // namespace caesar::detail
 
 #endif // CAESAR_HAVE_WASM_SIMD128_KERNEL

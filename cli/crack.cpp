@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace crack {
+namespace caesar::cli::crack {
 
 namespace {
 
@@ -113,4 +113,4 @@ int run(const options::Options& options)
                                                 : listCandidates(options, model);
 }
 
-} // namespace crack
+} // namespace caesar::cli::crack

@@ -6,12 +6,12 @@
 
 #include "options.h"
 
-namespace crack {
+namespace caesar::cli::crack {
 
 // Runs options.mode, crack or candidates: the exit status, or
 // stream::outputFailed.
 int run(const options::Options& options);
 
-} // namespace crack
+} // namespace caesar::cli::crack
 
 #endif

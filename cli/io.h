@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace io {
+namespace caesar::cli::io {
 
 constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
@@ -49,6 +49,6 @@ bool describe(int fd, FileState& state);
 
 bool sameFile(const FileState& one, const FileState& other);
 
-} // namespace io
+} // namespace caesar::cli::io
 
 #endif

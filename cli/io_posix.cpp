@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace io {
+namespace caesar::cli::io {
 
 void prepareStandardStreams() {}
 
@@ -71,4 +71,4 @@ bool sameFile(const FileState& one, const FileState& other)
     return one.volume == other.volume && one.fileLow == other.fileLow;
 }
 
-} // namespace io
+} // namespace caesar::cli::io

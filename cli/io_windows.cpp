@@ -7,7 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
-namespace io {
+namespace caesar::cli::io {
 
 namespace {
 
@@ -114,4 +114,4 @@ bool sameFile(const FileState& one, const FileState& other)
     return volumesMatch && one.fileHigh == other.fileHigh && one.fileLow == other.fileLow;
 }
 
-} // namespace io
+} // namespace caesar::cli::io

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <new>
 
+namespace caesar::cli {
 namespace {
 
 int run(int argc, char** argv)
@@ -37,12 +38,14 @@ int run(int argc, char** argv)
 }
 
 } // namespace
+} // namespace caesar::cli
 
 int main(int argc, char** argv)
 {
     // The character set decides which bytes of a file name a message can
     // show as they are; the cipher itself never depends on the locale.
     std::setlocale(LC_CTYPE, "");
+    using namespace caesar::cli;
     io::prepareStandardStreams();
     int status;
     try {

@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <vector>
 
-namespace messages {
+namespace caesar::cli::messages {
 
 const char* const programName = "caesar";
 
@@ -243,4 +243,4 @@ void usageError(const std::string& text)
     emit(line(text) + "Try '" + programName + " --help' for more information.\n");
 }
 
-} // namespace messages
+} // namespace caesar::cli::messages

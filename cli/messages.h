@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace messages {
+namespace caesar::cli::messages {
 
 extern const char* const programName;
 
@@ -37,6 +37,6 @@ void shiftChosen(int shift, double probability);
 // A usage error, and the hint on where to learn the usage.
 void usageError(const std::string& text);
 
-} // namespace messages
+} // namespace caesar::cli::messages
 
 #endif

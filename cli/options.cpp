@@ -15,7 +15,7 @@
 #define CAESAR_VERSION "unknown"
 #endif
 
-namespace options {
+namespace caesar::cli::options {
 
 namespace {
 
@@ -326,4 +326,4 @@ std::string versionText()
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-} // namespace options
+} // namespace caesar::cli::options

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace options {
+namespace caesar::cli::options {
 
 // The exit status of a usage error, and of an unusable --sample.
 constexpr int usageErrorStatus = 2;
@@ -38,6 +38,6 @@ Action parse(int argc, char** argv, Options& options);
 std::string helpText();
 std::string versionText();
 
-} // namespace options
+} // namespace caesar::cli::options
 
 #endif

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace stream {
+namespace caesar::cli::stream {
 
 namespace {
 
@@ -223,4 +223,4 @@ bool closeOutput()
     return true;
 }
 
-} // namespace stream
+} // namespace caesar::cli::stream

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace stream {
+namespace caesar::cli::stream {
 
 // What the functions below return, instead of an exit status, once they
 // have reported a failed write: it ends the work at once, and there is no
@@ -50,6 +50,6 @@ int writeText(const std::string& text);
 // nothing was written to it.
 bool closeOutput();
 
-} // namespace stream
+} // namespace caesar::cli::stream
 
 #endif

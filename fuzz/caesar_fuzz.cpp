@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Caesar cipher;
     const std::string enciphered = cipher.encode(shift, text);
-    require(enciphered == reference::rotate(text, reduced), "encode matches the reference");
+    require(enciphered == caesar::reference::rotate(text, reduced), "encode matches the reference");
     requireOnlyLettersMove(text, enciphered);
     requireState(cipher, text, reduced, enciphered);
 
@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cipher.setShift(shift);
     require(cipher.getOutput() == text, "setters leave the result alone");
     require(cipher.encode() == enciphered, "encode() matches encode(shift, text)");
-    require(cipher.decode() == reference::rotate(text, -reduced), "decode() reads the stored text");
-    requireState(cipher, text, reduced, reference::rotate(text, -reduced));
+    require(cipher.decode() == caesar::reference::rotate(text, -reduced),
+            "decode() reads the stored text");
+    requireState(cipher, text, reduced, caesar::reference::rotate(text, -reduced));
 
     cipher.reset();
     requireState(cipher, "", 0, "");

@@ -156,7 +156,8 @@ struct Texts {
 Texts makeTexts(std::size_t earlierSize, std::size_t freshSize)
 {
     std::mt19937 rng(5);
-    return {std::string(earlierSize, 'E'), "N" + reference::randomBytes(rng, freshSize - 1)};
+    return {std::string(earlierSize, 'E'),
+            "N" + caesar::reference::randomBytes(rng, freshSize - 1)};
 }
 
 const std::vector<Texts>& textRounds()
@@ -252,8 +253,8 @@ void nothing(Caesar&) {}
 std::vector<Operation> operations()
 {
     const int forward = newShift % 26;
-    const std::string encoded = reference::rotate(newText(), forward);
-    const std::string decoded = reference::rotate(newText(), -forward);
+    const std::string encoded = caesar::reference::rotate(newText(), forward);
+    const std::string decoded = caesar::reference::rotate(newText(), -forward);
     const Check storesInput = [](const State& before, const State& after) {
         EXPECT_EQ(after.input, newText());
         EXPECT_EQ(after.shift, before.shift);
@@ -269,7 +270,7 @@ std::vector<Operation> operations()
         {"getInput", nothing, [](Caesar& c) { return c.getInput(); }, unchanged, unchanged,
          earlierText()},
         {"getOutput", nothing, [](Caesar& c) { return c.getOutput(); }, unchanged, unchanged,
-         reference::rotate(earlierText(), earlierShift)},
+         caesar::reference::rotate(earlierText(), earlierShift)},
         {"encode()", setNewState, [](Caesar& c) { return c.encode(); }, partialResult(encoded),
          fullResult(encoded), encoded},
         {"decode()", setNewState, [](Caesar& c) { return c.decode(); }, partialResult(decoded),

@@ -20,9 +20,9 @@
 
 namespace {
 
-using analysis::Candidate;
-using analysis::LanguageModel;
-using analysis::rankShifts;
+using caesar::analysis::Candidate;
+using caesar::analysis::LanguageModel;
+using caesar::analysis::rankShifts;
 
 const LanguageModel& english()
 {
@@ -36,7 +36,8 @@ int topShift(const std::string& secret, const LanguageModel& model)
 
 int chiSquaredShift(const std::string& secret)
 {
-    const auto statistics = analysis::chiSquaredStatistics(secret, english().letterFrequencies());
+    const auto statistics =
+        caesar::analysis::chiSquaredStatistics(secret, english().letterFrequencies());
     return static_cast<int>(std::min_element(statistics.begin(), statistics.end()) -
                             statistics.begin());
 }
@@ -144,7 +145,7 @@ TEST(RankShifts, FollowsTheCiphersLetterRules)
     EXPECT_GT(english().wordLogProbability("ca", false), english().wordLogProbability("ca", true));
     EXPECT_THROW(english().wordLogProbability("Cat"), std::invalid_argument);
 
-    const auto counts = analysis::letterCounts("Hello, World! \xc4\xe4 zZ");
+    const auto counts = caesar::analysis::letterCounts("Hello, World! \xc4\xe4 zZ");
     EXPECT_EQ(counts['l' - 'a'], 3U);
     EXPECT_EQ(counts['z' - 'a'], 2U);
     EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}), 12U);
@@ -164,7 +165,7 @@ TEST(LanguageModel, SerializedFormReadsBackToTheSameModel)
     // The committed file is in the order the model keeps its words, which
     // is what lets the built-in model load without sorting them.
     const std::string bytes = english().serialize();
-    EXPECT_EQ(bytes, analysis::detail::englishModel());
+    EXPECT_EQ(bytes, caesar::analysis::detail::englishModel());
     const LanguageModel copy = LanguageModel::deserialize(bytes);
     EXPECT_EQ(copy.serialize(), bytes);
     EXPECT_EQ(copy.score("The quick brown fox"), english().score("The quick brown fox"));

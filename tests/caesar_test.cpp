@@ -12,7 +12,7 @@
 
 namespace {
 
-using reference::randomBytes;
+using caesar::reference::randomBytes;
 
 using namespace std::string_literals;
 
@@ -82,11 +82,11 @@ TEST(Caesar, KnownAnswers)
 // block size, where a boundary slip would show.
 TEST(Caesar, EveryByteUnderEveryShiftMatchesReference)
 {
-    const std::string bytes = reference::allBytes();
+    const std::string bytes = caesar::reference::allBytes();
     for (int shift = -25; shift <= 25; ++shift) {
         SCOPED_TRACE(shift);
-        const std::string forward = reference::rotate(bytes, shift);
-        const std::string backward = reference::rotate(bytes, -shift);
+        const std::string forward = caesar::reference::rotate(bytes, shift);
+        const std::string backward = caesar::reference::rotate(bytes, -shift);
 
         Caesar steps;
         steps.setShift(shift);
@@ -111,8 +111,8 @@ TEST(Caesar, LongTextsMatchReference)
         SCOPED_TRACE(size);
         const std::string text = randomBytes(rng, size);
         Caesar cipher;
-        EXPECT_EQ(cipher.encode(11, text), reference::rotate(text, 11));
-        EXPECT_EQ(cipher.decode(-7, text), reference::rotate(text, 7));
+        EXPECT_EQ(cipher.encode(11, text), caesar::reference::rotate(text, 11));
+        EXPECT_EQ(cipher.decode(-7, text), caesar::reference::rotate(text, 7));
     }
 }
 
@@ -128,7 +128,7 @@ TEST(Caesar, ResultsOfChangingLengthsDoNotMix)
         const std::string text = randomBytes(rng, size);
         cipher.setInput(text);
         cipher.setShift(shift);
-        EXPECT_EQ(cipher.encode(), reference::rotate(text, shift));
+        EXPECT_EQ(cipher.encode(), caesar::reference::rotate(text, shift));
         EXPECT_EQ(cipher.getOutput().size(), size);
         shift = -(shift + 3) % 26;
     }
@@ -146,7 +146,7 @@ TEST(Caesar, RandomTextsAndShiftsRoundTrip)
         const std::string text = randomBytes(rng, length(rng));
         SCOPED_TRACE(shift);
         const std::string enciphered = encoder.encode(shift, text);
-        ASSERT_EQ(enciphered, reference::rotate(text, shift % 26));
+        ASSERT_EQ(enciphered, caesar::reference::rotate(text, shift % 26));
         ASSERT_EQ(decoder.decode(shift, enciphered), text);
         // Encoding by a shift is decoding by its negation.
         ASSERT_EQ(decoder.decode(-(shift % 26), text), enciphered);

@@ -32,7 +32,7 @@ s390x)
 esac
 
 mapfile -t code < <("$objdump" -d -C --no-show-raw-insn "$library" |
-    awk -v start="^[0-9a-f]+ <caesar_detail::$kernel[(]" '$0 ~ start {inside = 1; next} /^$/ {inside = 0} inside')
+    awk -v start="^[0-9a-f]+ <caesar::detail::$kernel[(]" '$0 ~ start {inside = 1; next} /^$/ {inside = 0} inside')
 if ((${#code[@]} == 0)); then
     echo "$kernel not found in $library" >&2
     exit 1
@@ -45,7 +45,7 @@ for line in "${code[@]}"; do
     here=$((16#${field//[[:space:]]/}))
     addresses+=("$here")
     target=-1
-    if [[ $line =~ [[:space:],]([0-9a-f]+)\ \<caesar_detail::$kernel\( ]] &&
+    if [[ $line =~ [[:space:],]([0-9a-f]+)\ \<caesar::detail::$kernel\( ]] &&
         ((16#${BASH_REMATCH[1]} <= here)); then
         target=$((16#${BASH_REMATCH[1]}))
     fi

@@ -24,8 +24,8 @@
 
 namespace {
 
-using caesar_detail::hugePageSize;
-using caesar_detail::hugePageThreshold;
+using caesar::detail::hugePageSize;
+using caesar::detail::hugePageThreshold;
 
 TEST(HugePageRange, RoundsInwardToWholePages)
 {
@@ -52,7 +52,7 @@ TEST(HugePageRange, RoundsInwardToWholePages)
     for (const Case& c : cases) {
         SCOPED_TRACE("begin page+" + std::to_string(c.begin - page) + ", size " +
                      std::to_string(c.size));
-        const caesar_detail::HugePages pages = caesar_detail::wholeHugePages(c.begin, c.size);
+        const caesar::detail::HugePages pages = caesar::detail::wholeHugePages(c.begin, c.size);
         EXPECT_EQ(pages.first, c.first);
         EXPECT_EQ(pages.end, c.end);
     }
@@ -94,10 +94,10 @@ TEST(LargeCopies, ExactAcrossTheThreshold)
     // The rotation works byte by byte, so each text and its results are
     // prefixes of the largest ones.
     std::mt19937 rng(12);
-    const std::string longText = reference::randomBytes(rng, largest);
+    const std::string longText = caesar::reference::randomBytes(rng, largest);
     const int shift = 11;
-    const std::string longEncoded = reference::rotate(longText, shift);
-    const std::string longDecoded = reference::rotate(longText, -shift);
+    const std::string longEncoded = caesar::reference::rotate(longText, shift);
+    const std::string longDecoded = caesar::reference::rotate(longText, -shift);
 
     for (std::size_t size : sizes) {
         SCOPED_TRACE("size " + std::to_string(size));
@@ -188,7 +188,7 @@ TEST(LargeCopies, AdvisedForHugePages)
     cipher.setInput(std::string(hugePageThreshold + hugePageSize, 'a'));
     const std::string copies[] = {cipher.getInput(), cipher.encode(), cipher.getOutput()};
     for (const std::string& copy : copies) {
-        const caesar_detail::HugePages pages = caesar_detail::wholeHugePages(
+        const caesar::detail::HugePages pages = caesar::detail::wholeHugePages(
             reinterpret_cast<std::uintptr_t>(copy.data()), copy.size());
         ASSERT_LT(pages.first, pages.end);
         EXPECT_NE(mappingFlags(pages.first).find(" hg"), std::string::npos)

@@ -25,7 +25,8 @@ unsigned char patternAt(std::size_t i)
 std::size_t firstMismatch(const std::string& result, int offset)
 {
     for (std::size_t i = 0; i < result.size(); ++i) {
-        if (static_cast<unsigned char>(result[i]) != reference::rotateByte(patternAt(i), offset)) {
+        if (static_cast<unsigned char>(result[i]) !=
+            caesar::reference::rotateByte(patternAt(i), offset)) {
             return i;
         }
     }

@@ -44,13 +44,13 @@ TEST_F(Latin1Locale, BytesAbove127PassThrough)
     ASSERT_TRUE(std::isupper(0xC0)) << "the locale does not classify 0xC0 as upper case";
     ASSERT_TRUE(std::islower(0xE9)) << "the locale does not classify 0xE9 as lower case";
 
-    const std::string bytes = reference::allBytes();
+    const std::string bytes = caesar::reference::allBytes();
     const std::string high = bytes.substr(128);
     for (int shift = -25; shift <= 25; ++shift) {
         SCOPED_TRACE(shift);
         Caesar cipher;
-        EXPECT_EQ(cipher.encode(shift, bytes), reference::rotate(bytes, shift));
-        EXPECT_EQ(cipher.decode(shift, bytes), reference::rotate(bytes, -shift));
+        EXPECT_EQ(cipher.encode(shift, bytes), caesar::reference::rotate(bytes, shift));
+        EXPECT_EQ(cipher.decode(shift, bytes), caesar::reference::rotate(bytes, -shift));
         EXPECT_EQ(cipher.encode(shift, high), high);
         EXPECT_EQ(cipher.decode(shift, cipher.encode(shift, bytes)), bytes);
     }

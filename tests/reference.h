@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-namespace reference {
+namespace caesar::reference {
 
 inline unsigned char rotateByte(unsigned char c, int offset)
 {
@@ -54,6 +54,6 @@ inline std::string randomBytes(std::mt19937& rng, std::size_t size)
     return text;
 }
 
-} // namespace reference
+} // namespace caesar::reference
 
 #endif // CAESAR_TEST_REFERENCE_H

@@ -22,7 +22,7 @@ namespace {
 
 struct NamedKernel {
     const char* name;
-    caesar_detail::Kernel kernel;
+    caesar::detail::Kernel kernel;
     bool runnable;
 };
 
@@ -35,15 +35,15 @@ void PrintTo(const NamedKernel& kernel, std::ostream* os)
 std::vector<NamedKernel> kernels()
 {
     std::vector<NamedKernel> all = {
-        {"portable", caesar_detail::rotatePortable, true},
-        {"dispatch", caesar_detail::rotate, true},
+        {"portable", caesar::detail::rotatePortable, true},
+        {"dispatch", caesar::detail::rotate, true},
     };
 #if defined(CAESAR_HAVE_X86_KERNELS)
-    all.push_back({"sse2", caesar_detail::rotateSse2, true});
-    all.push_back({"avx2", caesar_detail::rotateAvx2, caesar_detail::cpuHasAvx2()});
+    all.push_back({"sse2", caesar::detail::rotateSse2, true});
+    all.push_back({"avx2", caesar::detail::rotateAvx2, caesar::detail::cpuHasAvx2()});
 #endif
 #if defined(CAESAR_HAVE_S390X_VX_KERNEL)
-    all.push_back({"s390x_vx", caesar_detail::rotateS390xVx, caesar_detail::cpuHasS390xVx()});
+    all.push_back({"s390x_vx", caesar::detail::rotateS390xVx, caesar::detail::cpuHasS390xVx()});
 #endif
     return all;
 }
@@ -76,7 +76,7 @@ protected:
 
         GetParam().kernel(in, out, text.size(), offset);
 
-        const std::string expected = reference::rotate(text, offset);
+        const std::string expected = caesar::reference::rotate(text, offset);
         ASSERT_EQ(std::string(reinterpret_cast<char*>(out), text.size()), expected)
             << "size " << text.size() << ", offset " << offset << ", misalign " << misalign
             << ", distance " << distance;
@@ -93,7 +93,7 @@ TEST_P(Kernel, EveryByteUnderEveryOffset)
 {
     // Twice over, so every byte value lands in every lane of a 256-bit vector
     // at some shift of the start.
-    const std::string bytes = reference::allBytes() + reference::allBytes();
+    const std::string bytes = caesar::reference::allBytes() + caesar::reference::allBytes();
     for (int offset = -25; offset <= 25; ++offset) {
         for (std::size_t start : {0u, 1u, 7u, 31u}) {
             for (std::size_t distance : {0u, 16u, 1000u, 3000u}) {
@@ -170,7 +170,7 @@ TEST(CpuFeatures, Avx2AnswerAgreesWithCpuinfo)
         }
         GTEST_SKIP() << "/proc/cpuinfo shows no CPU flags";
     }
-    const bool answered = caesar_detail::cpuHasAvx2();
+    const bool answered = caesar::detail::cpuHasAvx2();
     if (answered != *listed && !inCi) {
         GTEST_SKIP() << "cpuHasAvx2() says " << answered << ", /proc/cpuinfo " << *listed;
     }
@@ -197,7 +197,7 @@ bool facilityListHasVector()
 // through the scalar loop with everything green.
 TEST(CpuFeatures, VectorAnswerAgreesWithFacilityList)
 {
-    EXPECT_EQ(caesar_detail::cpuHasS390xVx(), facilityListHasVector())
+    EXPECT_EQ(caesar::detail::cpuHasS390xVx(), facilityListHasVector())
         << "cpuHasS390xVx() disagrees with the CPU's facility list";
 }
 #endif

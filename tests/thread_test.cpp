@@ -15,7 +15,7 @@
 
 namespace {
 
-using reference::randomBytes;
+using caesar::reference::randomBytes;
 
 TEST(Caesar, DistinctObjectsWorkOnSeveralThreadsAtOnce)
 {
@@ -32,7 +32,7 @@ TEST(Caesar, DistinctObjectsWorkOnSeveralThreadsAtOnce)
                 const std::string text = randomBytes(rng, 1 + static_cast<std::size_t>(i) * 37);
                 const int shift = shiftOf(rng);
                 const std::string enciphered = cipher.encode(shift, text);
-                if (enciphered != reference::rotate(text, shift % 26) ||
+                if (enciphered != caesar::reference::rotate(text, shift % 26) ||
                     cipher.decode(shift, enciphered) != text) {
                     ++failures[static_cast<std::size_t>(t)];
                 }

@@ -20,10 +20,10 @@
 
 namespace {
 
-using analysis::LanguageModel;
+using caesar::analysis::LanguageModel;
+using caesar::web::fromBytes;
 using emscripten::optional_override;
 using emscripten::val;
-using web::fromBytes;
 
 template <typename Number, std::size_t size>
 val toArray(const std::array<Number, size>& numbers)
@@ -40,7 +40,8 @@ val toArray(const std::array<Number, size>& numbers)
 val rankShifts(const val& text, const LanguageModel& model)
 {
     val candidates = val::array();
-    for (const analysis::Candidate& candidate : analysis::rankShifts(fromBytes(text), model)) {
+    for (const caesar::analysis::Candidate& candidate :
+         caesar::analysis::rankShifts(fromBytes(text), model)) {
         val entry = val::object();
         entry.set("shift", candidate.shift);
         entry.set("score", candidate.score);
@@ -63,6 +64,6 @@ EMSCRIPTEN_BINDINGS(analysis)
                   }));
     emscripten::function("rankShifts", &rankShifts);
     emscripten::function("letterCounts", optional_override([](const val& text) {
-                             return toArray(analysis::letterCounts(fromBytes(text)));
+                             return toArray(caesar::analysis::letterCounts(fromBytes(text)));
                          }));
 }

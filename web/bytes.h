@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-namespace web {
+namespace caesar::web {
 
 // A fresh Uint8Array holding a copy of `bytes`. The copy is made at once,
 // before the module's memory can grow and move, by slice(): the Uint8Array
@@ -48,6 +48,6 @@ inline std::string fromBytes(const emscripten::val& bytes)
     return text;
 }
 
-} // namespace web
+} // namespace caesar::web
 
 #endif // CAESAR_WEB_BYTES_H

@@ -16,10 +16,10 @@
 
 namespace {
 
+using caesar::web::fromBytes;
+using caesar::web::toUint8Array;
 using emscripten::optional_override;
 using emscripten::val;
-using web::fromBytes;
-using web::toUint8Array;
 
 } // namespace
 

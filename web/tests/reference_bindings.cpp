@@ -8,8 +8,9 @@
 
 EMSCRIPTEN_BINDINGS(reference)
 {
-    emscripten::function(
-        "rotate", emscripten::optional_override([](const emscripten::val& text, int offset) {
-            return web::toUint8Array(reference::rotate(web::fromBytes(text), offset));
-        }));
+    emscripten::function("rotate",
+                         emscripten::optional_override([](const emscripten::val& text, int offset) {
+                             return caesar::web::toUint8Array(
+                                 caesar::reference::rotate(caesar::web::fromBytes(text), offset));
+                         }));
 }

@@ -1,5 +1,8 @@
 #include "scoring.h"
 
+#include "word_division.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -7,10 +10,7 @@
 #include <vector>
 
 namespace caesar::analysis::detail {
-namespace {
 
-// The share of the words' counts that the word has, or with `complete`
-// false, that the words starting with it have together.
 double dictionaryProbability(const WordTable& words, std::string_view word, bool complete)
 {
     const double total = words.countBefore(words.size());
@@ -21,8 +21,6 @@ double dictionaryProbability(const WordTable& words, std::string_view word, bool
     const auto [first, last] = words.prefixRange(word);
     return (words.countBefore(last) - words.countBefore(first)) / total;
 }
-
-} // namespace
 
 double logAdd(double a, double b)
 {
@@ -42,25 +40,29 @@ double unknownWordWeight(double types, double tokens)
 
 double wordLogProbability(const ModelParts& model, std::string_view word, bool complete)
 {
-    const double known = dictionaryProbability(model.words, word, complete);
-    const double spelled =
-        std::log(model.unknownWeight) + model.spelling.logProbability(word, complete);
+    return wordLogProbability(model, dictionaryProbability(model.words, word, complete),
+                              model.spelling.logProbability(word, complete));
+}
+
+double wordLogProbability(const ModelParts& model, double known, double spelledLog)
+{
+    const double spelled = std::log(model.unknownWeight) + spelledLog;
     if (known == 0) {
         return spelled;
     }
     return logAdd(std::log((1.0 - model.unknownWeight) * known), spelled);
 }
 
-double textScore(const ModelParts& model, std::string_view text)
+double textScore(const ModelParts& model, std::string_view text, TextEnd end)
 {
     double sum = 0;
-    forEachWord(text, [&](const std::string& word, bool complete) {
+    forEachWord(text, end, [&](const std::string& word, bool complete) {
         sum += wordLogProbability(model, word, complete);
     });
     return sum;
 }
 
-std::array<double, 26> shiftScores(const ModelParts& model, std::string_view text)
+std::array<double, 26> shiftScores(const ModelParts& model, std::string_view text, TextEnd end)
 {
     // Each distinct word is scored once per shift, however often it occurs.
     struct Word {
@@ -70,7 +72,7 @@ std::array<double, 26> shiftScores(const ModelParts& model, std::string_view tex
     };
     std::vector<Word> distinct;
     std::unordered_map<std::string, std::size_t> seen;
-    forEachWord(text, [&](const std::string& word, bool complete) {
+    forEachWord(text, end, [&](const std::string& word, bool complete) {
         if (!complete) {
             distinct.push_back({word, false, 1.0});
             return;
@@ -90,12 +92,76 @@ std::array<double, 26> shiftScores(const ModelParts& model, std::string_view tex
         for (const Word& word : distinct) {
             deciphered = word.letters;
             for (char& letter : deciphered) {
-                letter =
-                    static_cast<char>('a' + (letter - 'a' + alphabetSize - shift) % alphabetSize);
+                if (letter != '\'') {
+                    letter = static_cast<char>('a' + (letter - 'a' + alphabetSize - shift) %
+                                                         alphabetSize);
+                }
             }
             sum += word.occurrences * wordLogProbability(model, deciphered, word.complete);
         }
         scores[static_cast<std::size_t>(shift)] = sum;
+    }
+    return scores;
+}
+
+namespace {
+
+// log((1 - w) exp(asDivided) + w exp(anyDivision)) for w = anyDivisionWeight,
+// exactly asDivided when the two readings agree, as for a single word.
+double mixReadings(double asDivided, double anyDivision)
+{
+    const double gain = anyDivision - asDivided;
+    if (gain <= 0) {
+        return asDivided + std::log1p(anyDivisionWeight * std::expm1(gain));
+    }
+    return anyDivision + std::log(anyDivisionWeight + (1 - anyDivisionWeight) * std::exp(-gain));
+}
+
+} // namespace
+
+std::array<double, 26> readingScores(const ModelParts& model, std::string_view text, TextEnd end)
+{
+    // The part read in both ways: up to the end of the word that holds the
+    // last of its letters, or at that letter itself when the word runs on
+    // for as long again (letters run together), where the part ends cut.
+    std::size_t letters = 0;
+    std::size_t split = 0;
+    while (split < text.size() && letters < anyDivisionLetters) {
+        letters += letterIndex(text[split++]) >= 0 ? 1U : 0U;
+    }
+    const std::size_t limit = std::min(text.size(), split + anyDivisionLetters);
+    std::size_t wordEnd = split;
+    while (wordEnd < limit && letterIndex(text[wordEnd]) >= 0) {
+        ++wordEnd;
+    }
+    if (wordEnd < limit || wordEnd == text.size()) {
+        split = wordEnd;
+    }
+    const std::string_view part = text.substr(0, split);
+    const std::string_view rest = text.substr(split);
+    TextEnd partEnd = end;
+    if (!rest.empty()) {
+        partEnd = letterIndex(rest.front()) >= 0 ? TextEnd::cut : TextEnd::whole;
+    }
+
+    const std::array<double, 26> asDivided = shiftScores(model, part, partEnd);
+    const std::array<double, 26> restAsDivided = shiftScores(model, rest, end);
+    std::vector<std::size_t> lettersOnly;
+    for (char byte : part) {
+        const int letter = letterIndex(byte);
+        if (letter >= 0) {
+            lettersOnly.push_back(static_cast<std::size_t>(letter));
+        }
+    }
+    std::array<double, 26> scores{};
+    std::string deciphered(lettersOnly.size(), 'a');
+    for (std::size_t shift = 0; shift < scores.size(); ++shift) {
+        for (std::size_t i = 0; i < lettersOnly.size(); ++i) {
+            deciphered[i] = static_cast<char>('a' + (lettersOnly[i] + 26 - shift) % 26);
+        }
+        const double anyDivision =
+            anyDivisionLogProbability(model, deciphered, partEnd == TextEnd::whole);
+        scores[shift] = mixReadings(asDivided[shift], anyDivision) + restAsDivided[shift];
     }
     return scores;
 }

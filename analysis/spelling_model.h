@@ -27,13 +27,17 @@ constexpr std::size_t trigramIndex(std::size_t a, std::size_t b, std::size_t c)
 }
 
 // Calls onTrigram(a, b, c) for each trigram of a word in letters a..z, padded
-// with two boundaries in front and, when `complete`, one behind.
+// with two boundaries in front and, when `complete`, one behind. An
+// apostrophe in the word is not spelled: "don't" is spelled as "dont".
 template <typename OnTrigram>
 void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
 {
     std::size_t a = boundary;
     std::size_t b = boundary;
     for (char letter : word) {
+        if (letter == '\'') {
+            continue;
+        }
         const auto c = static_cast<std::size_t>(letter - 'a');
         onTrigram(a, b, c);
         a = b;
@@ -61,6 +65,11 @@ public:
     {
         return logProbabilities_[trigramIndex(a, b, c)];
     }
+    // P(c | a b) itself, for the sums that would cost a logarithm a step.
+    double probability(std::size_t a, std::size_t b, std::size_t c) const
+    {
+        return probabilities_[trigramIndex(a, b, c)];
+    }
     // Natural log of the probability of a spelling in letters a..z; with
     // `complete` false, of a word that starts with it.
     double logProbability(std::string_view word, bool complete) const;
@@ -68,6 +77,7 @@ public:
 private:
     TrigramCounts counts_;
     std::vector<double> logProbabilities_;
+    std::vector<double> probabilities_;
 };
 
 } // namespace caesar::analysis::detail

@@ -139,8 +139,10 @@ TEST(RankShifts, FollowsTheCiphersLetterRules)
     EXPECT_DOUBLE_EQ(english().score("THE Cat sAT\n"), words);
     EXPECT_DOUBLE_EQ(english().score("the1cat\xc3\xa9sat\x80"), words);
     EXPECT_DOUBLE_EQ(english().score(std::string("the\0cat-sat.", 12)), words);
-    // A text that ends on a letter may be cut inside its last word.
-    EXPECT_GT(english().score("the ca"), english().score("the ca "));
+    // A text cut short may end inside its last word; a whole one ends on a
+    // whole word, with or without a final newline.
+    EXPECT_GT(english().score("the ca", caesar::analysis::TextEnd::cut), english().score("the ca"));
+    EXPECT_DOUBLE_EQ(english().score("the ca"), english().score("the ca\n"));
     EXPECT_GT(english().wordLogProbability("ca", false), english().wordLogProbability("ca", true));
     EXPECT_THROW(english().wordLogProbability("Cat"), std::invalid_argument);
 

@@ -106,18 +106,45 @@ std::array<double, 26> shiftScores(const ModelParts& model, std::string_view tex
 
 namespace {
 
-// log((1 - w) exp(asDivided) + w exp(anyDivision)) for w = anyDivisionWeight,
-// exactly asDivided when the two readings agree, as for a single word.
-double mixReadings(double asDivided, double anyDivision)
+// log((1 - w) exp(asDivided) + w exp(anyDivision)), exactly asDivided when
+// the two readings agree, as for a single word.
+double mixReadings(double asDivided, double anyDivision, double weight)
 {
     const double gain = anyDivision - asDivided;
     if (gain <= 0) {
-        return asDivided + std::log1p(anyDivisionWeight * std::expm1(gain));
+        return asDivided + std::log1p(weight * std::expm1(gain));
     }
-    return anyDivision + std::log(anyDivisionWeight + (1 - anyDivisionWeight) * std::exp(-gain));
+    return anyDivision + std::log(weight + (1 - weight) * std::exp(-gain));
 }
 
 } // namespace
+
+double anyDivisionWeight(std::string_view text)
+{
+    std::vector<std::size_t> runs;
+    bool inRun = false;
+    for (char byte : text) {
+        const bool letter = letterIndex(byte) >= 0;
+        if (letter && !inRun) {
+            runs.push_back(0);
+        }
+        if (letter) {
+            ++runs.back();
+        }
+        inRun = letter;
+    }
+    if (runs.size() == 1) {
+        return unspacedAnyDivisionWeight;
+    }
+    constexpr std::size_t shortestGroup = 4;
+    constexpr std::size_t longestGroup = 6;
+    const std::size_t group = runs.empty() ? 0 : runs.front();
+    const bool grouped = runs.size() >= 2 && group >= shortestGroup && group <= longestGroup &&
+                         std::all_of(runs.begin(), runs.end() - 1,
+                                     [group](std::size_t run) { return run == group; }) &&
+                         runs.back() <= group;
+    return grouped ? unspacedAnyDivisionWeight : proseAnyDivisionWeight;
+}
 
 std::array<double, 26> readingScores(const ModelParts& model, std::string_view text, TextEnd end)
 {
@@ -153,6 +180,7 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
             lettersOnly.push_back(static_cast<std::size_t>(letter));
         }
     }
+    const double weight = anyDivisionWeight(part);
     std::array<double, 26> scores{};
     std::string deciphered(lettersOnly.size(), 'a');
     for (std::size_t shift = 0; shift < scores.size(); ++shift) {
@@ -161,7 +189,7 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
         }
         const double anyDivision =
             anyDivisionLogProbability(model, deciphered, partEnd == TextEnd::whole);
-        scores[shift] = mixReadings(asDivided[shift], anyDivision) + restAsDivided[shift];
+        scores[shift] = mixReadings(asDivided[shift], anyDivision, weight) + restAsDivided[shift];
     }
     return scores;
 }

@@ -99,9 +99,18 @@ double textScore(const ModelParts& model, std::string_view text, TextEnd end);
 std::array<double, 26> shiftScores(const ModelParts& model, std::string_view text, TextEnd end);
 
 // The weight of the reading in which the text's spacing says nothing about
-// its words (run together, or in groups of five), against the reading of its
-// words as the text divides them.
-inline constexpr double anyDivisionWeight = 1e-3;
+// its words, against the reading of its words as the text divides them.
+// Spacing that looks like prose (words of different lengths) is believed,
+// but for a small chance: as for every weight here, the figure is a prior,
+// not fitted to any text. Letters in a single run, or in groups that all
+// have the same length of four to six letters but for a shorter last one,
+// are as likely words run together or set in groups as words in their own
+// right.
+inline constexpr double proseAnyDivisionWeight = 1e-3;
+inline constexpr double unspacedAnyDivisionWeight = 0.5;
+
+// The weight for a text laid out as `text` is (see above).
+double anyDivisionWeight(std::string_view text);
 
 // At most this many letters of a text are read in the divisions of their
 // own: beyond them, every form of text is broken as surely as spaced prose,
@@ -111,7 +120,7 @@ inline constexpr std::size_t anyDivisionLetters = 160;
 // For each shift 0..25, the log-likelihood of the deciphered text as a
 // mixture of two readings: its words as the text divides them, and its
 // letters divided into words in any way (see word_division.h), weighted by
-// anyDivisionWeight. Spacing is thus evidence, not law: spaced prose scores
+// anyDivisionWeight of the text's layout. Spacing is thus evidence, not law: spaced prose scores
 // almost as by shiftScores, and letters run together or in fixed groups
 // score as the words they spell.
 std::array<double, 26> readingScores(const ModelParts& model, std::string_view text, TextEnd end);

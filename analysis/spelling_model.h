@@ -28,17 +28,17 @@ constexpr std::size_t trigramIndex(std::size_t a, std::size_t b, std::size_t c)
 
 // Calls onTrigram(a, b, c) for each trigram of a word in letters a..z, padded
 // with two boundaries in front and, when `complete`, one behind. An
-// apostrophe in the word is not spelled: "don't" is spelled as "dont".
+// apostrophe inside the word is spelled as a boundary: "don't" as "don_t",
+// whose trigrams "on_", "n_t" and "_t_" only contractions and possessives
+// teach the model, so that an apostrophe where none belongs costs a
+// spelling what it should.
 template <typename OnTrigram>
 void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
 {
     std::size_t a = boundary;
     std::size_t b = boundary;
     for (char letter : word) {
-        if (letter == '\'') {
-            continue;
-        }
-        const auto c = static_cast<std::size_t>(letter - 'a');
+        const std::size_t c = letter == '\'' ? boundary : static_cast<std::size_t>(letter - 'a');
         onTrigram(a, b, c);
         a = b;
         b = c;

@@ -8,10 +8,10 @@
 #include "scoring.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace caesar::analysis {
@@ -37,7 +37,9 @@ const LanguageModel& LanguageModel::english()
 LanguageModel LanguageModel::fromSample(std::string_view sample)
 {
     detail::ModelCounts counts;
-    std::map<std::string, std::uint64_t> words;
+    // Hashed, then sorted once: a tree of strings would take many times the
+    // sample's own size.
+    std::unordered_map<std::string, std::uint64_t> words;
     // A sample is whole: its last word is a word, not the start of one.
     detail::forEachWord(sample, TextEnd::whole, [&](const std::string& word, bool) {
         ++words[word];
@@ -53,9 +55,12 @@ LanguageModel LanguageModel::fromSample(std::string_view sample)
     if (words.empty()) {
         throw std::invalid_argument("the sample has no letters");
     }
+    detail::WordList unsorted;
     for (const auto& [word, count] : words) {
-        counts.words.add(word, count);
+        unsorted.add(word, count);
     }
+    words.clear();
+    counts.words = detail::sortedByBytes(unsorted);
     return LanguageModel(std::move(counts));
 }
 

@@ -155,6 +155,45 @@ int main(int argc, char** argv)
                     share(groupedRight[2]), share(groupedRight[3]), share(chiRight));
     }
 
+    // How often text of 20 letters or more is said to read as no language:
+    // English snippets (spaced, and run together) against random letters,
+    // base64 and binary data with as many letters.
+    std::cout << "\n\nletters\ttrials\tenglish\ttogether\trandom\tbase64\tbinary (share judged no "
+                 "language)\n";
+    const std::string base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int letters : {20, 40}) {
+        int judged[5] = {};
+        for (int trial = 0; trial < trials; ++trial) {
+            std::string plain;
+            while (plain.empty()) {
+                plain = wholeWords(text, wordStarts[random() % wordStarts.size()], letters);
+            }
+            std::string forms[5] = {plain, regrouped(plain, 0), "", "", ""};
+            while (forms[2].size() < static_cast<std::size_t>(letters)) {
+                forms[2] += static_cast<char>('a' + random() % 26);
+            }
+            for (int seen = 0; seen < letters;) {
+                forms[3] += base64[random() % base64.size()];
+                seen += isLetter(forms[3].back()) ? 1 : 0;
+            }
+            for (int seen = 0; seen < letters;) {
+                forms[4] += static_cast<char>(random() % 256);
+                seen += isLetter(forms[4].back()) ? 1 : 0;
+            }
+            const int shift = 1 + static_cast<int>(random() % 25);
+            for (int f = 0; f < 5; ++f) {
+                const std::string secret = f < 2 ? cipher.encode(shift, forms[f]) : forms[f];
+                judged[f] += caesar::analysis::readsAsNoLanguage(
+                                 secret, caesar::analysis::rankShifts(secret, model).front())
+                                 ? 1
+                                 : 0;
+            }
+        }
+        const auto share = [trials](int count) { return count / static_cast<double>(trials); };
+        std::printf("%d\t%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n", letters, trials, share(judged[0]),
+                    share(judged[1]), share(judged[2]), share(judged[3]), share(judged[4]));
+    }
+
     // 64 KiB of the held-out text, repeated as needed, enciphered.
     std::string sample;
     while (sample.size() < 65536) {

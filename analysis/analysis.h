@@ -11,11 +11,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace caesar::analysis {
+
+namespace detail {
+struct ModelCounts;
+struct ModelParts;
+} // namespace detail
 
 // Word and letter statistics of one language, used to score candidate plain
 // texts.
@@ -29,8 +35,8 @@ namespace caesar::analysis {
 // spelling alone. A text that ends on a letter may end inside a word, so its
 // last word is scored as the start of a word.
 //
-// A model is a value: copyable, movable, and safe to share between threads
-// for reading.
+// A model is a value: copyable (cheaply: copies share the tables, which
+// never change), movable, and safe to share between threads.
 class LanguageModel {
 public:
     // The built-in English model, compiled into the library from the
@@ -45,7 +51,8 @@ public:
 
     // Reads a model in the committed compact form (the file
     // `analysis/english.model`); throws std::invalid_argument, naming the
-    // line, when the bytes are not a well-formed model.
+    // line and the fault, when the bytes are not a well-formed model with at
+    // least one letter and one word.
     static LanguageModel deserialize(std::string_view bytes);
 
     // The model in the form that deserialize reads. The same model always
@@ -70,51 +77,13 @@ public:
     std::array<double, 26> shiftScores(std::string_view text) const;
 
     // How many distinct words the model knows.
-    std::size_t vocabularySize() const { return wordCounts_.size(); }
+    std::size_t vocabularySize() const;
 
 private:
-    static constexpr std::size_t symbols = 27; // a..z and the word boundary
-    static constexpr std::size_t trigramCount = symbols * symbols * symbols;
+    explicit LanguageModel(detail::ModelCounts counts);
 
-    LanguageModel() = default;
-    // Derives every probability table from the counts; the words must be in
-    // byte order.
-    void prepare();
-    void addWord(std::string_view word, std::uint64_t count);
-    std::string_view wordAt(std::size_t index) const;
-    bool wordsStrictlyAscending() const;
-    void sortWords();
-    std::size_t firstWordNotBefore(std::size_t from, std::string_view key) const;
-    void buildWordTable();
-    void buildTrigramTable();
-    std::uint32_t hashTag(std::uint64_t hash) const;
-    std::size_t findWord(std::string_view word) const;
-    double spellingLogProbability(std::string_view word, bool complete) const;
-    double dictionaryProbability(std::string_view word, bool complete) const;
-
-    // The counts: what serialize writes and deserialize reads.
-    std::array<std::uint64_t, 26> letters_{};
-    std::vector<std::uint64_t> trigrams_ = std::vector<std::uint64_t>(trigramCount);
-    // The words one after another, each followed by a space, in byte order
-    // once prepared: word i starts at wordStarts_[i] and ends before the
-    // space at wordStarts_[i + 1] - 1. One buffer rather than a string each,
-    // so that the built-in model builds quickly, and offsets rather than
-    // views, so that a copy of the model needs no fixing up.
-    std::string wordText_;
-    std::vector<std::size_t> wordStarts_ = std::vector<std::size_t>(1);
-    std::vector<std::uint64_t> wordCounts_;
-
-    // Derived by prepare().
-    std::vector<double> trigramLog_; // log P(c | a b), index (a*27 + b)*27 + c
-    std::vector<double> cumulative_; // cumulative_[i]: count of words 0..i-1
-    // Open-addressing hash of the words, in 32-bit slots to keep it small:
-    // each holds the word's index + 1 in the bits of indexMask_ (0: empty)
-    // and the top bits of its hash above them, so that most probes need not
-    // touch the word.
-    std::vector<std::uint32_t> table_;
-    std::uint32_t indexMask_ = 0;
-    double totalWords_ = 0;
-    double unknownWeight_ = 0; // probability mass of unseen words
+    // Built once and never changed, so that copies share it.
+    std::shared_ptr<const detail::ModelParts> parts_;
 };
 
 struct Candidate {

@@ -82,7 +82,10 @@ TEST(RankShifts, UnknownWordsDegradeGracefully)
     EXPECT_GT(unknown, english().wordLogProbability(cipher.decode(11, "szczepanski")));
 }
 
-TEST(RankShifts, ProbabilitiesAreTheNormalisedScoresBestFirst)
+// Each candidate's score is that of the text deciphered as `caesar -d -s
+// SHIFT` would decipher it; the probabilities themselves are worked out by
+// hand in the ranking's own tests.
+TEST(RankShifts, ScoresAreThoseOfTheDecipheredTextsBestFirst)
 {
     Caesar cipher;
     for (const std::string text :
@@ -93,12 +96,9 @@ TEST(RankShifts, ProbabilitiesAreTheNormalisedScoresBestFirst)
 
         std::vector<int> shifts;
         double sum = 0;
-        double normaliser = 0;
         for (const Candidate& candidate : ranking) {
             shifts.push_back(candidate.shift);
             sum += candidate.probability;
-            normaliser += std::exp(candidate.score - ranking.front().score);
-            // The score is that of the text deciphered as `caesar -d -s SHIFT` would.
             EXPECT_NEAR(candidate.score, english().score(cipher.decode(candidate.shift, secret)),
                         1e-9);
             EXPECT_GE(candidate.probability, 0.0);
@@ -110,8 +110,7 @@ TEST(RankShifts, ProbabilitiesAreTheNormalisedScoresBestFirst)
         EXPECT_EQ(shifts, all) << text;
         for (std::size_t i = 1; i < ranking.size(); ++i) {
             EXPECT_GE(ranking[i - 1].probability, ranking[i].probability) << text;
-            EXPECT_NEAR(ranking[i].probability,
-                        std::exp(ranking[i].score - ranking.front().score) / normaliser, 1e-12);
+            EXPECT_GE(ranking[i - 1].score, ranking[i].score) << text;
         }
     }
 }
@@ -252,6 +251,7 @@ TEST(LanguageModel, DeserializeRejectsMalformedBytes)
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of  to\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n1\n",
         header + letters + ngrams + "words 3\n4 the\n1 of to\n",
+        header + letters + ngrams + "words 0 lines 0\n",
         std::string("caesar-language-model 1 order 3\r\n") + letters + ngrams + words,
     };
     for (const std::string& bytes : malformed) {

@@ -1,0 +1,106 @@
+// The public LanguageModel: where its parts are built and where its members
+// reach them.
+#include "language_model.h"
+
+#include "analysis.h"
+#include "english_model.h"
+#include "model_file.h"
+#include "scoring.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <utility>
+
+namespace caesar::analysis {
+
+detail::ModelParts::ModelParts(ModelCounts&& counts)
+    : letters(counts.letters), spelling(std::move(counts.trigrams)), words(std::move(counts.words)),
+      unknownWeight(
+          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
+{
+}
+
+LanguageModel::LanguageModel(detail::ModelCounts counts)
+    : parts_(std::make_shared<const detail::ModelParts>(std::move(counts)))
+{
+}
+
+const LanguageModel& LanguageModel::english()
+{
+    static const LanguageModel model = deserialize(detail::englishModel());
+    return model;
+}
+
+LanguageModel LanguageModel::fromSample(std::string_view sample)
+{
+    detail::ModelCounts counts;
+    std::map<std::string, std::uint64_t> words;
+    // A sample is whole: its last word is a word, not the start of one.
+    detail::forEachWord(sample, [&](const std::string& word, bool) {
+        ++words[word];
+        for (char letter : word) {
+            ++counts.letters[static_cast<std::size_t>(letter - 'a')];
+        }
+        detail::forEachTrigram(word, true, [&](std::size_t a, std::size_t b, std::size_t c) {
+            ++counts.trigrams[detail::trigramIndex(a, b, c)];
+        });
+    });
+    if (words.empty()) {
+        throw std::invalid_argument("the sample has no letters");
+    }
+    for (const auto& [word, count] : words) {
+        counts.words.add(word, count);
+    }
+    return LanguageModel(std::move(counts));
+}
+
+LanguageModel LanguageModel::deserialize(std::string_view bytes)
+{
+    return LanguageModel(detail::readModelFile(bytes));
+}
+
+std::string LanguageModel::serialize() const
+{
+    return detail::writeModelFile(parts_->letters, parts_->spelling.counts(),
+                                  parts_->words.words());
+}
+
+std::array<double, 26> LanguageModel::letterFrequencies() const
+{
+    const std::array<std::uint64_t, 26>& letters = parts_->letters;
+    const auto total =
+        static_cast<double>(std::accumulate(letters.begin(), letters.end(), std::uint64_t{0}));
+    std::array<double, 26> frequencies{};
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        frequencies[i] = static_cast<double>(letters[i]) / total;
+    }
+    return frequencies;
+}
+
+double LanguageModel::wordLogProbability(std::string_view word, bool complete) const
+{
+    if (!std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        throw std::invalid_argument("a word is lower-case letters a..z");
+    }
+    return detail::wordLogProbability(*parts_, word, complete);
+}
+
+double LanguageModel::score(std::string_view text) const
+{
+    return detail::textScore(*parts_, text);
+}
+
+std::array<double, 26> LanguageModel::shiftScores(std::string_view text) const
+{
+    return detail::shiftScores(*parts_, text);
+}
+
+std::size_t LanguageModel::vocabularySize() const
+{
+    return parts_->words.size();
+}
+
+} // namespace caesar::analysis

@@ -1,0 +1,28 @@
+// What a LanguageModel is made of, built once from a model's counts and
+// shared, read-only, by its copies.
+#ifndef CAESAR_ANALYSIS_LANGUAGE_MODEL_H
+#define CAESAR_ANALYSIS_LANGUAGE_MODEL_H
+
+#include "model_file.h"
+#include "spelling_model.h"
+#include "word_table.h"
+
+#include <array>
+#include <cstdint>
+
+namespace caesar::analysis::detail {
+
+struct ModelParts {
+    // The counts must have at least one word.
+    explicit ModelParts(ModelCounts&& counts);
+
+    std::array<std::uint64_t, 26> letters;
+    SpellingModel spelling;
+    WordTable words;
+    // The share of the probability kept for words the model has not seen.
+    double unknownWeight;
+};
+
+} // namespace caesar::analysis::detail
+
+#endif

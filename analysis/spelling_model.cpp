@@ -1,0 +1,63 @@
+#include "spelling_model.h"
+
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace caesar::analysis::detail {
+
+Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribution& lower)
+{
+    double total = 0;
+    double kinds = 0;
+    for (double count : seenAfter) {
+        total += count;
+        kinds += count > 0 ? 1.0 : 0.0;
+    }
+    Distribution out{};
+    for (std::size_t c = 0; c < symbolCount; ++c) {
+        out[c] = total > 0 ? (seenAfter[c] + kinds * lower[c]) / (total + kinds) : lower[c];
+    }
+    return out;
+}
+
+SpellingModel::SpellingModel(TrigramCounts counts)
+    : counts_(std::move(counts)), logProbabilities_(trigramCount, 0.0)
+{
+    // Unigrams with add-one smoothing at the bottom, so that no symbol has
+    // probability zero; bigrams and trigrams interpolated above them.
+    Distribution unigram{};
+    std::array<Distribution, symbolCount> bigram{};
+    for (std::size_t a = 0; a < symbolCount; ++a) {
+        for (std::size_t b = 0; b < symbolCount; ++b) {
+            for (std::size_t c = 0; c < symbolCount; ++c) {
+                const auto count = static_cast<double>(counts_[trigramIndex(a, b, c)]);
+                unigram[c] += count;
+                bigram[b][c] += count;
+            }
+        }
+    }
+    const double unigramTotal = std::accumulate(unigram.begin(), unigram.end(), 0.0);
+    Distribution p1{};
+    for (std::size_t c = 0; c < symbolCount; ++c) {
+        p1[c] = (unigram[c] + 1.0) / (unigramTotal + static_cast<double>(symbolCount));
+    }
+    std::array<Distribution, symbolCount> p2{};
+    for (std::size_t b = 0; b < symbolCount; ++b) {
+        p2[b] = interpolateWittenBell(bigram[b], p1);
+    }
+    for (std::size_t a = 0; a < symbolCount; ++a) {
+        for (std::size_t b = 0; b < symbolCount; ++b) {
+            Distribution trigram{};
+            for (std::size_t c = 0; c < symbolCount; ++c) {
+                trigram[c] = static_cast<double>(counts_[trigramIndex(a, b, c)]);
+            }
+            const Distribution p3 = interpolateWittenBell(trigram, p2[b]);
+            for (std::size_t c = 0; c < symbolCount; ++c) {
+                logProbabilities_[trigramIndex(a, b, c)] = std::log(p3[c]);
+            }
+        }
+    }
+}
+
+} // namespace caesar::analysis::detail

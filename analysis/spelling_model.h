@@ -1,0 +1,82 @@
+// The spelling of words: a letter trigram model over a..z and a word
+// boundary, smoothed by Witten-Bell interpolation, which gives every
+// spelling, seen or not, a probability above zero.
+#ifndef CAESAR_ANALYSIS_SPELLING_MODEL_H
+#define CAESAR_ANALYSIS_SPELLING_MODEL_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace caesar::analysis::detail {
+
+// Symbols 0..25 are the letters a..z; 26 is the boundary before and after a
+// word.
+constexpr std::size_t symbolCount = 27;
+constexpr std::size_t boundary = 26;
+constexpr std::size_t trigramCount = symbolCount * symbolCount * symbolCount;
+
+// How often symbol c followed a, b: index (a * 27 + b) * 27 + c.
+using TrigramCounts = std::vector<std::uint64_t>;
+
+constexpr std::size_t trigramIndex(std::size_t a, std::size_t b, std::size_t c)
+{
+    return (a * symbolCount + b) * symbolCount + c;
+}
+
+// Calls onTrigram(a, b, c) for each trigram of a word in letters a..z, padded
+// with two boundaries in front and, when `complete`, one behind.
+template <typename OnTrigram>
+void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
+{
+    std::size_t a = boundary;
+    std::size_t b = boundary;
+    for (char letter : word) {
+        const auto c = static_cast<std::size_t>(letter - 'a');
+        onTrigram(a, b, c);
+        a = b;
+        b = c;
+    }
+    if (complete) {
+        onTrigram(a, b, boundary);
+    }
+}
+
+using Distribution = std::array<double, symbolCount>;
+
+// Witten-Bell: the counts of what followed one context, interpolated with
+// the distribution `lower` of a shorter context, which gets as much weight as
+// the number of different symbols the context has been seen followed by.
+Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribution& lower);
+
+class SpellingModel {
+public:
+    explicit SpellingModel(TrigramCounts counts);
+
+    const TrigramCounts& counts() const { return counts_; }
+    // Natural log of P(c | a b).
+    double logProbability(std::size_t a, std::size_t b, std::size_t c) const
+    {
+        return logProbabilities_[trigramIndex(a, b, c)];
+    }
+    // Natural log of the probability of a spelling in letters a..z; with
+    // `complete` false, of a word that starts with it.
+    double logProbability(std::string_view word, bool complete) const
+    {
+        double sum = 0;
+        forEachTrigram(word, complete, [&](std::size_t a, std::size_t b, std::size_t c) {
+            sum += logProbability(a, b, c);
+        });
+        return sum;
+    }
+
+private:
+    TrigramCounts counts_;
+    std::vector<double> logProbabilities_;
+};
+
+} // namespace caesar::analysis::detail
+
+#endif

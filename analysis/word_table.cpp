@@ -1,0 +1,92 @@
+#include "word_table.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace caesar::analysis::detail {
+void WordList::add(std::string_view word, std::uint64_t count)
+{
+    text.append(word).push_back(' ');
+    starts.push_back(text.size());
+    counts.push_back(count);
+}
+
+bool WordList::strictlyAscending() const
+{
+    for (std::size_t i = 1; i < size(); ++i) {
+        if (!(word(i - 1) < word(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+WordList sortedByBytes(const WordList& words)
+{
+    std::vector<std::size_t> order(words.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&words](std::size_t x, std::size_t y) { return words.word(x) < words.word(y); });
+    WordList sorted;
+    sorted.text.reserve(words.text.size());
+    sorted.starts.reserve(words.starts.size());
+    sorted.counts.reserve(words.counts.size());
+    for (std::size_t index : order) {
+        sorted.add(words.word(index), words.counts[index]);
+    }
+    return sorted;
+}
+
+WordTable::WordTable(WordList words) : words_(std::move(words)), cumulative_(size() + 1, 0.0)
+{
+    for (std::size_t i = 0; i < size(); ++i) {
+        cumulative_[i + 1] = cumulative_[i] + static_cast<double>(words_.counts[i]);
+    }
+
+    std::size_t capacity = 1;
+    while (2 * capacity < 3 * size()) {
+        capacity *= 2;
+    }
+    std::uint64_t mask = 0;
+    while (mask < size()) {
+        mask = 2 * mask + 1;
+    }
+    indexMask_ = static_cast<std::uint32_t>(mask);
+    slots_.assign(capacity, 0);
+    for (std::size_t i = 0; i < size(); ++i) {
+        const std::uint64_t hash = hashWord(word(i));
+        auto slot = static_cast<std::size_t>(hash) & (capacity - 1);
+        while (slots_[slot] != 0) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        slots_[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+// The first of the words from `from` on that does not sort before `key`.
+std::size_t WordTable::firstNotBefore(std::size_t from, std::string_view key) const
+{
+    std::size_t count = size() - from;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (word(from + half) < key) {
+            from += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return from;
+}
+
+std::pair<std::size_t, std::size_t> WordTable::prefixRange(std::string_view prefix) const
+{
+    // From the prefix itself up to the prefix followed by the byte after 'z',
+    // which sorts after every word that goes on from the prefix.
+    const std::size_t first = firstNotBefore(0, prefix);
+    std::string past(prefix);
+    past += static_cast<char>('z' + 1);
+    return {first, firstNotBefore(first, past)};
+}
+
+} // namespace caesar::analysis::detail

@@ -1,0 +1,109 @@
+// The words of a model with their counts, and the two ways scoring looks
+// them up: a whole word through an open-addressing hash, and every word that
+// starts with some letters as one range of the words in byte order.
+#ifndef CAESAR_ANALYSIS_WORD_TABLE_H
+#define CAESAR_ANALYSIS_WORD_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace caesar::analysis::detail {
+
+// Words one after another, each followed by a space, with a count each: word
+// i starts at starts[i] and ends before the space at starts[i + 1] - 1. One
+// buffer rather than a string a word, so that the built-in model builds
+// quickly, and offsets rather than views, so that a copy needs no fixing up.
+struct WordList {
+    std::string text;
+    std::vector<std::size_t> starts = std::vector<std::size_t>(1);
+    std::vector<std::uint64_t> counts;
+
+    void add(std::string_view word, std::uint64_t count);
+    std::size_t size() const { return counts.size(); }
+    std::string_view word(std::size_t index) const
+    {
+        return std::string_view(text).substr(starts[index], starts[index + 1] - starts[index] - 1);
+    }
+    // Whether each word sorts after the one before, in byte order.
+    bool strictlyAscending() const;
+};
+
+// The same words in byte order, with their counts.
+WordList sortedByBytes(const WordList& words);
+
+class WordTable {
+public:
+    // The words must be distinct, in byte order (see sortedByBytes), and at
+    // most 2^31 - 1 of them.
+    explicit WordTable(WordList words);
+
+    std::size_t size() const { return words_.size(); }
+    const WordList& words() const { return words_; }
+    std::string_view word(std::size_t index) const { return words_.word(index); }
+    std::uint64_t count(std::size_t index) const { return words_.counts[index]; }
+    // The counts of words 0..index-1 together; countBefore(size()) is the
+    // count of all the words.
+    double countBefore(std::size_t index) const { return cumulative_[index]; }
+
+    // The index of the word, if the table has it. Inline, as scoring calls
+    // it for every word of every shift.
+    std::optional<std::size_t> find(std::string_view word) const;
+    // The words that start with `prefix` (itself included): indices
+    // [first, second).
+    std::pair<std::size_t, std::size_t> prefixRange(std::string_view prefix) const;
+
+    // Slots of the hash; at most two thirds of them are taken, so that a
+    // lookup always meets an empty one soon.
+    std::size_t slotCount() const { return slots_.size(); }
+
+private:
+    std::size_t firstNotBefore(std::size_t from, std::string_view key) const;
+    // The top bits of a word's hash that fit in a slot above its index.
+    std::uint32_t tag(std::uint64_t hash) const
+    {
+        return static_cast<std::uint32_t>(hash >> 32U) & ~indexMask_;
+    }
+
+    WordList words_;
+    std::vector<double> cumulative_;
+    // Each slot holds a word's index + 1 in the bits of indexMask_ (0:
+    // empty) and the top bits of its hash above them, so that most probes
+    // need not touch the word; 32 bits keep the table small.
+    std::vector<std::uint32_t> slots_;
+    std::uint32_t indexMask_ = 0;
+};
+
+inline std::uint64_t hashWord(std::string_view word)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (char byte : word) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+inline std::optional<std::size_t> WordTable::find(std::string_view word) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t hash = hashWord(word);
+    const std::uint32_t wanted = tag(hash);
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::uint32_t entry = slots_[slot];
+        const std::size_t index = (entry & indexMask_) - 1;
+        if ((entry & ~indexMask_) == wanted && this->word(index) == word) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace caesar::analysis::detail
+
+#endif

@@ -1,0 +1,138 @@
+// The model file: what it holds, its limits, and reading back what is
+// written.
+#include "analysis_tiny_model.h"
+
+#include <analysis.h>
+#include <model_file.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using caesar::analysis::LanguageModel;
+using caesar::analysis::detail::countLimit;
+using caesar::analysis::detail::ModelCounts;
+using caesar::analysis::detail::readModelFile;
+using caesar::analysis::detail::trigramIndex;
+using caesar::analysis::detail::writeModelFile;
+using caesar::analysis::test::tinyModelFile;
+using caesar::analysis::test::tinySample;
+
+// The message of the std::invalid_argument that reading the bytes throws.
+std::string readError(const std::string& bytes)
+{
+    try {
+        readModelFile(bytes);
+    } catch (const std::invalid_argument& error) {
+        return error.what();
+    }
+    return "(read without error)";
+}
+
+TEST(ModelFile, HoldsTheCountsOfTheSample)
+{
+    EXPECT_EQ(LanguageModel::fromSample(tinySample).serialize(), tinyModelFile);
+
+    const ModelCounts counts = readModelFile(tinyModelFile);
+    std::array<std::uint64_t, 26> letters{};
+    letters[0] = 3;
+    letters[25] = 2;
+    EXPECT_EQ(counts.letters, letters);
+    const std::size_t _ = 26;
+    for (std::size_t i = 0; i < counts.trigrams.size(); ++i) {
+        const std::uint64_t expected = i == trigramIndex(_, _, 0)    ? 3
+                                       : i == trigramIndex(_, 0, _)  ? 1
+                                       : i == trigramIndex(_, 0, 25) ? 2
+                                       : i == trigramIndex(0, 25, _) ? 2
+                                                                     : 0;
+        ASSERT_EQ(counts.trigrams[i], expected) << i;
+    }
+    EXPECT_EQ(counts.words.text, "a az ");
+    EXPECT_EQ(counts.words.counts, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(writeModelFile(counts.letters, counts.trigrams, counts.words), tinyModelFile);
+}
+
+// A place of a count in the tiny model's file: its text there, and the same
+// with the count written #.
+struct CountPlace {
+    std::string_view text;
+    std::string_view pattern;
+};
+
+// The tiny model's file with the count at `place` set to `count`.
+std::string withCount(const CountPlace& place, const std::string& count)
+{
+    std::string replacement(place.pattern);
+    replacement.replace(replacement.find('#'), 1, count);
+    return std::string(tinyModelFile)
+        .replace(tinyModelFile.find(place.text), place.text.size(), replacement);
+}
+
+// Sums of counts are kept in doubles, exact up to 2^53: each count is at most
+// 2^40, which leaves room for 2^13 of the largest.
+TEST(ModelFile, CountsAreAtMostTwoToTheFortieth)
+{
+    ASSERT_EQ(countLimit, 1099511627776U);
+    const CountPlace letter{"letters 3 ", "letters # "};
+    const CountPlace trigram{"\n__a 3\n", "\n__a #\n"};
+    const CountPlace word{"\n2 az\n", "\n# az\n"};
+    // Where a count may be as large as that and the model still make sense.
+    for (const CountPlace& place : {letter, trigram, word}) {
+        EXPECT_NO_THROW(readModelFile(withCount(place, "1099511627776"))) << place.pattern;
+    }
+    for (const CountPlace& place :
+         {letter, trigram, word, CountPlace{"ngrams 4\n", "ngrams #\n"},
+          CountPlace{"words 2 ", "words # "}, CountPlace{"lines 2\n", "lines #\n"}}) {
+        for (const char* count : {"1099511627777", "18446744073709551615"}) {
+            EXPECT_NE(readError(withCount(place, count)).find(": count too large"),
+                      std::string::npos)
+                << withCount(place, count);
+        }
+    }
+}
+
+TEST(ModelFile, AModelWithoutWordsIsRefused)
+{
+    const std::string noWords =
+        std::string(tinyModelFile.substr(0, tinyModelFile.find("words"))) + "words 0 lines 0\n";
+    EXPECT_EQ(readError(noWords),
+              "malformed language model, line 8: a model has at least one word");
+    EXPECT_THROW(LanguageModel::deserialize(noWords), std::invalid_argument);
+}
+
+TEST(ModelFile, WritingWhatWasReadGivesTheSameBytes)
+{
+    const LanguageModel sample =
+        LanguageModel::fromSample("The cat, the hat and THE bat; a cat sat on a mat.\n");
+    const std::string bytes = sample.serialize();
+    const ModelCounts counts = readModelFile(bytes);
+    EXPECT_EQ(writeModelFile(counts.letters, counts.trigrams, counts.words), bytes);
+    // Runs of words with the same count share a line.
+    EXPECT_NE(bytes.find("words 9 lines 5\n2 a\n1 and bat\n2 cat\n1 hat mat on sat\n3 the\n"),
+              std::string::npos)
+        << bytes;
+
+    // Lines of words are wrapped within 100 bytes: "1" and 16 words of five
+    // letters, each after a space, make 97; 130 words take 9 lines.
+    std::string many;
+    for (char first = 'a'; first <= 'z'; ++first) {
+        for (char second = 'a'; second <= 'e'; ++second) {
+            many += std::string{first, second, 'x', 'y', 'z', ' '};
+        }
+    }
+    const std::string manyBytes = LanguageModel::fromSample(many).serialize();
+    const std::string wordLines = manyBytes.substr(manyBytes.find("words"));
+    EXPECT_EQ(wordLines.substr(0, wordLines.find('\n')), "words 130 lines 9");
+    for (std::size_t start = 0, end = 0; start < wordLines.size(); start = end + 1) {
+        end = wordLines.find('\n', start);
+        EXPECT_LE(end - start, 100U) << wordLines.substr(start, end - start);
+    }
+    EXPECT_EQ(LanguageModel::deserialize(manyBytes).serialize(), manyBytes);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// Ranking: scores made probabilities, worked out by hand, and chi-squared.
+#include "analysis_tiny_model.h"
+
+#include <analysis.h>
+#include <ranking.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using caesar::analysis::Candidate;
+using caesar::analysis::LanguageModel;
+using caesar::analysis::rankShifts;
+using caesar::analysis::detail::rankScores;
+
+// exp(score) of shift 7 is 4, of shift 3 is 2, of every other shift 1: 30 in
+// all. The offset, far below where exp() underflows, changes nothing.
+TEST(Ranking, ProbabilitiesAreShareOfTheLikelihoodsBestFirst)
+{
+    for (const double offset : {0.0, -1e4, 700.0}) {
+        std::array<double, 26> scores{};
+        scores.fill(offset);
+        scores[7] = offset + std::log(4.0);
+        scores[3] = offset + std::log(2.0);
+        const std::vector<Candidate> ranking = rankScores(scores);
+        ASSERT_EQ(ranking.size(), 26U);
+        EXPECT_EQ(ranking[0].shift, 7);
+        EXPECT_NEAR(ranking[0].probability, 4.0 / 30, 1e-12) << offset;
+        EXPECT_EQ(ranking[0].score, scores[7]);
+        EXPECT_EQ(ranking[1].shift, 3);
+        EXPECT_NEAR(ranking[1].probability, 2.0 / 30, 1e-12) << offset;
+        // Ties in ascending shift order.
+        const int rest[] = {0, 1, 2, 4, 5, 6, 8};
+        for (std::size_t i = 0; i < std::size(rest); ++i) {
+            EXPECT_EQ(ranking[2 + i].shift, rest[i]);
+            EXPECT_NEAR(ranking[2 + i].probability, 1.0 / 30, 1e-12) << offset;
+        }
+        EXPECT_EQ(ranking.back().shift, 25);
+    }
+}
+
+// The text "a " under the tiny model: deciphered with shift s its word is
+// a - s; the probabilities of those words, from the scoring test:
+//     shift 0, a:    0.6 * 1/3 + 0.4 * 529/560 * 261/875
+//     shift 1, z:    0.4 * 3/560 * 74/105               (__z, then z_ after _z as after z)
+//     shift 2..25:   0.4 * 1/560 * 4/35                 (any other letter)
+// Each shift's probability is its word's over the sum of all 26.
+TEST(Ranking, ShiftProbabilitiesOfTheTinyModel)
+{
+    const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
+    const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
+    const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
+    const double total = a + z + 24 * other;
+
+    const std::vector<Candidate> ranking =
+        rankShifts("a ", LanguageModel::deserialize(caesar::analysis::test::tinyModelFile));
+    ASSERT_EQ(ranking.size(), 26U);
+    EXPECT_EQ(ranking[0].shift, 0);
+    EXPECT_NEAR(ranking[0].probability, a / total, 1e-12); // 0.98902713267358...
+    EXPECT_NEAR(ranking[0].score, std::log(a), 1e-12);
+    EXPECT_EQ(ranking[1].shift, 1);
+    EXPECT_NEAR(ranking[1].probability, z / total, 1e-12); // 0.00477642460091...
+    for (int shift = 2; shift < 26; ++shift) {
+        const Candidate& candidate = ranking[static_cast<std::size_t>(shift)];
+        EXPECT_EQ(candidate.shift, shift);
+        EXPECT_NEAR(candidate.probability, other / total, 1e-12); // 0.00025818511356...
+    }
+}
+
+// Text "aab" against a language of half a's, the rest spread evenly (1/50
+// each): at shift 0, 3 letters expect 1.5 a's and 0.06 of each other letter.
+TEST(Ranking, ChiSquaredByHand)
+{
+    std::array<double, 26> expected{};
+    expected.fill(0.5 / 25);
+    expected[0] = 0.5;
+    const auto statistics = caesar::analysis::chiSquaredStatistics("aab", expected);
+    // a: (2 - 1.5)^2 / 1.5; b: (1 - 0.06)^2 / 0.06; 24 letters (0 - 0.06)^2 / 0.06.
+    EXPECT_NEAR(statistics[0], 0.25 / 1.5 + 0.94 * 0.94 / 0.06 + 24 * 0.06, 1e-12);
+    // Shift 1 reads "zza": a expects 1.5, sees 1; z expects 0.06, sees 2.
+    EXPECT_NEAR(statistics[1], 0.25 / 1.5 + 1.94 * 1.94 / 0.06 + 24 * 0.06, 1e-12);
+
+    expected[25] = 0;
+    expected[24] += 0.02;
+    EXPECT_EQ(caesar::analysis::chiSquaredStatistics("aab", expected)[1], INFINITY);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Scoring: the probabilities of words and texts under the tiny model,
+// worked out by hand.
+#include "analysis_tiny_model.h"
+
+#include <analysis.h>
+#include <language_model.h>
+#include <model_file.h>
+#include <scoring.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+using caesar::analysis::LanguageModel;
+using caesar::analysis::detail::logAdd;
+using caesar::analysis::detail::ModelParts;
+using caesar::analysis::detail::readModelFile;
+using caesar::analysis::detail::unknownWordWeight;
+using caesar::analysis::test::tinyModelFile;
+
+const ModelParts& tinyModel()
+{
+    static const ModelParts model(readModelFile(tinyModelFile));
+    return model;
+}
+
+TEST(Scoring, LogAddIsTheLogOfTheSum)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_NEAR(logAdd(std::log(0.25), std::log(0.5)), std::log(0.75), 1e-12);
+    EXPECT_NEAR(logAdd(std::log(0.5), std::log(0.25)), std::log(0.75), 1e-12);
+    EXPECT_NEAR(logAdd(0, 0), std::log(2.0), 1e-12);
+    // Far below double's range, where exp() of either is zero: the same
+    // sum, 3e-400 + 1e-400, relative to 1e-400.
+    EXPECT_NEAR(logAdd(-400 * std::log(10.0) + std::log(3.0), -400 * std::log(10.0)),
+                -400 * std::log(10.0) + std::log(4.0), 1e-12);
+    EXPECT_EQ(logAdd(-2, -infinity), -2);
+    EXPECT_EQ(logAdd(-infinity, -2), -2);
+    EXPECT_EQ(logAdd(-infinity, -infinity), -infinity);
+}
+
+// Witten-Bell for words: new kinds among kinds and words together.
+TEST(Scoring, TheUnknownWordWeightIsKindsOverWordsAndKinds)
+{
+    EXPECT_EQ(unknownWordWeight(2, 3), 2.0 / (3 + 2));
+    EXPECT_EQ(unknownWordWeight(1, 1), 0.5);
+    EXPECT_EQ(unknownWordWeight(1, 1000), 1.0 / 1001);
+    // The tiny model: 2 kinds, 3 words.
+    EXPECT_EQ(tinyModel().unknownWeight, 0.4);
+}
+
+// Under the tiny model a word's probability is
+//     P(w) = (1 - 2/5) * count(w) / 3 + 2/5 * spelling(w),
+// the spellings those worked out in the spelling model's test:
+//     spelling(a)  = 529/560 * 261/875                (__a _a_)
+//     spelling(az) = 529/560 * 502/875 * 284/315      (__a _az az_)
+//     spelling(za) = 3/560 * 4/105 * 43/175
+//     spelling(b)  = 1/560 * 4/35
+// The start of a word counts every word it goes on to and leaves out the
+// closing boundary of its spelling.
+TEST(Scoring, WordProbabilitiesMixCountsAndSpelling)
+{
+    struct Case {
+        const char* word;
+        bool complete;
+        double probability;
+    };
+    const Case cases[] = {
+        {"a", true, 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875)}, // 0.3127093877...
+        {"az", true, 0.6 * 2 / 3 + 0.4 * (529.0 / 560) * (502.0 / 875) * (284.0 / 315)},
+        {"za", true, 0.4 * (3.0 / 560) * (4.0 / 105) * (43.0 / 175)}, // unknown: spelling only
+        {"b", true, 0.4 * (1.0 / 560) * (4.0 / 35)},
+        // Prefixes: a goes on to a and az (3 of 3), az to az (2 of 3).
+        {"a", false, 0.6 * 3 / 3 + 0.4 * (529.0 / 560)},                  // 0.9778571428...
+        {"az", false, 0.6 * 2 / 3 + 0.4 * (529.0 / 560) * (502.0 / 875)}, // 0.6167820408...
+        {"z", false, 0.4 * (3.0 / 560)},
+        {"aza", false, 0.4 * (529.0 / 560) * (502.0 / 875) * (4.0 / 315)},
+        {"", false, 0.6 + 0.4}, // every word starts so
+    };
+    for (const Case& c : cases) {
+        const double expected = std::log(c.probability);
+        EXPECT_NEAR(caesar::analysis::detail::wordLogProbability(tinyModel(), c.word, c.complete),
+                    expected, 1e-12)
+            << '"' << c.word << "\" " << c.complete;
+        EXPECT_NEAR(
+            LanguageModel::deserialize(tinyModelFile).wordLogProbability(c.word, c.complete),
+            expected, 1e-12)
+            << '"' << c.word << "\" " << c.complete;
+    }
+}
+
+TEST(Scoring, TextScoresSumTheirWordsLastOneAsAStart)
+{
+    const double a = std::log(0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875));
+    const double az = std::log(0.6 * 2 / 3 + 0.4 * (529.0 / 560) * (502.0 / 875) * (284.0 / 315));
+    const double azStart = std::log(0.6 * 2 / 3 + 0.4 * (529.0 / 560) * (502.0 / 875));
+    const double b = std::log(0.4 * (1.0 / 560) * (4.0 / 35));
+    const double z = std::log(0.4 * (3.0 / 560) * (74.0 / 105)); // __z, then _z_ as z_
+    struct Case {
+        const char* text;
+        double score;
+    };
+    const Case cases[] = {
+        {"az a az\n", az + a + az},
+        {"AZ-a, Az", az + a + azStart},
+        {"b1z.", b + z},
+        {"", 0},
+        {" 42 ", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(caesar::analysis::detail::textScore(tinyModel(), c.text), c.score, 1e-12)
+            << '"' << c.text << '"';
+    }
+
+    // Deciphered with shift s, the letter b becomes b - s: a at 1, z at 2,
+    // b itself at 0, some other letter at the other shifts (x: 1/560 * 4/35
+    // too, as for b).
+    const auto scores = caesar::analysis::detail::shiftScores(tinyModel(), "b b.");
+    EXPECT_NEAR(scores[0], 2 * b, 1e-12);
+    EXPECT_NEAR(scores[1], 2 * a, 1e-12);
+    EXPECT_NEAR(scores[2], 2 * z, 1e-12);
+    EXPECT_NEAR(scores[4], 2 * b, 1e-12);
+    // The same word twice counts twice; a last word cut short, as a start.
+    // With shift 1, "ba ba b" reads "az az a".
+    const double aStart = std::log(0.6 * 3 / 3 + 0.4 * (529.0 / 560));
+    EXPECT_NEAR(caesar::analysis::detail::shiftScores(tinyModel(), "ba ba b")[1], 2 * az + aStart,
+                1e-12);
+}
+
+} // namespace

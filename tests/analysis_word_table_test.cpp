@@ -1,0 +1,129 @@
+// The word table: lookups, the ranges of words that start alike, and the
+// hash's room however nearly full it is.
+#include <word_table.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+using caesar::analysis::detail::sortedByBytes;
+using caesar::analysis::detail::WordList;
+using caesar::analysis::detail::WordTable;
+using Range = std::pair<std::size_t, std::size_t>;
+
+WordTable sixWords()
+{
+    WordList words;
+    for (const auto& [word, count] : {std::pair<const char*, std::uint64_t>{"a", 1},
+                                      {"az", 2},
+                                      {"b", 5},
+                                      {"ba", 1},
+                                      {"z", 3},
+                                      {"zz", 4}}) {
+        words.add(word, count);
+    }
+    return WordTable(std::move(words));
+}
+
+TEST(WordTable, FindsEachWordAndNothingElse)
+{
+    const WordTable table = sixWords();
+    ASSERT_EQ(table.size(), 6U);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table.find(table.word(i)), std::optional<std::size_t>(i)) << table.word(i);
+    }
+    for (const char* absent : {"", "aa", "ab", "bz", "c", "za", "zzz", "a "}) {
+        EXPECT_EQ(table.find(absent), std::nullopt) << '"' << absent << '"';
+    }
+}
+
+TEST(WordTable, CountsAccumulateInByteOrder)
+{
+    const WordTable table = sixWords();
+    // Counts 1 2 5 1 3 4.
+    const double before[] = {0, 1, 1 + 2, 3 + 5, 8 + 1, 9 + 3, 12 + 4};
+    for (std::size_t i = 0; i <= table.size(); ++i) {
+        EXPECT_EQ(table.countBefore(i), before[i]) << i;
+    }
+    EXPECT_EQ(table.count(2), 5U);
+}
+
+// The words a prefix can go on to are one range of the sorted words, up to
+// and including those in which it is followed by z.
+TEST(WordTable, PrefixRangesHoldEveryWordThatGoesOn)
+{
+    const WordTable table = sixWords(); // a az b ba z zz
+    struct Case {
+        const char* prefix;
+        Range range;
+    };
+    const Case cases[] = {
+        {"a", {0, 2}},   // a az
+        {"az", {1, 2}},  // az
+        {"b", {2, 4}},   // b ba
+        {"z", {4, 6}},   // z zz
+        {"zz", {5, 6}},  // zz
+        {"zzz", {6, 6}}, // none, past the last word
+        {"c", {4, 4}},   // none, between b and z
+        {"aa", {1, 1}},  // none, between a and az
+        {"", {0, 6}},    // every word
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.prefixRange(c.prefix), c.range) << '"' << c.prefix << '"';
+    }
+}
+
+TEST(WordTable, SortsWordsIntoByteOrderWithTheirCounts)
+{
+    WordList words;
+    words.add("to", 1);
+    words.add("an", 2);
+    words.add("the", 4);
+    words.add("a", 3);
+    EXPECT_FALSE(words.strictlyAscending());
+    const WordList sorted = sortedByBytes(words);
+    ASSERT_TRUE(sorted.strictlyAscending());
+    EXPECT_EQ(sorted.text, "a an the to ");
+    EXPECT_EQ(sorted.counts, (std::vector<std::uint64_t>{3, 2, 4, 1}));
+}
+
+// Distinct words of a few letters: "a".."z", "ba".."zz", ...
+std::string wordNumber(std::size_t number)
+{
+    std::string word;
+    do {
+        word.insert(word.begin(), static_cast<char>('a' + number % 26));
+        number /= 26;
+    } while (number != 0);
+    return word;
+}
+
+// Open addressing needs empty slots to end a lookup for a word that is not
+// there: the hash is never more than two thirds full. The fullest tables
+// are 5 words in 8 slots, 10 in 16, 21 in 32, 42 in 64, 85 in 128, 170 in
+// 256; the index bits of a slot grow at 2^k words.
+TEST(WordTable, StaysAtMostTwoThirdsFullAndFindsEveryWord)
+{
+    WordList words;
+    for (std::size_t n = 1; n <= 300; ++n) {
+        words.add(wordNumber(n - 1), n);
+        const WordTable table(sortedByBytes(words));
+        // Checked first: a full table would make the lookups below run forever.
+        ASSERT_LE(3 * table.size(), 2 * table.slotCount()) << n << " words";
+        EXPECT_EQ(table.slotCount() & (table.slotCount() - 1), 0U) << "a power of two";
+        EXPECT_GT(3 * table.size(), table.slotCount()) << "no larger than it needs";
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(table.find(table.word(i)), std::optional<std::size_t>(i)) << n;
+        }
+        for (std::size_t absent = n; absent < n + 30; ++absent) {
+            ASSERT_EQ(table.find(wordNumber(absent)), std::nullopt) << n;
+        }
+    }
+}
+
+} // namespace

@@ -16,7 +16,7 @@
 
 namespace caesar::analysis {
 
-detail::ModelParts::ModelParts(ModelCounts counts)
+detail::ModelParts::ModelParts(ModelCounts&& counts)
     : letters(counts.letters), spelling(std::move(counts.trigrams)), words(std::move(counts.words)),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))

@@ -14,7 +14,7 @@ namespace caesar::analysis::detail {
 
 struct ModelParts {
     // The counts must have at least one word.
-    explicit ModelParts(ModelCounts counts);
+    explicit ModelParts(ModelCounts&& counts);
 
     std::array<std::uint64_t, 26> letters;
     SpellingModel spelling;

@@ -62,13 +62,4 @@ SpellingModel::SpellingModel(TrigramCounts counts)
     }
 }
 
-double SpellingModel::logProbability(std::string_view word, bool complete) const
-{
-    double sum = 0;
-    forEachTrigram(word, complete, [&](std::size_t a, std::size_t b, std::size_t c) {
-        sum += logProbability(a, b, c);
-    });
-    return sum;
-}
-
 } // namespace caesar::analysis::detail

@@ -72,7 +72,14 @@ public:
     }
     // Natural log of the probability of a spelling in letters a..z; with
     // `complete` false, of a word that starts with it.
-    double logProbability(std::string_view word, bool complete) const;
+    double logProbability(std::string_view word, bool complete) const
+    {
+        double sum = 0;
+        forEachTrigram(word, complete, [&](std::size_t a, std::size_t b, std::size_t c) {
+            sum += logProbability(a, b, c);
+        });
+        return sum;
+    }
 
 private:
     TrigramCounts counts_;

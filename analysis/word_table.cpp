@@ -18,19 +18,6 @@ bool isWordSpelling(std::string_view word)
     }
     return true;
 }
-namespace {
-
-std::uint64_t hashWord(std::string_view word)
-{
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
-    for (char byte : word) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-} // namespace
 
 void WordList::add(std::string_view word, std::uint64_t count)
 {
@@ -89,28 +76,6 @@ WordTable::WordTable(WordList words) : words_(std::move(words)), cumulative_(siz
         }
         slots_[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
     }
-}
-
-// The top bits of a word's hash that fit in a slot above its index.
-std::uint32_t WordTable::tag(std::uint64_t hash) const
-{
-    return static_cast<std::uint32_t>(hash >> 32U) & ~indexMask_;
-}
-
-std::optional<std::size_t> WordTable::find(std::string_view word) const
-{
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t hash = hashWord(word);
-    const std::uint32_t wanted = tag(hash);
-    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots_[slot] != 0;
-         slot = (slot + 1) & mask) {
-        const std::uint32_t entry = slots_[slot];
-        const std::size_t index = (entry & indexMask_) - 1;
-        if ((entry & ~indexMask_) == wanted && this->word(index) == word) {
-            return index;
-        }
-    }
-    return std::nullopt;
 }
 
 // The first of the words from `from` on that does not sort before `key`.

@@ -54,7 +54,8 @@ public:
     // count of all the words.
     double countBefore(std::size_t index) const { return cumulative_[index]; }
 
-    // The index of the word, if the table has it.
+    // The index of the word, if the table has it. Inline, as scoring calls
+    // it for every word of every shift.
     std::optional<std::size_t> find(std::string_view word) const;
     // The words that start with `prefix` (itself included): indices
     // [first, second).
@@ -72,7 +73,11 @@ public:
 
 private:
     std::size_t firstNotBefore(std::size_t from, std::string_view key) const;
-    std::uint32_t tag(std::uint64_t hash) const;
+    // The top bits of a word's hash that fit in a slot above its index.
+    std::uint32_t tag(std::uint64_t hash) const
+    {
+        return static_cast<std::uint32_t>(hash >> 32U) & ~indexMask_;
+    }
 
     WordList words_;
     std::vector<double> cumulative_;
@@ -82,6 +87,32 @@ private:
     std::vector<std::uint32_t> slots_;
     std::uint32_t indexMask_ = 0;
 };
+
+inline std::uint64_t hashWord(std::string_view word)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (char byte : word) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+inline std::optional<std::size_t> WordTable::find(std::string_view word) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t hash = hashWord(word);
+    const std::uint32_t wanted = tag(hash);
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::uint32_t entry = slots_[slot];
+        const std::size_t index = (entry & indexMask_) - 1;
+        if ((entry & ~indexMask_) == wanted && this->word(index) == word) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace caesar::analysis::detail
 

@@ -1,7 +1,7 @@
 # caesar_target_defaults(<target>): what every target of the project gets,
 # set on that target only: the warning set, the sanitizers and fuzzing
-# coverage when asked for, and with MinGW the shared runtime and unaligned
-# vector moves.
+# coverage when asked for, and with MinGW the shared runtime, unaligned
+# vector moves and links without a time stamp.
 function(caesar_target_defaults target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE
@@ -24,7 +24,9 @@ function(caesar_target_defaults target)
     if(MINGW)
         get_target_property(type ${target} TYPE)
         if(type MATCHES "EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY")
-            target_link_options(${target} PRIVATE -shared-libgcc)
+            # The linker would stamp each DLL and EXE with the time of the
+            # link; without it the same sources give the same bytes.
+            target_link_options(${target} PRIVATE -shared-libgcc "LINKER:--no-insert-timestamp")
         endif()
         # Win64 aligns the stack to 16 bytes only, and a GCC without a fix for
         # its bug 54412 spills 32-byte registers there with aligned moves,

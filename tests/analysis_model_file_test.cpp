@@ -57,11 +57,20 @@ TEST(ModelFile, HoldsTheCountsOfTheSample)
     EXPECT_EQ(writeModelFile(counts.letters, counts.trigrams, counts.words), tinyModelFile);
 }
 
-// The head of the tiny model's file with one count replaced.
-std::string withLetterCount(const std::string& count)
+// A place of a count in the tiny model's file: its text there, and the same
+// with the count written #.
+struct CountPlace {
+    std::string_view text;
+    std::string_view pattern;
+};
+
+// The tiny model's file with the count at `place` set to `count`.
+std::string withCount(const CountPlace& place, const std::string& count)
 {
-    return "caesar-language-model 1 order 3\nletters " + count +
-           " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2\n";
+    std::string replacement(place.pattern);
+    replacement.replace(replacement.find('#'), 1, count);
+    return std::string(tinyModelFile)
+        .replace(tinyModelFile.find(place.text), place.text.size(), replacement);
 }
 
 // Sums of counts are kept in doubles, exact up to 2^53: each count is at most
@@ -69,23 +78,21 @@ std::string withLetterCount(const std::string& count)
 TEST(ModelFile, CountsAreAtMostTwoToTheFortieth)
 {
     ASSERT_EQ(countLimit, 1099511627776U);
-    const std::string rest(tinyModelFile.substr(tinyModelFile.find("ngrams")));
-    const std::string words(tinyModelFile.substr(tinyModelFile.find("words")));
-    const std::string trigramsAndWords = "ngrams 1\n__a 1099511627776\n" + words;
-    EXPECT_NO_THROW(readModelFile(withLetterCount("1099511627776") + rest));
-    EXPECT_NO_THROW(readModelFile(withLetterCount("3") + trigramsAndWords));
-    const std::string header(withLetterCount("3"));
-    const std::string ngrams = "ngrams 4\n__a 3\n_a_ 1\n_az 2\naz_ 2\n";
-    EXPECT_NO_THROW(readModelFile(header + ngrams + "words 2 lines 2\n1 a\n1099511627776 az\n"));
-
-    for (const std::string& bytes : {
-             withLetterCount("1099511627777") + rest,
-             withLetterCount("18446744073709551615") + rest,
-             header + "ngrams 1\n__a 1099511627777\n" + words,
-             header + ngrams + "words 2 lines 2\n1 a\n1099511627777 az\n",
-             header + ngrams + "words 1099511627777 lines 2\n1 a\n2 az\n",
-         }) {
-        EXPECT_NE(readError(bytes).find(": count too large"), std::string::npos) << bytes;
+    const CountPlace letter{"letters 3 ", "letters # "};
+    const CountPlace trigram{"\n__a 3\n", "\n__a #\n"};
+    const CountPlace word{"\n2 az\n", "\n# az\n"};
+    // Where a count may be as large as that and the model still make sense.
+    for (const CountPlace& place : {letter, trigram, word}) {
+        EXPECT_NO_THROW(readModelFile(withCount(place, "1099511627776"))) << place.pattern;
+    }
+    for (const CountPlace& place :
+         {letter, trigram, word, CountPlace{"ngrams 4\n", "ngrams #\n"},
+          CountPlace{"words 2 ", "words # "}, CountPlace{"lines 2\n", "lines #\n"}}) {
+        for (const char* count : {"1099511627777", "18446744073709551615"}) {
+            EXPECT_NE(readError(withCount(place, count)).find(": count too large"),
+                      std::string::npos)
+                << withCount(place, count);
+        }
     }
 }
 

@@ -1,0 +1,34 @@
+// libFuzzer target for the model reader: any bytes are a model or a clear
+// refusal, and a model read is sound and reads back as itself.
+#include "analysis_properties.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+using namespace caesar::analysis;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::optional<LanguageModel> model;
+    try {
+        model = LanguageModel::deserialize(bytes);
+    } catch (const std::invalid_argument& error) {
+        fuzz::require(std::string_view(error.what()).rfind("malformed language model, line ", 0) ==
+                          0,
+                      "a refusal names the line");
+        return 0;
+    }
+    fuzz::require(model->vocabularySize() > 0, "a model has words");
+    fuzz::requireRoundTrip(*model);
+    fuzz::requireSoundFrequencies(*model);
+    // A short text, so that each input costs little; its words are often
+    // the model's own.
+    const std::string_view text = bytes.substr(bytes.size() > 200 ? bytes.size() - 200 : 0);
+    fuzz::requireSoundRanking(text, *model);
+    fuzz::requireSoundWords(text, *model);
+    return 0;
+}

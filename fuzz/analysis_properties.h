@@ -1,0 +1,102 @@
+// What the analysis library promises of any model and any text, checked by
+// its fuzz targets; a broken promise aborts, which libFuzzer reports.
+#ifndef CAESAR_FUZZ_ANALYSIS_PROPERTIES_H
+#define CAESAR_FUZZ_ANALYSIS_PROPERTIES_H
+
+#include <Caesar.h>
+#include <analysis.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace caesar::analysis::fuzz {
+
+inline void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "property violated: %s\n", what);
+        std::abort();
+    }
+}
+
+// Equal within rounding, relative to the larger.
+inline bool close(double x, double y)
+{
+    return std::abs(x - y) <= 1e-9 * std::max({1.0, std::abs(x), std::abs(y)});
+}
+
+// The model reads back from its bytes as the same model.
+inline void requireRoundTrip(const LanguageModel& model)
+{
+    const std::string bytes = model.serialize();
+    require(LanguageModel::deserialize(bytes).serialize() == bytes,
+            "serialize then deserialize gives the same bytes");
+}
+
+// A ranking of the text under the model: every shift once, best first, each
+// score that of the deciphered text, probabilities that sum to 1.
+inline void requireSoundRanking(std::string_view text, const LanguageModel& model)
+{
+    const std::vector<Candidate> ranking = rankShifts(text, model);
+    require(ranking.size() == 26, "26 candidates");
+    std::vector<bool> seen(26);
+    double sum = 0;
+    Caesar cipher;
+    for (std::size_t i = 0; i < ranking.size(); ++i) {
+        const Candidate& candidate = ranking[i];
+        require(candidate.shift >= 0 && candidate.shift < 26 &&
+                    !seen[static_cast<std::size_t>(candidate.shift)],
+                "each shift once");
+        seen[static_cast<std::size_t>(candidate.shift)] = true;
+        require(std::isfinite(candidate.score), "a finite log-likelihood");
+        require(candidate.probability >= 0 && candidate.probability <= 1,
+                "a probability within 0..1");
+        require(i == 0 || ranking[i - 1].probability >= candidate.probability, "best first");
+        sum += candidate.probability;
+        require(
+            close(candidate.score, model.score(cipher.decode(candidate.shift, std::string(text)))),
+            "the score of the text deciphered with the shift");
+    }
+    require(std::abs(sum - 1) <= 1e-9, "the probabilities sum to 1");
+}
+
+// Word probabilities are probabilities, and a word's start is at least as
+// probable as the word.
+inline void requireSoundWords(std::string_view text, const LanguageModel& model)
+{
+    std::string word;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char byte = i < text.size() ? text[i] : ' ';
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+            word += static_cast<char>(byte | 0x20);
+            continue;
+        }
+        if (!word.empty()) {
+            const double whole = model.wordLogProbability(word, true);
+            const double start = model.wordLogProbability(word, false);
+            require(std::isfinite(whole) && whole <= 1e-12, "a word's probability is at most 1");
+            require(std::isfinite(start) && start <= 1e-12, "a start's probability is at most 1");
+            require(start >= whole - 1e-9, "a word's start is at least as probable as the word");
+            word.clear();
+        }
+    }
+}
+
+inline void requireSoundFrequencies(const LanguageModel& model)
+{
+    double sum = 0;
+    for (const double frequency : model.letterFrequencies()) {
+        require(frequency >= 0 && frequency <= 1, "a letter frequency within 0..1");
+        sum += frequency;
+    }
+    require(std::abs(sum - 1) <= 1e-9, "the letter frequencies sum to 1");
+}
+
+} // namespace caesar::analysis::fuzz
+
+#endif

@@ -1,0 +1,40 @@
+// libFuzzer target for building a model from a sample: any text with a
+// letter gives a sound model of its own counts, any other a refusal.
+#include "analysis_properties.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+using namespace caesar::analysis;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view sample(reinterpret_cast<const char*>(data), size);
+    const auto counts = letterCounts(sample);
+    const std::uint64_t letters = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    std::optional<LanguageModel> model;
+    try {
+        model = LanguageModel::fromSample(sample);
+    } catch (const std::invalid_argument&) {
+        fuzz::require(letters == 0, "only a sample without letters is refused");
+        return 0;
+    }
+    fuzz::require(letters > 0, "a sample without letters is refused");
+    const auto frequencies = model->letterFrequencies();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        fuzz::require(frequencies[i] ==
+                          static_cast<double>(counts[i]) / static_cast<double>(letters),
+                      "the letter frequencies are the sample's");
+    }
+    fuzz::require(model->vocabularySize() > 0 && model->vocabularySize() <= letters,
+                  "each word of the sample once");
+    fuzz::requireRoundTrip(*model);
+    fuzz::requireSoundFrequencies(*model);
+    fuzz::requireSoundRanking(sample, *model);
+    fuzz::requireSoundWords(sample, *model);
+    return 0;
+}

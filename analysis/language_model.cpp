@@ -97,7 +97,7 @@ double LanguageModel::wordLogProbability(std::string_view word, bool complete) c
 
 double LanguageModel::score(std::string_view text, TextEnd end) const
 {
-    return detail::readingScores(*parts_, text, end)[0];
+    return detail::readingScore(*parts_, text, end);
 }
 
 std::array<double, 26> LanguageModel::shiftScores(std::string_view text, TextEnd end) const

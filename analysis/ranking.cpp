@@ -44,7 +44,10 @@ bool decipheredContains(std::string_view text, int shift, std::string_view crib)
         }
         return (letter + 26 - back) % 26 == detail::letterIndex(cribByte);
     };
-    return std::search(text.begin(), text.end(), crib.begin(), crib.end(), matches) != text.end();
+    // Searching for nothing finds it at the start, which is the end of an
+    // empty text.
+    return crib.empty() ||
+           std::search(text.begin(), text.end(), crib.begin(), crib.end(), matches) != text.end();
 }
 
 std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candidates,

@@ -146,11 +146,21 @@ double anyDivisionWeight(std::string_view text)
     return grouped ? unspacedAnyDivisionWeight : proseAnyDivisionWeight;
 }
 
-std::array<double, 26> readingScores(const ModelParts& model, std::string_view text, TextEnd end)
+namespace {
+
+// A text split where its reading in any division of its letters stops: the
+// part read both ways and the rest, read as it is divided.
+struct ReadingParts {
+    std::string_view part;
+    TextEnd partEnd;
+    std::string_view rest;
+};
+
+ReadingParts splitForDivision(std::string_view text, TextEnd end)
 {
-    // The part read in both ways: up to the end of the word that holds the
-    // last of its letters, or at that letter itself when the word runs on
-    // for as long again (letters run together), where the part ends cut.
+    // The part runs up to the end of the word that holds the last of its
+    // letters, or to that letter itself when the word runs on for as long
+    // again (letters run together), where the part ends cut.
     std::size_t letters = 0;
     std::size_t split = 0;
     while (split < text.size() && letters < anyDivisionLetters) {
@@ -164,32 +174,62 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
     if (wordEnd < limit || wordEnd == text.size()) {
         split = wordEnd;
     }
-    const std::string_view part = text.substr(0, split);
     const std::string_view rest = text.substr(split);
     TextEnd partEnd = end;
     if (!rest.empty()) {
         partEnd = letterIndex(rest.front()) >= 0 ? TextEnd::cut : TextEnd::whole;
     }
+    return {text.substr(0, split), partEnd, rest};
+}
 
-    const std::array<double, 26> asDivided = shiftScores(model, part, partEnd);
-    const std::array<double, 26> restAsDivided = shiftScores(model, rest, end);
-    std::vector<std::size_t> lettersOnly;
-    for (char byte : part) {
+// The letters of a text, 0..25, without anything between them.
+std::vector<int> lettersOf(std::string_view text)
+{
+    std::vector<int> letters;
+    for (char byte : text) {
         const int letter = letterIndex(byte);
         if (letter >= 0) {
-            lettersOnly.push_back(static_cast<std::size_t>(letter));
+            letters.push_back(letter);
         }
     }
-    const double weight = anyDivisionWeight(part);
+    return letters;
+}
+
+// The letters moved back by `shift`, as lower-case a..z.
+std::string deciphered(const std::vector<int>& letters, int shift)
+{
+    std::string out(letters.size(), 'a');
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        out[i] = static_cast<char>('a' + (letters[i] + 26 - shift) % 26);
+    }
+    return out;
+}
+
+} // namespace
+
+double readingScore(const ModelParts& model, std::string_view text, TextEnd end)
+{
+    const ReadingParts reading = splitForDivision(text, end);
+    const double anyDivision = anyDivisionLogProbability(
+        model, deciphered(lettersOf(reading.part), 0), reading.partEnd == TextEnd::whole);
+    return mixReadings(textScore(model, reading.part, reading.partEnd), anyDivision,
+                       anyDivisionWeight(reading.part)) +
+           textScore(model, reading.rest, end);
+}
+
+std::array<double, 26> readingScores(const ModelParts& model, std::string_view text, TextEnd end)
+{
+    const ReadingParts reading = splitForDivision(text, end);
+    const std::array<double, 26> asDivided = shiftScores(model, reading.part, reading.partEnd);
+    const std::array<double, 26> restAsDivided = shiftScores(model, reading.rest, end);
+    const std::vector<int> letters = lettersOf(reading.part);
+    const double weight = anyDivisionWeight(reading.part);
     std::array<double, 26> scores{};
-    std::string deciphered(lettersOnly.size(), 'a');
-    for (std::size_t shift = 0; shift < scores.size(); ++shift) {
-        for (std::size_t i = 0; i < lettersOnly.size(); ++i) {
-            deciphered[i] = static_cast<char>('a' + (lettersOnly[i] + 26 - shift) % 26);
-        }
-        const double anyDivision =
-            anyDivisionLogProbability(model, deciphered, partEnd == TextEnd::whole);
-        scores[shift] = mixReadings(asDivided[shift], anyDivision, weight) + restAsDivided[shift];
+    for (int shift = 0; shift < 26; ++shift) {
+        const auto index = static_cast<std::size_t>(shift);
+        const double anyDivision = anyDivisionLogProbability(model, deciphered(letters, shift),
+                                                             reading.partEnd == TextEnd::whole);
+        scores[index] = mixReadings(asDivided[index], anyDivision, weight) + restAsDivided[index];
     }
     return scores;
 }

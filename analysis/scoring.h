@@ -125,6 +125,9 @@ inline constexpr std::size_t anyDivisionLetters = 160;
 // score as the words they spell.
 std::array<double, 26> readingScores(const ModelParts& model, std::string_view text, TextEnd end);
 
+// readingScores of the text as it stands, for shift 0 alone.
+double readingScore(const ModelParts& model, std::string_view text, TextEnd end);
+
 } // namespace caesar::analysis::detail
 
 #endif

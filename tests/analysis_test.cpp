@@ -121,6 +121,7 @@ TEST(Cribs, KeepTheShiftsWhoseTextHoldsThem)
     EXPECT_FALSE(caesar::analysis::decipheredContains(secret, 6, "flag"));
     EXPECT_TRUE(caesar::analysis::decipheredContains(secret, 31, "flag"));
     EXPECT_TRUE(caesar::analysis::decipheredContains(secret, 0, ""));
+    EXPECT_TRUE(caesar::analysis::decipheredContains("", 0, ""));
 
     const std::vector<Candidate> all = rankShifts(secret, english());
     const std::vector<Candidate> kept =

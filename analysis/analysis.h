@@ -2,7 +2,9 @@
 // deciphered text fits a language model.
 //
 // The letter rules are the cipher's own: only the ASCII letters A-Z and a-z
-// count, case is folded, and every other byte separates words. Nothing here
+// count, and case is folded. Every other byte separates words, except an
+// apostrophe (ASCII, or U+2019 in UTF-8) between two letters, which keeps
+// them in one word: "don't", "o'clock" and "dog's" are one word each. Nothing here
 // reads files or talks to the platform: the functions take bytes and return
 // values, so that any host (a command, a web page) can use them.
 #ifndef CAESAR_ANALYSIS_H
@@ -18,6 +20,13 @@
 
 namespace caesar::analysis {
 
+// Whether a text is all there is, or was cut short (at a bound on how much
+// is read, say) and so may end inside a word.
+enum class TextEnd {
+    whole, // a last run of letters is a whole word
+    cut,   // a last run of letters may be the start of a longer word
+};
+
 namespace detail {
 struct ModelCounts;
 struct ModelParts;
@@ -26,14 +35,24 @@ struct ModelParts;
 // Word and letter statistics of one language, used to score candidate plain
 // texts.
 //
-// A text's score is the sum over its words of the log-probability of each
-// word. A word's probability mixes its relative count among the model's
-// words with the probability that a letter trigram model (with a boundary
-// symbol at both ends of the word) gives its spelling; the mixing weight is
-// the Witten-Bell estimate of meeting an unknown word. Unknown words, names,
+// A word's probability mixes its relative count among the model's words
+// with the probability that a letter trigram model (with a boundary symbol at
+// both ends of the word) gives its spelling; the mixing weight is the
+// Witten-Bell estimate of meeting an unknown word. Unknown words, names,
 // misspellings and fragments therefore get a finite score from their
-// spelling alone. A text that ends on a letter may end inside a word, so its
-// last word is scored as the start of a word.
+// spelling alone.
+//
+// A text's score mixes two readings of it. In the first, its words are
+// those its spacing and punctuation divide, and the score is the sum of
+// their log-probabilities. In the second, the spacing says nothing: its
+// letters may be divided into words in any way (run together, as in
+// "ATTACKATDAWN", or in groups of five, "ATTAC KATDA WN"), and the score sums
+// the probabilities of every division. The second has a small weight, so
+// that spaced prose scores almost as its words do, while letters without
+// spacing of their own still score as the words they spell. Only the first
+// few hundred letters are read in the second way; past them, any text is
+// broken as surely as spaced prose. A text cut short (TextEnd::cut) that
+// ends on a letter has its last word scored as the start of a word.
 //
 // A model is a value: copyable (cheaply: copies share the tables, which
 // never change), movable, and safe to share between threads.
@@ -64,17 +83,18 @@ public:
     std::array<double, 26> letterFrequencies() const;
 
     // Natural log of the probability of one word, given in lower-case letters
-    // a..z (anything else is rejected with std::invalid_argument). With
+    // a..z, with apostrophes ('\'') between letters allowed (anything else is
+    // rejected with std::invalid_argument). With
     // `complete` false the word may go on: the probability is that of a word
     // starting with these letters.
     double wordLogProbability(std::string_view word, bool complete = true) const;
 
-    // The log-likelihood of a text as it stands (no shift applied): the sum
-    // over its words as described above. Text without letters scores 0.
-    double score(std::string_view text) const;
+    // The log-likelihood of a text as it stands (no shift applied), mixing
+    // its two readings as described above. Text without letters scores 0.
+    double score(std::string_view text, TextEnd end = TextEnd::whole) const;
 
     // score() of the text deciphered with each shift 0..25, in shift order.
-    std::array<double, 26> shiftScores(std::string_view text) const;
+    std::array<double, 26> shiftScores(std::string_view text, TextEnd end = TextEnd::whole) const;
 
     // How many distinct words the model knows.
     std::size_t vocabularySize() const;
@@ -95,7 +115,33 @@ struct Candidate {
 // All 26 candidates, most probable first; equal probabilities in ascending
 // shift order. Text with no letters: shifts 0..25 in order, each with
 // probability 1/26.
-std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model);
+std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model,
+                                  TextEnd end = TextEnd::whole);
+
+// Whether `text` deciphered with `shift` contains `crib`: ASCII letters
+// compared without regard to case, every other byte exactly. An empty crib
+// is in every text.
+bool decipheredContains(std::string_view text, int shift, std::string_view crib);
+
+// Of the candidates of `text`, those whose deciphered text contains every
+// crib, in the same order, with their probabilities renormalised among them
+// (from their scores, so they sum to 1); none when no shift gives such a
+// text.
+std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candidates,
+                                            std::string_view text,
+                                            const std::vector<std::string>& cribs);
+
+// Whether even the best reading of a text is far from the model's language,
+// as for random letters, base64, binary data or another cipher: its
+// log-likelihood per letter lies below what letters drawn at random would
+// get from a model that knows nothing (the log of 1/26), with a margin that
+// real prose of the language stays clear of. `best` is the candidate the
+// text is read with (the first of rankShifts, or of candidatesContaining).
+// Texts of fewer than readingJudgedLetters letters are never judged so:
+// a few letters say too little.
+bool readsAsNoLanguage(std::string_view text, const Candidate& best);
+
+inline constexpr std::size_t readingJudgedLetters = 20;
 
 // How often each letter a..z occurs in the text (ASCII letters only, case
 // folded).

@@ -8,10 +8,10 @@
 #include "scoring.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace caesar::analysis {
@@ -37,12 +37,16 @@ const LanguageModel& LanguageModel::english()
 LanguageModel LanguageModel::fromSample(std::string_view sample)
 {
     detail::ModelCounts counts;
-    std::map<std::string, std::uint64_t> words;
+    // Hashed, then sorted once: a tree of strings would take many times the
+    // sample's own size.
+    std::unordered_map<std::string, std::uint64_t> words;
     // A sample is whole: its last word is a word, not the start of one.
-    detail::forEachWord(sample, [&](const std::string& word, bool) {
+    detail::forEachWord(sample, TextEnd::whole, [&](const std::string& word, bool) {
         ++words[word];
         for (char letter : word) {
-            ++counts.letters[static_cast<std::size_t>(letter - 'a')];
+            if (letter != '\'') {
+                ++counts.letters[static_cast<std::size_t>(letter - 'a')];
+            }
         }
         detail::forEachTrigram(word, true, [&](std::size_t a, std::size_t b, std::size_t c) {
             ++counts.trigrams[detail::trigramIndex(a, b, c)];
@@ -51,9 +55,12 @@ LanguageModel LanguageModel::fromSample(std::string_view sample)
     if (words.empty()) {
         throw std::invalid_argument("the sample has no letters");
     }
+    detail::WordList unsorted;
     for (const auto& [word, count] : words) {
-        counts.words.add(word, count);
+        unsorted.add(word, count);
     }
+    words.clear();
+    counts.words = detail::sortedByBytes(unsorted);
     return LanguageModel(std::move(counts));
 }
 
@@ -82,20 +89,20 @@ std::array<double, 26> LanguageModel::letterFrequencies() const
 
 double LanguageModel::wordLogProbability(std::string_view word, bool complete) const
 {
-    if (!std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-        throw std::invalid_argument("a word is lower-case letters a..z");
+    if (!detail::isWordSpelling(word)) {
+        throw std::invalid_argument("a word is lower-case letters a..z, apostrophes between them");
     }
     return detail::wordLogProbability(*parts_, word, complete);
 }
 
-double LanguageModel::score(std::string_view text) const
+double LanguageModel::score(std::string_view text, TextEnd end) const
 {
-    return detail::textScore(*parts_, text);
+    return detail::readingScore(*parts_, text, end);
 }
 
-std::array<double, 26> LanguageModel::shiftScores(std::string_view text) const
+std::array<double, 26> LanguageModel::shiftScores(std::string_view text, TextEnd end) const
 {
-    return detail::shiftScores(*parts_, text);
+    return detail::readingScores(*parts_, text, end);
 }
 
 std::size_t LanguageModel::vocabularySize() const

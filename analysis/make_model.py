@@ -26,7 +26,10 @@ ORDER = 3
 MIN_DICTIONARY_COUNT = 2
 LINE_LIMIT = 100
 
-WORD = re.compile(r"[a-z]+")
+# An apostrophe between two letters keeps them in one word ("don't",
+# "o'clock", "dog's"), as the library reads words; elsewhere it is a quote.
+WORD = re.compile(r"[a-z]+(?:'[a-z]+)*")
+LISTED_WORD = re.compile(r"[A-Za-z]+(?:'[A-Za-z]+)*")
 INNERMOST_BRACKETS = re.compile(r"\[[^\[\]]*\]")
 PRONUNCIATION = re.compile(r"\\[^\\\n]*\\")
 CITATION = re.compile(r"--[^\n]*")
@@ -58,10 +61,12 @@ def dictionary_prose(path):
 
 
 def add_words(words, letters, ngrams):
+    # An apostrophe inside a word is spelled as a boundary, as the library
+    # spells it, and is no letter.
     for word in words:
-        for letter in word:
+        for letter in word.replace("'", ""):
             letters[letter] += 1
-        padded = BOUNDARY * (ORDER - 1) + word + BOUNDARY
+        padded = BOUNDARY * (ORDER - 1) + word.replace("'", BOUNDARY) + BOUNDARY
         for i in range(len(padded) - ORDER + 1):
             ngrams[padded[i:i + ORDER]] += 1
 
@@ -105,7 +110,7 @@ def main():
     # coverage of words and their spellings, not letter statistics.
     letter_counts = collections.Counter(letters)
     with open(wordlist, encoding="utf-8", errors="replace") as f:
-        listed = sorted({w.lower() for w in f.read().split() if re.fullmatch(r"[A-Za-z]+", w)})
+        listed = sorted({w.lower() for w in f.read().split() if LISTED_WORD.fullmatch(w)})
     add_words(listed, collections.Counter(), ngrams)
 
     words = {w: c for w, c in prose_counts.items() if c >= MIN_DICTIONARY_COUNT}

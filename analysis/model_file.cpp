@@ -183,12 +183,14 @@ void readWords(ModelReader& reader, std::size_t fileSize, WordList& words)
                 if (k == start) {
                     reader.fail("a field is missing or empty");
                 }
+                const std::string_view word = fields.substr(start, k - start);
+                if (!isWordSpelling(word)) {
+                    reader.fail("a word is lower-case letters a..z, apostrophes between them: \"" +
+                                std::string(word) + "\"");
+                }
                 words.starts.push_back(base + k + 1);
                 words.counts.push_back(count);
                 start = k + 1;
-            } else if (fields[k] < 'a' || fields[k] > 'z') {
-                const std::string_view word = fields.substr(start, fields.find(' ', start) - start);
-                reader.fail("a word is lower-case letters a..z: \"" + std::string(word) + "\"");
             }
         }
     }

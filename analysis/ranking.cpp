@@ -29,9 +29,74 @@ std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores)
     return candidates;
 }
 
-std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model)
+std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
-    return detail::rankScores(model.shiftScores(text));
+    return detail::rankScores(model.shiftScores(text, end));
+}
+
+bool decipheredContains(std::string_view text, int shift, std::string_view crib)
+{
+    const int back = ((shift % 26) + 26) % 26;
+    const auto matches = [back](char cipherByte, char cribByte) {
+        const int letter = detail::letterIndex(cipherByte);
+        if (letter < 0) {
+            return cipherByte == cribByte;
+        }
+        return (letter + 26 - back) % 26 == detail::letterIndex(cribByte);
+    };
+    // Searching for nothing finds it at the start, which is the end of an
+    // empty text.
+    return crib.empty() ||
+           std::search(text.begin(), text.end(), crib.begin(), crib.end(), matches) != text.end();
+}
+
+std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candidates,
+                                            std::string_view text,
+                                            const std::vector<std::string>& cribs)
+{
+    std::vector<Candidate> kept;
+    for (const Candidate& candidate : candidates) {
+        if (std::all_of(cribs.begin(), cribs.end(), [&](const std::string& crib) {
+                return decipheredContains(text, candidate.shift, crib);
+            })) {
+            kept.push_back(candidate);
+        }
+    }
+    if (kept.empty()) {
+        return kept;
+    }
+    // From the scores rather than the old probabilities, which may all have
+    // underflowed to 0 when the best candidates were the ones left out.
+    const double best =
+        std::max_element(kept.begin(), kept.end(), [](const Candidate& x, const Candidate& y) {
+            return x.score < y.score;
+        })->score;
+    double total = 0;
+    for (Candidate& candidate : kept) {
+        candidate.probability = std::exp(candidate.score - best);
+        total += candidate.probability;
+    }
+    for (Candidate& candidate : kept) {
+        candidate.probability /= total;
+    }
+    return kept;
+}
+
+bool readsAsNoLanguage(std::string_view text, const Candidate& best)
+{
+    // Per letter, English prose scores about -1.9 under the built-in model
+    // (short snippets rarely below -3.3, whatever their spacing), and random
+    // letters, base64 or binary data about -5 at the best of their shifts,
+    // rarely above -4.3; letters drawn at random score log(1/26), -3.26,
+    // under a model that knows nothing. Half a nat below that keeps prose
+    // clear of the judgement.
+    constexpr double margin = 0.5;
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    const auto letters = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    if (letters < readingJudgedLetters) {
+        return false;
+    }
+    return best.score / static_cast<double>(letters) < -std::log(26.0) - margin;
 }
 
 std::array<std::uint64_t, 26> letterCounts(std::string_view text)

@@ -1,5 +1,8 @@
 #include "scoring.h"
 
+#include "word_division.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -7,10 +10,7 @@
 #include <vector>
 
 namespace caesar::analysis::detail {
-namespace {
 
-// The share of the words' counts that the word has, or with `complete`
-// false, that the words starting with it have together.
 double dictionaryProbability(const WordTable& words, std::string_view word, bool complete)
 {
     const double total = words.countBefore(words.size());
@@ -21,8 +21,6 @@ double dictionaryProbability(const WordTable& words, std::string_view word, bool
     const auto [first, last] = words.prefixRange(word);
     return (words.countBefore(last) - words.countBefore(first)) / total;
 }
-
-} // namespace
 
 double logAdd(double a, double b)
 {
@@ -42,25 +40,29 @@ double unknownWordWeight(double types, double tokens)
 
 double wordLogProbability(const ModelParts& model, std::string_view word, bool complete)
 {
-    const double known = dictionaryProbability(model.words, word, complete);
-    const double spelled =
-        std::log(model.unknownWeight) + model.spelling.logProbability(word, complete);
+    return wordLogProbability(model, dictionaryProbability(model.words, word, complete),
+                              model.spelling.logProbability(word, complete));
+}
+
+double wordLogProbability(const ModelParts& model, double known, double spelledLog)
+{
+    const double spelled = std::log(model.unknownWeight) + spelledLog;
     if (known == 0) {
         return spelled;
     }
     return logAdd(std::log((1.0 - model.unknownWeight) * known), spelled);
 }
 
-double textScore(const ModelParts& model, std::string_view text)
+double textScore(const ModelParts& model, std::string_view text, TextEnd end)
 {
     double sum = 0;
-    forEachWord(text, [&](const std::string& word, bool complete) {
+    forEachWord(text, end, [&](const std::string& word, bool complete) {
         sum += wordLogProbability(model, word, complete);
     });
     return sum;
 }
 
-std::array<double, 26> shiftScores(const ModelParts& model, std::string_view text)
+std::array<double, 26> shiftScores(const ModelParts& model, std::string_view text, TextEnd end)
 {
     // Each distinct word is scored once per shift, however often it occurs.
     struct Word {
@@ -70,7 +72,7 @@ std::array<double, 26> shiftScores(const ModelParts& model, std::string_view tex
     };
     std::vector<Word> distinct;
     std::unordered_map<std::string, std::size_t> seen;
-    forEachWord(text, [&](const std::string& word, bool complete) {
+    forEachWord(text, end, [&](const std::string& word, bool complete) {
         if (!complete) {
             distinct.push_back({word, false, 1.0});
             return;
@@ -90,12 +92,144 @@ std::array<double, 26> shiftScores(const ModelParts& model, std::string_view tex
         for (const Word& word : distinct) {
             deciphered = word.letters;
             for (char& letter : deciphered) {
-                letter =
-                    static_cast<char>('a' + (letter - 'a' + alphabetSize - shift) % alphabetSize);
+                if (letter != '\'') {
+                    letter = static_cast<char>('a' + (letter - 'a' + alphabetSize - shift) %
+                                                         alphabetSize);
+                }
             }
             sum += word.occurrences * wordLogProbability(model, deciphered, word.complete);
         }
         scores[static_cast<std::size_t>(shift)] = sum;
+    }
+    return scores;
+}
+
+namespace {
+
+// log((1 - w) exp(asDivided) + w exp(anyDivision)), exactly asDivided when
+// the two readings agree, as for a single word.
+double mixReadings(double asDivided, double anyDivision, double weight)
+{
+    const double gain = anyDivision - asDivided;
+    if (gain <= 0) {
+        return asDivided + std::log1p(weight * std::expm1(gain));
+    }
+    return anyDivision + std::log(weight + (1 - weight) * std::exp(-gain));
+}
+
+} // namespace
+
+double anyDivisionWeight(std::string_view text)
+{
+    std::vector<std::size_t> runs;
+    bool inRun = false;
+    for (char byte : text) {
+        const bool letter = letterIndex(byte) >= 0;
+        if (letter && !inRun) {
+            runs.push_back(0);
+        }
+        if (letter) {
+            ++runs.back();
+        }
+        inRun = letter;
+    }
+    if (runs.size() == 1) {
+        return unspacedAnyDivisionWeight;
+    }
+    constexpr std::size_t shortestGroup = 4;
+    constexpr std::size_t longestGroup = 6;
+    const std::size_t group = runs.empty() ? 0 : runs.front();
+    const bool grouped = runs.size() >= 2 && group >= shortestGroup && group <= longestGroup &&
+                         std::all_of(runs.begin(), runs.end() - 1,
+                                     [group](std::size_t run) { return run == group; }) &&
+                         runs.back() <= group;
+    return grouped ? unspacedAnyDivisionWeight : proseAnyDivisionWeight;
+}
+
+namespace {
+
+// A text split where its reading in any division of its letters stops: the
+// part read both ways and the rest, read as it is divided.
+struct ReadingParts {
+    std::string_view part;
+    TextEnd partEnd;
+    std::string_view rest;
+};
+
+ReadingParts splitForDivision(std::string_view text, TextEnd end)
+{
+    // The part runs up to the end of the word that holds the last of its
+    // letters, or to that letter itself when the word runs on for as long
+    // again (letters run together), where the part ends cut.
+    std::size_t letters = 0;
+    std::size_t split = 0;
+    while (split < text.size() && letters < anyDivisionLetters) {
+        letters += letterIndex(text[split++]) >= 0 ? 1U : 0U;
+    }
+    const std::size_t limit = std::min(text.size(), split + anyDivisionLetters);
+    std::size_t wordEnd = split;
+    while (wordEnd < limit && letterIndex(text[wordEnd]) >= 0) {
+        ++wordEnd;
+    }
+    if (wordEnd < limit || wordEnd == text.size()) {
+        split = wordEnd;
+    }
+    const std::string_view rest = text.substr(split);
+    TextEnd partEnd = end;
+    if (!rest.empty()) {
+        partEnd = letterIndex(rest.front()) >= 0 ? TextEnd::cut : TextEnd::whole;
+    }
+    return {text.substr(0, split), partEnd, rest};
+}
+
+// The letters of a text, 0..25, without anything between them.
+std::vector<int> lettersOf(std::string_view text)
+{
+    std::vector<int> letters;
+    for (char byte : text) {
+        const int letter = letterIndex(byte);
+        if (letter >= 0) {
+            letters.push_back(letter);
+        }
+    }
+    return letters;
+}
+
+// The letters moved back by `shift`, as lower-case a..z.
+std::string deciphered(const std::vector<int>& letters, int shift)
+{
+    std::string out(letters.size(), 'a');
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        out[i] = static_cast<char>('a' + (letters[i] + 26 - shift) % 26);
+    }
+    return out;
+}
+
+} // namespace
+
+double readingScore(const ModelParts& model, std::string_view text, TextEnd end)
+{
+    const ReadingParts reading = splitForDivision(text, end);
+    const double anyDivision = anyDivisionLogProbability(
+        model, deciphered(lettersOf(reading.part), 0), reading.partEnd == TextEnd::whole);
+    return mixReadings(textScore(model, reading.part, reading.partEnd), anyDivision,
+                       anyDivisionWeight(reading.part)) +
+           textScore(model, reading.rest, end);
+}
+
+std::array<double, 26> readingScores(const ModelParts& model, std::string_view text, TextEnd end)
+{
+    const ReadingParts reading = splitForDivision(text, end);
+    const std::array<double, 26> asDivided = shiftScores(model, reading.part, reading.partEnd);
+    const std::array<double, 26> restAsDivided = shiftScores(model, reading.rest, end);
+    const std::vector<int> letters = lettersOf(reading.part);
+    const double weight = anyDivisionWeight(reading.part);
+    std::array<double, 26> scores{};
+    for (int shift = 0; shift < 26; ++shift) {
+        const auto index = static_cast<std::size_t>(shift);
+        const double anyDivision = anyDivisionLogProbability(model, deciphered(letters, shift),
+                                                             reading.partEnd == TextEnd::whole);
+        scores[index] = mixReadings(asDivided[index], anyDivision, weight) + restAsDivided[index];
     }
     return scores;
 }

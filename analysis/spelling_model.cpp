@@ -22,7 +22,8 @@ Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribu
 }
 
 SpellingModel::SpellingModel(TrigramCounts counts)
-    : counts_(std::move(counts)), logProbabilities_(trigramCount, 0.0)
+    : counts_(std::move(counts)), logProbabilities_(trigramCount, 0.0),
+      probabilities_(trigramCount, 0.0)
 {
     // Unigrams with add-one smoothing at the bottom, so that no symbol has
     // probability zero; bigrams and trigrams interpolated above them.
@@ -55,6 +56,7 @@ SpellingModel::SpellingModel(TrigramCounts counts)
             const Distribution p3 = interpolateWittenBell(trigram, p2[b]);
             for (std::size_t c = 0; c < symbolCount; ++c) {
                 logProbabilities_[trigramIndex(a, b, c)] = std::log(p3[c]);
+                probabilities_[trigramIndex(a, b, c)] = p3[c];
             }
         }
     }

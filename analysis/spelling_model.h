@@ -27,14 +27,18 @@ constexpr std::size_t trigramIndex(std::size_t a, std::size_t b, std::size_t c)
 }
 
 // Calls onTrigram(a, b, c) for each trigram of a word in letters a..z, padded
-// with two boundaries in front and, when `complete`, one behind.
+// with two boundaries in front and, when `complete`, one behind. An
+// apostrophe inside the word is spelled as a boundary: "don't" as "don_t",
+// whose trigrams "on_", "n_t" and "_t_" only contractions and possessives
+// teach the model, so that an apostrophe where none belongs costs a
+// spelling what it should.
 template <typename OnTrigram>
 void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
 {
     std::size_t a = boundary;
     std::size_t b = boundary;
     for (char letter : word) {
-        const auto c = static_cast<std::size_t>(letter - 'a');
+        const std::size_t c = letter == '\'' ? boundary : static_cast<std::size_t>(letter - 'a');
         onTrigram(a, b, c);
         a = b;
         b = c;
@@ -61,6 +65,11 @@ public:
     {
         return logProbabilities_[trigramIndex(a, b, c)];
     }
+    // P(c | a b) itself, for the sums that would cost a logarithm a step.
+    double probability(std::size_t a, std::size_t b, std::size_t c) const
+    {
+        return probabilities_[trigramIndex(a, b, c)];
+    }
     // Natural log of the probability of a spelling in letters a..z; with
     // `complete` false, of a word that starts with it.
     double logProbability(std::string_view word, bool complete) const
@@ -75,6 +84,7 @@ public:
 private:
     TrigramCounts counts_;
     std::vector<double> logProbabilities_;
+    std::vector<double> probabilities_;
 };
 
 } // namespace caesar::analysis::detail

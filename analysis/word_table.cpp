@@ -4,6 +4,21 @@
 #include <numeric>
 
 namespace caesar::analysis::detail {
+
+bool isWordSpelling(std::string_view word)
+{
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char byte = word[i];
+        const bool letter = byte >= 'a' && byte <= 'z';
+        const bool joins = byte == '\'' && i > 0 && i + 1 < word.size() && word[i - 1] != '\'' &&
+                           word[i + 1] != '\'';
+        if (!letter && !joins) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void WordList::add(std::string_view word, std::uint64_t count)
 {
     text.append(word).push_back(' ');
@@ -87,6 +102,41 @@ std::pair<std::size_t, std::size_t> WordTable::prefixRange(std::string_view pref
     std::string past(prefix);
     past += static_cast<char>('z' + 1);
     return {first, firstNotBefore(first, past)};
+}
+
+std::pair<std::size_t, std::size_t>
+WordTable::narrowedRange(std::pair<std::size_t, std::size_t> range, std::size_t depth,
+                         char letter) const
+{
+    // Within the range, a word of just `depth` letters sorts first, and the
+    // others in the order of their letter at `depth`.
+    const auto before = [&](std::size_t index, char wanted) {
+        const std::string_view w = word(index);
+        return w.size() <= depth || w[depth] < wanted;
+    };
+    std::size_t first = range.first;
+    std::size_t count = range.second - range.first;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (before(first + half, letter)) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    std::size_t last = first;
+    count = range.second - first;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (word(last + half)[depth] == letter) {
+            last += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return {first, last};
 }
 
 } // namespace caesar::analysis::detail

@@ -14,6 +14,10 @@
 
 namespace caesar::analysis::detail {
 
+// Whether a word is spelled as the model keeps words: lower-case letters
+// a..z, with an apostrophe ('\'') allowed between two of them.
+bool isWordSpelling(std::string_view word);
+
 // Words one after another, each followed by a space, with a count each: word
 // i starts at starts[i] and ends before the space at starts[i + 1] - 1. One
 // buffer rather than a string a word, so that the built-in model builds
@@ -56,6 +60,12 @@ public:
     // The words that start with `prefix` (itself included): indices
     // [first, second).
     std::pair<std::size_t, std::size_t> prefixRange(std::string_view prefix) const;
+
+    // Of the words [range.first, range.second), which all start with the
+    // same `depth` letters, those whose next letter is `letter`: the range of
+    // the prefix one letter longer, found without reading the prefix again.
+    std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
+                                                      std::size_t depth, char letter) const;
 
     // Slots of the hash; at most two thirds of them are taken, so that a
     // lookup always meets an empty one soon.

@@ -1,14 +1,17 @@
 // How often the ranking's top candidate is the true shift, on short snippets
-// of held-out English text, against chi-squared on letter frequencies; and
-// how long ranking a 64 KiB text takes.
+// of held-out English text in the forms messages come in, against
+// chi-squared on letter frequencies; and how long ranking a 64 KiB text takes.
 //
 //     caesar_accuracy TRIALS FILE...
 //
-// The files are read as one text. Each trial cuts a snippet of a given
-// number of letters, starting at a word start chosen at random (fixed seed),
-// enciphers it with a random shift 1..25 and asks both methods for the shift.
-// Prints one tab-separated line per snippet length: letters, trials, the
-// share the model gets right, the share chi-squared gets right.
+// The files are read as one text. Each trial takes a snippet of whole words
+// with a given number of letters, from a word start chosen at random (fixed
+// seed), enciphers it with a random shift 1..25 and asks for the shift: as
+// the text stands (spaced prose, with its punctuation and no final
+// newline), with its letters run together ("ATTACKATDAWN"), and in groups of
+// five, four and six letters ("ATTAC KATDA WN"). Prints one tab-separated
+// line per snippet length: letters, trials, the share the model gets right in
+// each form, and the share chi-squared gets right.
 #include <Caesar.h>
 #include <analysis.h>
 
@@ -41,14 +44,36 @@ int chiSquaredShift(const std::string& text, const std::array<double, 26>& frequ
                             statistics.begin());
 }
 
-// The text from `start` up to and including its `letters`-th letter.
-std::string snippet(const std::string& text, std::size_t start, int letters)
+// The whole words from `start` on that hold exactly `letters` letters, or
+// nothing when a word runs past that count.
+std::string wholeWords(const std::string& text, std::size_t start, int letters)
 {
     std::size_t end = start;
-    for (int seen = 0; end < text.size() && seen < letters; ++end) {
+    int seen = 0;
+    while (end < text.size() && (seen < letters || isLetter(text[end]))) {
         seen += isLetter(text[end]) ? 1 : 0;
+        ++end;
     }
-    return text.substr(start, end - start);
+    return seen == letters ? text.substr(start, end - start) : std::string();
+}
+
+// The snippet's letters alone, set in groups of `group` letters (0: all run
+// together).
+std::string regrouped(const std::string& snippet, std::size_t group)
+{
+    std::string out;
+    std::size_t letters = 0;
+    for (char byte : snippet) {
+        if (!isLetter(byte)) {
+            continue;
+        }
+        if (group != 0 && letters != 0 && letters % group == 0) {
+            out += ' ';
+        }
+        out += byte;
+        ++letters;
+    }
+    return out;
 }
 
 double medianMilliseconds(const std::string& text, int runs)
@@ -102,21 +127,71 @@ int main(int argc, char** argv)
 
     std::mt19937_64 random(20240601);
     Caesar cipher;
-    std::cout << "letters\ttrials\tmodel\tchi_squared\n";
-    for (int letters : {4, 6, 8, 10, 15, 20, 30}) {
-        int modelRight = 0;
+    const std::size_t groups[] = {0, 5, 4, 6};
+    std::cout << "letters\ttrials\tspaced\ttogether\tgroups5\tgroups4\tgroups6\tchi_squared\n";
+    for (int letters : {3, 4, 6, 8, 10, 12, 15, 20, 30}) {
+        int spacedRight = 0;
+        int groupedRight[4] = {};
         int chiRight = 0;
         for (int trial = 0; trial < trials; ++trial) {
-            const std::size_t start = wordStarts[random() % wordStarts.size()];
+            std::string plain;
+            while (plain.empty()) {
+                plain = wholeWords(text, wordStarts[random() % wordStarts.size()], letters);
+            }
             const int shift = 1 + static_cast<int>(random() % 25);
-            const std::string secret = cipher.encode(shift, snippet(text, start, letters));
-            modelRight +=
-                caesar::analysis::rankShifts(secret, model).front().shift == shift ? 1 : 0;
-            chiRight += chiSquaredShift(secret, frequencies) == shift ? 1 : 0;
+            const auto found = [&](const std::string& form) {
+                const std::string secret = cipher.encode(shift, form);
+                return caesar::analysis::rankShifts(secret, model).front().shift == shift ? 1 : 0;
+            };
+            spacedRight += found(plain);
+            for (std::size_t g = 0; g < 4; ++g) {
+                groupedRight[g] += found(regrouped(plain, groups[g]));
+            }
+            chiRight += chiSquaredShift(cipher.encode(shift, plain), frequencies) == shift ? 1 : 0;
         }
-        std::printf("%d\t%d\t%.4f\t%.4f\n", letters, trials,
-                    modelRight / static_cast<double>(trials),
-                    chiRight / static_cast<double>(trials));
+        const auto share = [trials](int right) { return right / static_cast<double>(trials); };
+        std::printf("%d\t%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n", letters, trials,
+                    share(spacedRight), share(groupedRight[0]), share(groupedRight[1]),
+                    share(groupedRight[2]), share(groupedRight[3]), share(chiRight));
+    }
+
+    // How often text of 20 letters or more is said to read as no language:
+    // English snippets (spaced, and run together) against random letters,
+    // base64 and binary data with as many letters.
+    std::cout << "\n\nletters\ttrials\tenglish\ttogether\trandom\tbase64\tbinary (share judged no "
+                 "language)\n";
+    const std::string base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int letters : {20, 40}) {
+        int judged[5] = {};
+        for (int trial = 0; trial < trials; ++trial) {
+            std::string plain;
+            while (plain.empty()) {
+                plain = wholeWords(text, wordStarts[random() % wordStarts.size()], letters);
+            }
+            std::string forms[5] = {plain, regrouped(plain, 0), "", "", ""};
+            while (forms[2].size() < static_cast<std::size_t>(letters)) {
+                forms[2] += static_cast<char>('a' + random() % 26);
+            }
+            for (int seen = 0; seen < letters;) {
+                forms[3] += base64[random() % base64.size()];
+                seen += isLetter(forms[3].back()) ? 1 : 0;
+            }
+            for (int seen = 0; seen < letters;) {
+                forms[4] += static_cast<char>(random() % 256);
+                seen += isLetter(forms[4].back()) ? 1 : 0;
+            }
+            const int shift = 1 + static_cast<int>(random() % 25);
+            for (int f = 0; f < 5; ++f) {
+                const std::string secret = f < 2 ? cipher.encode(shift, forms[f]) : forms[f];
+                judged[f] += caesar::analysis::readsAsNoLanguage(
+                                 secret, caesar::analysis::rankShifts(secret, model).front())
+                                 ? 1
+                                 : 0;
+            }
+        }
+        const auto share = [trials](int count) { return count / static_cast<double>(trials); };
+        std::printf("%d\t%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n", letters, trials, share(judged[0]),
+                    share(judged[1]), share(judged[2]), share(judged[3]), share(judged[4]));
     }
 
     // 64 KiB of the held-out text, repeated as needed, enciphered.

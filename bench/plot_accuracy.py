@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Turns the accuracy benchmark's table into a PNG plot, with gnuplot: the
-share of snippets whose shift each method finds, against the snippet's
-length in letters.
+"""Turns the accuracy benchmark's first table into a PNG plot, with gnuplot:
+the share of snippets whose shift is found, spaced as written, run together
+and in groups of five, and by chi-squared, against the snippet's length in
+letters.
 
     plot_accuracy.py ACCURACY.tsv OUTPUT.png
 """
@@ -18,11 +19,13 @@ def main():
         "set xlabel 'letters in the snippet'",
         "set ylabel 'top candidate is the true shift (%)'",
         "set yrange [0:100]",
-        "set xtics (4, 6, 8, 10, 15, 20, 30)",
+        "set xtics (3, 4, 6, 8, 10, 12, 15, 20, 30)",
         "set grid",
         "set key bottom right",
-        f"plot '{table}' skip 1 using 1:($3*100) with linespoints title 'word model',"
-        f" '' skip 1 using 1:($4*100) with linespoints title 'chi-squared, gcide letter frequencies'",
+        f"plot '{table}' index 0 skip 1 using 1:($3*100) with linespoints title 'word model, spaced',"
+        f" '' index 0 skip 1 using 1:($4*100) with linespoints title 'word model, run together',"
+        f" '' index 0 skip 1 using 1:($5*100) with linespoints title 'word model, groups of five',"
+        f" '' index 0 skip 1 using 1:($8*100) with linespoints title 'chi-squared, gcide letter frequencies'",
     ])
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 

@@ -65,6 +65,32 @@ inline void requireSoundRanking(std::string_view text, const LanguageModel& mode
     require(std::abs(sum - 1) <= 1e-9, "the probabilities sum to 1");
 }
 
+// Cribs taken from the text itself (its first and last few bytes) leave the
+// shift 0 among the candidates, renormalised to sum to 1, each of them
+// holding the cribs; a text cut short scores as a sound ranking too; and
+// the judgement of no language answers without fault.
+inline void requireSoundCribs(std::string_view text, const LanguageModel& model)
+{
+    const std::vector<Candidate> ranking = rankShifts(text, model, TextEnd::cut);
+    require(ranking.size() == 26, "26 candidates of a text cut short");
+    const std::vector<std::string> cribs{std::string(text.substr(0, 3)),
+                                         std::string(text.substr(text.size() / 2, 2))};
+    const std::vector<Candidate> kept = candidatesContaining(ranking, text, cribs);
+    double sum = 0;
+    bool shiftZero = false;
+    for (const Candidate& candidate : kept) {
+        for (const std::string& crib : cribs) {
+            require(decipheredContains(text, candidate.shift, crib), "a candidate holds the cribs");
+        }
+        require(std::isfinite(candidate.probability), "a finite probability");
+        sum += candidate.probability;
+        shiftZero = shiftZero || candidate.shift == 0;
+    }
+    require(shiftZero, "the text itself holds cribs taken from it");
+    require(std::abs(sum - 1) <= 1e-9, "the cribs' candidates sum to 1");
+    static_cast<void>(readsAsNoLanguage(text, kept.front()));
+}
+
 // Word probabilities are probabilities, and a word's start is at least as
 // probable as the word.
 inline void requireSoundWords(std::string_view text, const LanguageModel& model)

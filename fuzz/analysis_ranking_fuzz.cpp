@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const LanguageModel* model : {&LanguageModel::english(), &small}) {
         fuzz::requireSoundRanking(text, *model);
         fuzz::requireSoundWords(text, *model);
+        fuzz::requireSoundCribs(text, *model);
     }
     return 0;
 }

@@ -112,14 +112,17 @@ TEST(Scoring, TextScoresSumTheirWordsLastOneAsAStart)
         {" 42 ", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(caesar::analysis::detail::textScore(tinyModel(), c.text), c.score, 1e-12)
+        EXPECT_NEAR(caesar::analysis::detail::textScore(tinyModel(), c.text,
+                                                        caesar::analysis::TextEnd::cut),
+                    c.score, 1e-12)
             << '"' << c.text << '"';
     }
 
     // Deciphered with shift s, the letter b becomes b - s: a at 1, z at 2,
     // b itself at 0, some other letter at the other shifts (x: 1/560 * 4/35
     // too, as for b).
-    const auto scores = caesar::analysis::detail::shiftScores(tinyModel(), "b b.");
+    const auto scores =
+        caesar::analysis::detail::shiftScores(tinyModel(), "b b.", caesar::analysis::TextEnd::cut);
     EXPECT_NEAR(scores[0], 2 * b, 1e-12);
     EXPECT_NEAR(scores[1], 2 * a, 1e-12);
     EXPECT_NEAR(scores[2], 2 * z, 1e-12);
@@ -127,8 +130,9 @@ TEST(Scoring, TextScoresSumTheirWordsLastOneAsAStart)
     // The same word twice counts twice; a last word cut short, as a start.
     // With shift 1, "ba ba b" reads "az az a".
     const double aStart = std::log(0.6 * 3 / 3 + 0.4 * (529.0 / 560));
-    EXPECT_NEAR(caesar::analysis::detail::shiftScores(tinyModel(), "ba ba b")[1], 2 * az + aStart,
-                1e-12);
+    EXPECT_NEAR(caesar::analysis::detail::shiftScores(tinyModel(), "ba ba b",
+                                                      caesar::analysis::TextEnd::cut)[1],
+                2 * az + aStart, 1e-12);
 }
 
 } // namespace

@@ -61,6 +61,113 @@ TEST(RankShifts, FindsTheShiftOfShortTextsWhereChiSquaredFails)
     }
 }
 
+// Messages as people bring them: letters run together or in the groups of
+// puzzles and textbooks, a whole message without its final newline, and
+// contractions, which the apostrophe keeps whole.
+TEST(RankShifts, ReadsEveryFormAMessageComesIn)
+{
+    const char* const texts[] = {
+        "ATTACKATDAWN",
+        "GOHOME",
+        "ATTAC KATDA WN",
+        "MEETM EATNO ON",
+        "RETREATNOW",
+        "SEND MORE TROO PSNO W",
+        "WEARE DISC OVER EDFL EEAT ONCE",
+        "sorry",
+        "thank you",
+    };
+    Caesar cipher;
+    for (const char* text : texts) {
+        for (int shift : {3, 11, 13, 25}) {
+            EXPECT_EQ(topShift(cipher.encode(shift, text), english()), shift)
+                << '"' << text << "\" enciphered with " << shift;
+        }
+    }
+    // "vruub" ends on a whole word unless the caller says it was cut.
+    EXPECT_EQ(topShift("vruub", english()), 3);
+    EXPECT_DOUBLE_EQ(english().score("sorry"), english().score("sorry\n"));
+}
+
+TEST(RankShifts, ContractionsAndPossessivesAreOneWord)
+{
+    const char* const texts[] = {
+        "don't",      "I'm",       "o'clock",        "dog's",          "I'm fine",
+        "can't stop", "it's late", "we'll see",      "you're right",   "they're here",
+        "isn't it",   "won't go",  "I've won",       "she's gone",     "let's eat",
+        "that's all", "I'd go",    "he'll pay",      "we're off",      "didn't know",
+        "aren't you", "wasn't me", "who's there",    "the cat's toy",  "yes ma'am",
+        "it'll rain", "I'll try",  "haven't a clue", "don\u2019t ask", "couldn't care",
+    };
+    Caesar cipher;
+    int shift = 1;
+    for (const char* text : texts) {
+        EXPECT_EQ(topShift(cipher.encode(shift, text), english()), shift)
+            << '"' << text << "\" enciphered with " << shift;
+        shift = shift % 25 + 1;
+    }
+    EXPECT_DOUBLE_EQ(english().score("don\u2019t"), english().score("don't"));
+    EXPECT_THROW(english().wordLogProbability("'tis"), std::invalid_argument);
+}
+
+// Only the shifts whose text holds every crib are left, renormalised.
+TEST(Cribs, KeepTheShiftsWhoseTextHoldsThem)
+{
+    Caesar cipher;
+    const std::string secret = cipher.encode(5, "the flag is {caesar_cipher}");
+    EXPECT_TRUE(caesar::analysis::decipheredContains(secret, 5, "FLAG"));
+    EXPECT_TRUE(caesar::analysis::decipheredContains(secret, 5, "{Caesar_"));
+    EXPECT_FALSE(caesar::analysis::decipheredContains(secret, 5, "flag  is"));
+    EXPECT_FALSE(caesar::analysis::decipheredContains(secret, 6, "flag"));
+    EXPECT_TRUE(caesar::analysis::decipheredContains(secret, 31, "flag"));
+    EXPECT_TRUE(caesar::analysis::decipheredContains(secret, 0, ""));
+    EXPECT_TRUE(caesar::analysis::decipheredContains("", 0, ""));
+
+    const std::vector<Candidate> all = rankShifts(secret, english());
+    const std::vector<Candidate> kept =
+        caesar::analysis::candidatesContaining(all, secret, {"flag", "cipher"});
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].shift, 5);
+    EXPECT_DOUBLE_EQ(kept[0].probability, 1.0);
+    EXPECT_TRUE(caesar::analysis::candidatesContaining(all, secret, {"flag", "zebra"}).empty());
+
+    // "abc" holds "b" under every shift that maps some letter to b, so all
+    // 26; their probabilities still sum to 1 from the scores, even where the
+    // shifts kept had underflowed to 0 beside the best.
+    const std::string letters = cipher.encode(4, "an absolutely ordinary sentence of english");
+    std::vector<Candidate> unlikely;
+    for (const Candidate& candidate : rankShifts(letters, english())) {
+        if (candidate.shift != 4) {
+            unlikely.push_back(candidate);
+        }
+    }
+    std::vector<std::string> anything{""};
+    const std::vector<Candidate> renormalised =
+        caesar::analysis::candidatesContaining(unlikely, letters, anything);
+    double sum = 0;
+    for (const Candidate& candidate : renormalised) {
+        sum += candidate.probability;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_EQ(renormalised.front().shift, unlikely.front().shift);
+}
+
+// Text that reads as no language under any shift is told apart from prose,
+// and short texts are never judged.
+TEST(Judgement, NoLanguageOnlyForLongTextsThatReadAsNone)
+{
+    const auto judged = [](const std::string& text) {
+        return caesar::analysis::readsAsNoLanguage(text, rankShifts(text, english()).front());
+    };
+    Caesar cipher;
+    EXPECT_FALSE(judged(cipher.encode(9, "Wherever you go, there you are, said the old man.")));
+    EXPECT_FALSE(judged(cipher.encode(9, "MEETMEATTHEOLDBRIDGEATNOON")));
+    EXPECT_TRUE(judged("xqzjv kpwgm rtbfh lcnsd yoeiu qwxzk"));
+    EXPECT_TRUE(judged("U2FsdGVkX1+vupppZksvRf5pq5g5XjFRlipRkwB0K1Y="));
+    EXPECT_FALSE(judged("xqzjv kpwgm rtbf")); // 14 letters: too few to judge
+    EXPECT_FALSE(judged("12345 67890"));
+}
+
 // Names, numbers, misspellings and cut-off words are no words of the model;
 // their spelling still counts, and the known words around them decide.
 TEST(RankShifts, UnknownWordsDegradeGracefully)
@@ -139,8 +246,10 @@ TEST(RankShifts, FollowsTheCiphersLetterRules)
     EXPECT_DOUBLE_EQ(english().score("THE Cat sAT\n"), words);
     EXPECT_DOUBLE_EQ(english().score("the1cat\xc3\xa9sat\x80"), words);
     EXPECT_DOUBLE_EQ(english().score(std::string("the\0cat-sat.", 12)), words);
-    // A text that ends on a letter may be cut inside its last word.
-    EXPECT_GT(english().score("the ca"), english().score("the ca "));
+    // A text cut short may end inside its last word; a whole one ends on a
+    // whole word, with or without a final newline.
+    EXPECT_GT(english().score("the ca", caesar::analysis::TextEnd::cut), english().score("the ca"));
+    EXPECT_DOUBLE_EQ(english().score("the ca"), english().score("the ca\n"));
     EXPECT_GT(english().wordLogProbability("ca", false), english().wordLogProbability("ca", true));
     EXPECT_THROW(english().wordLogProbability("Cat"), std::invalid_argument);
 

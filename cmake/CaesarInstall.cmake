@@ -33,8 +33,13 @@ if(TARGET caesar_cli)
     # prefix. The install directories may be relative to the prefix or
     # absolute (-DCMAKE_INSTALL_LIBDIR=/usr/lib64): the full paths serve both.
     if(NOT WIN32 AND NOT APPLE)
+        # The build tree's run path is relative too: the install rewrites it in
+        # place, so its length would otherwise carry the build directory into
+        # the installed file, and its text into the Build ID.
         file(RELATIVE_PATH caesar_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-        set_target_properties(caesar_cli PROPERTIES INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}")
+        set_target_properties(caesar_cli PROPERTIES
+            INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}"
+            BUILD_RPATH_USE_ORIGIN ON)
     endif()
 endif()
 

@@ -152,14 +152,16 @@ for package in "$library_package" caesar; do
     needed=$(find "$work/objects-$package" -type f \( -name '*.so.*' -o -path '*/bin/*' \) \
         -exec readelf --version-info --wide {} + | sed -n 's/.* Name: \([A-Z]*_[0-9.]*\) .*/\1/p' | sort -u)
     glibc=$(sed -n 's/^GLIBC_//p' <<<"$needed" | sort -V | tail -1)
-    [[ -n $glibc ]] && grep -qE "(^|, )libc6 \(>= $glibc\)(,|$)" <<<"$(field "$package" Depends)" ||
+    if [[ -z $glibc ]] || ! grep -qE "(^|, )libc6 \(>= $glibc\)(,|$)" <<<"$(field "$package" Depends)"; then
         fail "$package depends on '$(field "$package" Depends)', not on libc6 (>= $glibc)"
+    fi
     libstdcxx=$(grep -E '^(GLIBCXX|CXXABI)_' <<<"$needed" |
         while read -r symbol_version; do
             awk -v v="$symbol_version" '$1 == v "@" v { print $2 }' "$libstdcxx_symbols"
         done | sort -V | tail -1)
-    [[ -n $libstdcxx ]] && grep -qE "(^|, )libstdc\+\+6 \(>= $libstdcxx\)(,|$)" <<<"$(field "$package" Depends)" ||
+    if [[ -z $libstdcxx ]] || ! grep -qE "(^|, )libstdc\+\+6 \(>= $libstdcxx\)(,|$)" <<<"$(field "$package" Depends)"; then
         fail "$package depends on '$(field "$package" Depends)', not on libstdc++6 (>= $libstdcxx)"
+    fi
 done
 for package in "${packages[@]}"; do
     [[ $(field "$package" Architecture) == "$arch" ]] ||

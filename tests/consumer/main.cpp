@@ -23,5 +23,6 @@ int main()
     const std::string secret = cipher.encode(13, "Attack at dawn");
     const std::string plain = cipher.decode(13, secret);
     std::cout << secret << '\n';
-    return secret == "Nggnpx ng qnja" && plain == "Attack at dawn" && exceptionReachesHost(secret) ? 0 : 1;
+    const bool ciphered = secret == "Nggnpx ng qnja" && plain == "Attack at dawn";
+    return ciphered && exceptionReachesHost(secret) ? 0 : 1;
 }

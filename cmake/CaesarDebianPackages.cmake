@@ -36,6 +36,7 @@ endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_CAESAR_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${caesar_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -45,16 +46,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# The trigger updates the loader's cache. CPack would otherwise write a
-# postinst and a postrm that call ldconfig themselves: naming those scripts
-# among the control files, with no such files, keeps it from doing so.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${caesar_debian_dir}/triggers
-    ${caesar_debian_dir}/no-postinst/postinst
-    ${caesar_debian_dir}/no-postrm/postrm)
+# The shlibs file is written here, not by CPack: for a package with a shared
+# library whose dependencies it computes or whose shlibs file it writes, CPack
+# also writes a postinst and a postrm that call ldconfig, which the trigger
+# makes redundant. The dependencies are computed by debian/shlibdeps.cmake.
+set(caesar_shlibs ${PROJECT_BINARY_DIR}/debian/shlibs)
+file(WRITE ${caesar_shlibs}
+    "libcaesar ${PROJECT_VERSION_MAJOR} ${caesar_library_package} (>= ${PROJECT_VERSION})\n")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${caesar_shlibs} ${caesar_debian_dir}/triggers)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "Caesar cipher over byte strings - shared library
 The shared library libcaesar offers one C++ class, Caesar, that moves every
@@ -76,7 +75,6 @@ header Caesar.h (C++11), the link for -lcaesar, the CMake package
 (find_package(Caesar)) and the pkg-config file caesar.pc.")
 
 set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_COMMAND_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds libcaesar in the build tree and no package for it:
 # the dependency on the library package is written here.
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${caesar_library_package} (>= ${PROJECT_VERSION})")
@@ -84,12 +82,25 @@ get_target_property(caesar_library_dir caesar LIBRARY_OUTPUT_DIRECTORY)
 if(NOT caesar_library_dir)
     get_target_property(caesar_library_dir caesar BINARY_DIR)
 endif()
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${caesar_library_dir})
+set(CPACK_CAESAR_SHLIBDEPS_COMPONENTS runtime command)
+set(CPACK_CAESAR_SHLIBDEPS_PRIVATE_DIRS ${caesar_library_dir})
+set(CPACK_PRE_BUILD_SCRIPTS ${caesar_debian_dir}/shlibdeps.cmake)
+
+# Both library packages install into the multiarch library directory only,
+# and share with the same package of another architecture nothing but files
+# built the same everywhere (the header, the copyright, the changelog), so
+# they can be installed side by side; the command serves any architecture's
+# programs alike. CPack has no variable for the field, and writes the
+# control file one "Field: value" line each: the field rides on the line of
+# the Source field.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SOURCE "caesar\nMulti-Arch: same")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE "caesar\nMulti-Arch: same")
+set(CPACK_DEBIAN_COMMAND_PACKAGE_SOURCE "caesar\nMulti-Arch: foreign")
 
 # A cross build's packages are for the target: they carry its Debian
 # architecture, and depend on its own runtime packages, which dpkg-shlibdeps
 # finds only through the cross toolchain's copies of the runtimes (see
-# debian/cross-shlibdeps.cmake). Both are asked of the toolchain itself.
+# debian/shlibdeps.cmake). Both are asked of the toolchain itself.
 if(CMAKE_CROSSCOMPILING)
     find_program(CAESAR_DPKG_ARCHITECTURE dpkg-architecture)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
@@ -115,7 +126,58 @@ if(CMAKE_CROSSCOMPILING)
         endif()
     endforeach()
     list(REMOVE_DUPLICATES CPACK_CAESAR_TARGET_RUNTIME_DIRS)
-    set(CPACK_PRE_BUILD_SCRIPTS ${caesar_debian_dir}/cross-shlibdeps.cmake)
+    find_program(CAESAR_READELF readelf REQUIRED)
+    set(CPACK_CAESAR_READELF ${CAESAR_READELF})
+    set(caesar_debian_host_environment DEB_HOST_ARCH=${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+endif()
+
+# Hardening as Debian builds its packages, for the code that goes into them:
+# the flags dpkg-buildflags adds when every hardening feature is on (what it
+# gives with them all on, less what it gives with them all off), on top of
+# the build type's own optimisation. The command is a position-independent
+# executable.
+option(CAESAR_DEBIAN_HARDENING
+    "Build the packaged library and command with the hardening flags of dpkg-buildflags" OFF)
+if(CAESAR_DEBIAN_HARDENING)
+    find_program(CAESAR_DPKG_BUILDFLAGS dpkg-buildflags)
+    if(NOT CAESAR_DPKG_BUILDFLAGS)
+        message(FATAL_ERROR "CAESAR_DEBIAN_HARDENING needs dpkg-buildflags (dpkg-dev)")
+    endif()
+    foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+        foreach(features +all -all)
+            execute_process(
+                COMMAND ${CMAKE_COMMAND} -E env ${caesar_debian_host_environment}
+                    DEB_BUILD_MAINT_OPTIONS=hardening=${features}
+                    ${CAESAR_DPKG_BUILDFLAGS} --get ${kind}
+                OUTPUT_VARIABLE flags
+                RESULT_VARIABLE result
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed")
+            endif()
+            separate_arguments(flags_${features} UNIX_COMMAND "${flags}")
+        endforeach()
+        if(flags_-all)
+            list(REMOVE_ITEM flags_+all ${flags_-all})
+        endif()
+        set(caesar_hardening_${kind} ${flags_+all})
+    endforeach()
+    foreach(target caesar caesar_rotation caesar_analysis caesar_cli)
+        if(TARGET ${target})
+            target_compile_options(${target} PRIVATE
+                ${caesar_hardening_CPPFLAGS} ${caesar_hardening_CXXFLAGS})
+        endif()
+    endforeach()
+    foreach(target caesar caesar_cli)
+        if(TARGET ${target})
+            target_link_options(${target} PRIVATE ${caesar_hardening_LDFLAGS})
+        endif()
+    endforeach()
+    if(TARGET caesar_cli)
+        include(CheckPIESupported)
+        check_pie_supported(LANGUAGES CXX)
+        set_target_properties(caesar_cli PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
 endif()
 set(CPACK_COMPONENT_COMMAND_DESCRIPTION
     "command to encipher or decipher text with the Caesar cipher

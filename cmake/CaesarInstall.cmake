@@ -33,8 +33,13 @@ if(TARGET caesar_cli)
     # prefix. The install directories may be relative to the prefix or
     # absolute (-DCMAKE_INSTALL_LIBDIR=/usr/lib64): the full paths serve both.
     if(NOT WIN32 AND NOT APPLE)
+        # The build tree's run path is relative too: the install rewrites it in
+        # place, so its length would otherwise carry the build directory into
+        # the installed file, and its text into the Build ID.
         file(RELATIVE_PATH caesar_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-        set_target_properties(caesar_cli PROPERTIES INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}")
+        set_target_properties(caesar_cli PROPERTIES
+            INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}"
+            BUILD_RPATH_USE_ORIGIN ON)
     endif()
 endif()
 
@@ -75,19 +80,40 @@ install(FILES
     DESTINATION ${CAESAR_CMAKE_DIR}
     COMPONENT development)
 
-# The .pc file finds its prefix from its own location, so that the same file
-# serves an install under any prefix and a package unpacked anywhere; every
-# directory in it is a path relative to another, worked out from full paths.
-cmake_path(ABSOLUTE_PATH CAESAR_PKGCONFIG_DIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} NORMALIZE
-    OUTPUT_VARIABLE caesar_pkgconfig_full_dir)
-file(RELATIVE_PATH CAESAR_PC_PREFIX_FROM_PCFILEDIR ${caesar_pkgconfig_full_dir} ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" CAESAR_PC_PREFIX_FROM_PCFILEDIR "${CAESAR_PC_PREFIX_FROM_PCFILEDIR}")
-file(RELATIVE_PATH CAESAR_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
-file(RELATIVE_PATH CAESAR_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-configure_file(${CMAKE_CURRENT_LIST_DIR}/caesar.pc.in ${PROJECT_BINARY_DIR}/caesar.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/caesar.pc
-    DESTINATION ${CAESAR_PKGCONFIG_DIR}
-    COMPONENT development)
+# caesar.pc is written when installing, for the prefix installed under, which
+# cmake --install --prefix may change. Under a system prefix it names its
+# directories plainly, as the system's own .pc files do, so that pkg-config
+# recognises its default directories and leaves them out of the flags (a
+# -L/usr/lib/<triplet> in front of a user's own -L would win over it).
+# Elsewhere it finds its prefix from its own location, so that the same file
+# serves a tree unpacked or moved anywhere. Either way every directory in it
+# is a path relative to the prefix, worked out from full paths, since the
+# install directories may be absolute.
+set(caesar_pc_script ${PROJECT_BINARY_DIR}/caesar_pc_install.cmake)
+file(CONFIGURE OUTPUT ${caesar_pc_script} @ONLY CONTENT [=[
+set(prefix "${CMAKE_INSTALL_PREFIX}")
+set(pkgconfig [[@CAESAR_PKGCONFIG_DIR@]])
+set(lib [[@CMAKE_INSTALL_LIBDIR@]])
+set(include [[@CMAKE_INSTALL_INCLUDEDIR@]])
+foreach(dir pkgconfig lib include)
+    cmake_path(ABSOLUTE_PATH ${dir} BASE_DIRECTORY "${prefix}" NORMALIZE)
+endforeach()
+if(prefix MATCHES "^/usr(/local)?/?$")
+    string(REGEX REPLACE "/$" "" CAESAR_PC_PREFIX "${prefix}")
+else()
+    file(RELATIVE_PATH up "${pkgconfig}" "${prefix}")
+    string(REGEX REPLACE "/$" "" up "${up}")
+    set(CAESAR_PC_PREFIX "\${pcfiledir}/${up}")
+endif()
+file(RELATIVE_PATH CAESAR_PC_LIBDIR "${prefix}" "${lib}")
+file(RELATIVE_PATH CAESAR_PC_INCLUDEDIR "${prefix}" "${include}")
+set(PROJECT_DESCRIPTION [[@PROJECT_DESCRIPTION@]])
+set(PROJECT_VERSION [[@PROJECT_VERSION@]])
+configure_file([[@CMAKE_CURRENT_LIST_DIR@/caesar.pc.in]] [[@PROJECT_BINARY_DIR@/pkgconfig/caesar.pc]] @ONLY)
+file(INSTALL DESTINATION "${pkgconfig}" TYPE FILE FILES [[@PROJECT_BINARY_DIR@/pkgconfig/caesar.pc]]
+    DIR_PERMISSIONS @CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS@)
+]=])
+install(SCRIPT ${caesar_pc_script} COMPONENT development)
 
 set(CPACK_PACKAGE_NAME caesar)
 set(CPACK_PACKAGE_VENDOR "The Caesar authors")

@@ -1,9 +1,48 @@
 # The Windows distribution, cpack -G ZIP: caesar-<version>-win64.zip holds
 # everything a host developer needs and nothing they must find elsewhere,
 # the toolchain's C++ runtime DLLs included.
+#
+# Those DLLs come with their debug sections, most of their size (23.7 MB of
+# libstdc++-6.dll's 25.9): they are installed without them, as CPack strips
+# the project's own. What exceptions need to cross them, the unwind tables
+# (.pdata, .xdata), is not debug information and stays.
 if(MINGW)
+    if(NOT CMAKE_STRIP)
+        message(FATAL_ERROR "The Windows install strips the toolchain's runtime DLLs, and no strip was found")
+    endif()
     caesar_mingw_runtime_dlls(caesar_runtime_dlls)
-    install(FILES ${caesar_runtime_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+    set(caesar_stripped_runtime_dlls "")
+    foreach(dll IN LISTS caesar_runtime_dlls)
+        get_filename_component(name ${dll} NAME)
+        set(stripped ${PROJECT_BINARY_DIR}/runtime/${name})
+        add_custom_command(OUTPUT ${stripped}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/runtime
+            COMMAND ${CMAKE_STRIP} --strip-debug -o ${stripped} ${dll}
+            DEPENDS ${dll}
+            VERBATIM)
+        list(APPEND caesar_stripped_runtime_dlls ${stripped})
+    endforeach()
+    add_custom_target(caesar_runtime_dlls ALL DEPENDS ${caesar_stripped_runtime_dlls})
+    install(FILES ${caesar_stripped_runtime_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+endif()
+
+# The compiler's version for README.txt. Debian's MinGW-w64 GCC tells CMake
+# its major version only (12.0.0 for 12.2.0); the package it comes in knows
+# the whole one.
+set(CAESAR_COMPILER_VERSION ${CMAKE_CXX_COMPILER_VERSION})
+find_program(CAESAR_DPKG_QUERY dpkg-query)
+if(CAESAR_DPKG_QUERY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    file(REAL_PATH ${CMAKE_CXX_COMPILER} caesar_compiler)
+    execute_process(COMMAND ${CAESAR_DPKG_QUERY} --search ${caesar_compiler}
+        OUTPUT_VARIABLE caesar_compiler_package RESULT_VARIABLE result ERROR_QUIET)
+    if(result EQUAL 0 AND caesar_compiler_package MATCHES "^([^:, ]+)")
+        execute_process(COMMAND ${CAESAR_DPKG_QUERY} --show --showformat=\${Version} ${CMAKE_MATCH_1}
+            OUTPUT_VARIABLE caesar_compiler_package_version RESULT_VARIABLE result ERROR_QUIET)
+        # The upstream version: no epoch, no Debian revision.
+        if(result EQUAL 0 AND caesar_compiler_package_version MATCHES "^([0-9]+:)?([0-9]+(\\.[0-9]+)*)")
+            set(CAESAR_COMPILER_VERSION ${CMAKE_MATCH_2})
+        endif()
+    endif()
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY)

@@ -1,14 +1,16 @@
 #!/bin/bash
-# Builds the Debian packages the way a packager would (prefix /usr, one
-# `cpack -G DEB`), checks them against Debian's policy for shared libraries
-# and with lintian, then installs them and builds and runs hosts against the
-# installed library. In CI (CI=true, as root) they are installed with apt-get
-# and removed again; elsewhere they are unpacked with dpkg -x.
+# Builds the Debian packages the way a packager would (prefix /usr, Debian's
+# hardening, one `cpack -G DEB`), checks them against Debian's policy for
+# shared libraries and with lintian, builds them again in another directory
+# and compares the bytes, then installs them and builds and runs hosts against
+# the installed library. In CI (CI=true, as root) they are installed with
+# apt-get and removed again; elsewhere they are unpacked with dpkg -x.
 #   debian_packages_test.sh SOURCE_DIR CMAKE CPACK CXX VERSION [TOOLCHAIN_FILE PROCESSOR RUNNER...]
 # With a toolchain file the packages are cross-built for PROCESSOR, with
 # Debian's multiarch library directory as a packager would give it; they must
-# be labelled and made for that target, and the packaged command runs under
-# RUNNER instead of hosts being built.
+# be labelled and made for that target, their library packages must install
+# beside the build machine's own, and the packaged command runs under RUNNER
+# instead of hosts being built.
 set -euo pipefail
 
 source_dir=$1 cmake=$2 cpack=$3 cxx=$4 version=$5
@@ -47,13 +49,26 @@ else
 fi
 
 # --- one build, one cpack -G DEB ---------------------------------------------------
-build=$work/build
-"$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF "${target_options[@]}" >"$work/configure.log" 2>&1 ||
-    { cat "$work/configure.log" >&2; fail "configure"; }
-"$cmake" --build "$build" -j 2 >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "build"; }
-(cd "$build" && "$cpack" -G DEB -B "$work/debs" >"$work/cpack.log" 2>&1) ||
-    { cat "$work/cpack.log" >&2; fail "cpack"; }
+# Time stamps come from the changelog's entry, as dpkg-buildpackage takes them.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_dir/cmake/debian/changelog" -STimestamp)
+export SOURCE_DATE_EPOCH
+
+# build_packages BUILD_DIR DEB_DIR CMAKE_ARGS...: configures, builds and packs
+# the sources as a packager would; cpack must not warn.
+build_packages() {
+    local build=$1 debs=$2 log
+    shift 2
+    mkdir -p "$build"
+    log=$build.log
+    "$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+        -DBUILD_TESTING=OFF -DCAESAR_DEBIAN_HARDENING=ON "$@" >"$log" 2>&1 ||
+        { cat "$log" >&2; fail "configure $build"; }
+    "$cmake" --build "$build" -j 2 >>"$log" 2>&1 || { cat "$log" >&2; fail "build $build"; }
+    (cd "$build" && "$cpack" -G DEB -B "$debs" >"$log.cpack" 2>&1) ||
+        { cat "$log.cpack" >&2; fail "cpack in $build"; }
+    ! grep -i warning "$log.cpack" >&2 || fail "cpack -G DEB warns"
+}
+build_packages "$work/build" "$work/debs" "${target_options[@]}"
 
 debs=()
 for package in "${packages[@]}"; do
@@ -108,6 +123,10 @@ control() { dpkg-deb --info "$work/debs/${1}_${version}_$arch.deb" "$2"; }
 maintainer_scripts=$(dpkg-deb --ctrl-tarfile "${debs[0]}" | tar t | grep -E 'post|pre' || true)
 [[ -z $maintainer_scripts ]] || fail "$library_package has maintainer scripts: $maintainer_scripts"
 field() { dpkg-deb --field "$work/debs/${1}_${version}_$arch.deb" "$2"; }
+for package in "$library_package" libcaesar-dev; do
+    [[ $(field "$package" Multi-Arch) == same ]] || fail "$package is not Multi-Arch: same"
+done
+[[ $(field caesar Multi-Arch) == foreign ]] || fail "caesar is not Multi-Arch: foreign"
 [[ $(field libcaesar-dev Depends) == "$library_package (= $version)" ]] ||
     fail "libcaesar-dev depends on '$(field libcaesar-dev Depends)'"
 grep -qF "$library_package (>= $version)" <<<"$(field caesar Depends)" ||
@@ -123,8 +142,27 @@ for package in "$library_package" caesar; do
     ! depends "$package" | grep -qE ':|-cross$' || fail "$package depends on '$(field "$package" Depends)'"
 done
 depends caesar | grep -qxF libgcc-s1 || fail "caesar depends on '$(field caesar Depends)', not on libgcc-s1"
-grep -qE '(^|, )libc6 \(>= ' <<<"$(field "$library_package" Depends)" ||
-    fail "$library_package does not depend on a version of libc6"
+# The versions of the runtimes are the least that define every symbol version
+# the package's objects need: glibc names its versions for its releases, and
+# the build machine's libstdc++6 lists its own with the version that brought
+# each, the same on every architecture.
+libstdcxx_symbols=$(dpkg-query --control-path libstdc++6 symbols | head -1)
+for package in "$library_package" caesar; do
+    dpkg -x "$work/debs/${package}_${version}_$arch.deb" "$work/objects-$package"
+    needed=$(find "$work/objects-$package" -type f \( -name '*.so.*' -o -path '*/bin/*' \) \
+        -exec readelf --version-info --wide {} + | sed -n 's/.* Name: \([A-Z]*_[0-9.]*\) .*/\1/p' | sort -u)
+    glibc=$(sed -n 's/^GLIBC_//p' <<<"$needed" | sort -V | tail -1)
+    if [[ -z $glibc ]] || ! grep -qE "(^|, )libc6 \(>= $glibc\)(,|$)" <<<"$(field "$package" Depends)"; then
+        fail "$package depends on '$(field "$package" Depends)', not on libc6 (>= $glibc)"
+    fi
+    libstdcxx=$(grep -E '^(GLIBCXX|CXXABI)_' <<<"$needed" |
+        while read -r symbol_version; do
+            awk -v v="$symbol_version" '$1 == v "@" v { print $2 }' "$libstdcxx_symbols"
+        done | sort -V | tail -1)
+    if [[ -z $libstdcxx ]] || ! grep -qE "(^|, )libstdc\+\+6 \(>= $libstdcxx\)(,|$)" <<<"$(field "$package" Depends)"; then
+        fail "$package depends on '$(field "$package" Depends)', not on libstdc++6 (>= $libstdcxx)"
+    fi
+done
 for package in "${packages[@]}"; do
     [[ $(field "$package" Architecture) == "$arch" ]] ||
         fail "$package is for '$(field "$package" Architecture)', not $arch"
@@ -150,11 +188,29 @@ done
 zcat "$root/usr/share/doc/caesar/changelog.gz" | head -1 | grep -qF "caesar ($version)" ||
     fail "the changelog has no entry for $version"
 
-# --- lintian ---------------------------------------------------------------------------
+# --- lintian and hardening --------------------------------------------------------------
 lintian_output=$(lintian --display-info --fail-on error,warning "${debs[@]}" 2>"$work/lintian.log") ||
     { echo "$lintian_output" >&2; cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 if [[ -n $lintian_output ]]; then
-    printf 'lintian, informational tags only:\n%s\n' "$lintian_output"
+    printf 'lintian, informational tags only:\n%s\n' "$(grep -v spelling-error-in-binary <<<"$lintian_output")"
+fi
+! grep -F hardening- <<<"$lintian_output" >&2 || fail "lintian finds hardening missing"
+readelf -h "$root/usr/bin/caesar" | grep -qE '^ *Type: *DYN' || fail "the packaged caesar is not PIE"
+for object in "$root/usr/bin/caesar" "$root$libdir/libcaesar.so.$version"; do
+    readelf -d "$object" | grep -qE 'FLAGS.*\bNOW\b' || fail "$object is not linked with -z now"
+    readelf -lW "$object" | grep -q GNU_RELRO || fail "$object has no RELRO segment"
+done
+
+# --- caesar.pc under /usr: plain system directories ---------------------------------------
+pc_file=$root$libdir/pkgconfig/caesar.pc
+pc() { PKG_CONFIG_PATH=${pc_file%/*} pkg-config "$@"; }
+[[ $(pc --variable=libdir caesar) == "$libdir" && $(pc --variable=includedir caesar) == /usr/include ]] ||
+    fail "caesar.pc gives libdir $(pc --variable=libdir caesar), includedir $(pc --variable=includedir caesar)"
+if [[ -z $toolchain ]]; then
+    # Both are the system's own, so the flags name the library alone and a
+    # user's own -L stays in front of the system directory.
+    [[ $(pc --cflags --libs caesar | xargs) == -lcaesar ]] ||
+        fail "pkg-config --cflags --libs caesar gives '$(pc --cflags --libs caesar)'"
 fi
 
 # --- a cross build: objects for the target, the command runs there ----------------------
@@ -166,10 +222,45 @@ if [[ -n $toolchain ]]; then
     done
     [[ $(echo 'Attack at dawn' | "${runner[@]}" "$root/usr/bin/caesar" -s 13) == "Nggnpx ng qnja" ]] ||
         fail "the packaged caesar does not run on $processor"
-    echo "the three $arch Debian packages pass lintian, hold $machine objects and depend on" \
-        "the target's runtimes"
+
+    # The library packages of the target and of the build machine, installed
+    # side by side into one root: dpkg refuses a shared file that differs.
+    build_arch=$(dpkg --print-architecture)
+    build_packages "$work/native" "$work/native-debs" \
+        -DCMAKE_CXX_COMPILER="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)-g++"
+    both=$work/multiarch
+    mkdir -p "$both/var/lib/dpkg/info" "$both/var/lib/dpkg/updates" "$both/var/lib/dpkg/triggers"
+    : >"$both/var/lib/dpkg/status"
+    in_root=(dpkg --root="$both" --force-not-root)
+    "${in_root[@]}" --add-architecture "$arch"
+    "${in_root[@]}" --force-depends -i \
+        "$work/native-debs/${library_package}_${version}_$build_arch.deb" \
+        "$work/native-debs/libcaesar-dev_${version}_$build_arch.deb" \
+        "$work/debs/${library_package}_${version}_$arch.deb" "$work/debs/libcaesar-dev_${version}_$arch.deb" \
+        >"$work/multiarch.log" 2>&1 || { cat "$work/multiarch.log" >&2; fail "the two architectures conflict"; }
+    for package in "$library_package" libcaesar-dev; do
+        for architecture in "$build_arch" "$arch"; do
+            [[ $(dpkg-query --root="$both" -W -f '${db:Status-Abbrev}' "$package:$architecture") == "ii " ]] ||
+                fail "$package:$architecture is not installed beside the other architecture"
+        done
+    done
+    build_multiarch=$(dpkg-architecture -qDEB_BUILD_MULTIARCH)
+    for dir in "$build_multiarch" "$multiarch"; do
+        [[ -f $both/usr/lib/$dir/libcaesar.so.$version && -f $both/usr/lib/$dir/pkgconfig/caesar.pc ]] ||
+            fail "the root lacks the library or caesar.pc in /usr/lib/$dir"
+    done
+
+    echo "the three $arch Debian packages pass lintian, hold $machine objects, depend on" \
+        "the target's runtimes, and install beside the $build_arch library packages"
     exit 0
 fi
+
+# --- reproducible: the same packages from another build directory ----------------------
+build_packages "$work/elsewhere/deeper/build" "$work/debs-again" "${target_options[@]}"
+for deb in "${debs[@]}"; do
+    cmp "$deb" "$work/debs-again/${deb##*/}" >&2 ||
+        fail "${deb##*/} differs when built in another directory"
+done
 
 # --- hosts against the installed packages ---------------------------------------------
 if [[ ${CI:-} == true && $(id -u) -eq 0 ]]; then
@@ -187,6 +278,12 @@ fi
 "$cxx" -std=c++11 -Wall -Wextra -Werror "$source_dir/tests/cxx11_host.cpp" -o "$work/plain_host" \
     "${compile_flags[@]}" -lcaesar || fail "plain g++ -lcaesar host: build"
 "${run_env[@]}" "$work/plain_host" || fail "plain g++ -lcaesar host: run"
+
+# shellcheck disable=SC2046
+"$cxx" -std=c++11 -Wall -Wextra -Werror "$source_dir/tests/cxx11_host.cpp" -o "$work/pc_host" \
+    "${compile_flags[@]}" $(PKG_CONFIG_PATH=${stage:+${pc_file%/*}} pkg-config --cflags --libs caesar) ||
+    fail "pkg-config host: build"
+"${run_env[@]}" "$work/pc_host" || fail "pkg-config host: run"
 
 "$cmake" -S "$source_dir/tests/consumer" -B "$work/consumer" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$stage/usr" >"$work/consumer.log" 2>&1 ||

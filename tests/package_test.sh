@@ -124,25 +124,38 @@ build_consumer subdirectory "-DCAESAR_SOURCE_DIR=$source_dir" -DBUILD_TESTING=OF
 
 # --- absolute install directories -------------------------------------------------------
 # Staged with DESTDIR, as a packager would: every path derived from the
-# absolute library directory must lead into the staged tree.
-absolute=$work/absolute
-"$cmake" -S "$source_dir" -B "$absolute" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=/usr/lib64 \
-    >"$work/absolute.log" 2>&1 || { cat "$work/absolute.log" >&2; fail "absolute libdir: configure"; }
-"$cmake" --build "$absolute" -j 2 >>"$work/absolute.log" 2>&1 ||
-    { cat "$work/absolute.log" >&2; fail "absolute libdir: build"; }
-DESTDIR=$work/staged "$cmake" --install "$absolute" >/dev/null
-staged=$work/staged/usr
-[[ -f $staged/lib64/libcaesar.so.$version ]] || fail "absolute libdir: no lib64/libcaesar.so.$version"
-staged_pc() { PKG_CONFIG_PATH=$staged/lib64/pkgconfig pkg-config "$@"; }
-[[ $(realpath -m "$(staged_pc --variable=libdir caesar)") == "$staged/lib64" ]] ||
-    fail "absolute libdir: caesar.pc gives libdir $(staged_pc --variable=libdir caesar)"
-[[ $(realpath -m "$(staged_pc --variable=includedir caesar)") == "$staged/include" ]] ||
-    fail "absolute libdir: caesar.pc gives includedir $(staged_pc --variable=includedir caesar)"
-runpath=$(objdump -p "$staged/bin/caesar" | awk '$1 == "RUNPATH" { print $2 }')
-[[ $runpath == "\$ORIGIN/../lib64" ]] || fail "absolute libdir: the command's RUNPATH is '$runpath'"
-[[ $(echo abc | env -u LD_LIBRARY_PATH "$staged/bin/caesar") == "def" ]] ||
-    fail "absolute libdir: the staged caesar does not run"
+# absolute library directory must lead into the staged tree. Under the system
+# prefix /usr caesar.pc names the directories plainly; under another prefix
+# it finds them from its own place, so they lead into the staged tree too.
+# absolute_libdir PREFIX PC_LIBDIR PC_INCLUDEDIR: builds for PREFIX with the
+# library in PREFIX/lib64, stages it and checks caesar.pc against PC_LIBDIR
+# and PC_INCLUDEDIR and the command's run path.
+absolute_libdir() {
+    local prefix=$1 pc_libdir=$2 pc_includedir=$3 build staged runpath
+    build=$work/absolute$prefix
+    mkdir -p "$build"
+    "$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib64" \
+        >"$build.log" 2>&1 || { cat "$build.log" >&2; fail "absolute libdir under $prefix: configure"; }
+    "$cmake" --build "$build" -j 2 >>"$build.log" 2>&1 ||
+        { cat "$build.log" >&2; fail "absolute libdir under $prefix: build"; }
+    DESTDIR=$work/staged "$cmake" --install "$build" >/dev/null
+    staged=$work/staged$prefix
+    [[ -f $staged/lib64/libcaesar.so.$version ]] ||
+        fail "absolute libdir under $prefix: no lib64/libcaesar.so.$version"
+    staged_pc() { PKG_CONFIG_PATH=$staged/lib64/pkgconfig pkg-config "$@"; }
+    [[ $(realpath -m "$(staged_pc --variable=libdir caesar)") == "${pc_libdir/#@/$staged}" ]] ||
+        fail "absolute libdir under $prefix: caesar.pc gives libdir $(staged_pc --variable=libdir caesar)"
+    [[ $(realpath -m "$(staged_pc --variable=includedir caesar)") == "${pc_includedir/#@/$staged}" ]] ||
+        fail "absolute libdir under $prefix: caesar.pc gives includedir $(staged_pc --variable=includedir caesar)"
+    runpath=$(objdump -p "$staged/bin/caesar" | awk '$1 == "RUNPATH" { print $2 }')
+    [[ $runpath == "\$ORIGIN/../lib64" ]] || fail "absolute libdir under $prefix: the command's RUNPATH is '$runpath'"
+    [[ $(echo abc | env -u LD_LIBRARY_PATH "$staged/bin/caesar") == "def" ]] ||
+        fail "absolute libdir under $prefix: the staged caesar does not run"
+}
+# "@" stands for the staged prefix.
+absolute_libdir /usr /usr/lib64 /usr/include
+absolute_libdir /opt/caesar @/lib64 @/include
 
 echo "the README's install blocks, find_package, pkg-config, add_subdirectory and an absolute" \
     "libdir all work"

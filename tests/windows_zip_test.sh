@@ -2,13 +2,15 @@
 # Makes the Windows zip with cpack, unpacks it into an empty directory, and
 # uses it as a Windows host developer would with nothing else at hand: builds
 # a host with the MinGW toolchain through find_package against the unpacked
-# tree, and runs that host and caesar.exe under wine with only the zip's bin
-# directory to load DLLs from.
-#   windows_zip_test.sh SOURCE_DIR BUILD_DIR CMAKE CPACK TOOLCHAIN_FILE VERSION WINEPREFIX WINE...
+# tree, and runs that host (which catches an exception thrown inside the C++
+# runtime DLL) and caesar.exe under wine with only the zip's bin directory to
+# load DLLs from. The zip's DLLs carry no debug sections, and its README.txt
+# names the compiler's version and every option of the command.
+#   windows_zip_test.sh SOURCE_DIR BUILD_DIR CMAKE CPACK TOOLCHAIN_FILE VERSION CXX OBJDUMP WINEPREFIX WINE...
 set -euo pipefail
 
-source_dir=$1 build_dir=$2 cmake=$3 cpack=$4 toolchain=$5 version=$6 wine_prefix=$7
-shift 7
+source_dir=$1 build_dir=$2 cmake=$3 cpack=$4 toolchain=$5 version=$6 cxx=$7 objdump=$8 wine_prefix=$9
+shift 9
 wine=("$@")
 
 work=$(mktemp -d)
@@ -35,6 +37,23 @@ for file in bin/libcaesar.dll bin/caesar.exe bin/libstdc++-6.dll bin/libgcc_s_se
 done
 cmp -s "$top/LICENSE" "$source_dir/LICENSE" || fail "the zip's LICENSE is not the project's"
 grep -qF "$version" "$top/README.txt" || fail "the zip's README does not name version $version"
+
+# The DLLs and programs without debug sections; the zip small for it.
+for binary in "$top"/bin/*.dll "$top"/bin/*.exe; do
+    ! "$objdump" -h "$binary" | grep -F .debug_ >&2 || fail "${binary##*/} has debug sections"
+done
+zip_size=$(stat -c %s "$zip")
+((zip_size < 2500000)) || fail "the zip has $zip_size bytes"
+
+# The compiler's whole version, as the package that holds it gives it when
+# there is one (Debian's MinGW-w64 GCC tells only its major version itself).
+compiler_version=$("$cxx" -dumpfullversion)
+if owner=$(dpkg-query --search "$(realpath "$(command -v "$cxx")")" 2>/dev/null); then
+    compiler_version=$(dpkg-query --show --showformat='${Version}' "${owner%%:*}" |
+        sed -E 's/^[0-9]+://; s/^([0-9]+(\.[0-9]+)*).*/\1/')
+fi
+grep -qF "GCC $compiler_version," "$top/README.txt" ||
+    fail "the zip's README does not name GCC $compiler_version: $(grep -o 'GCC [^,]*' "$top/README.txt")"
 
 # run_windows WINEPATH PROGRAM ARGS...: runs a Windows program whose DLLs can
 # come only from beside it and from WINEPATH.
@@ -66,4 +85,11 @@ output=$(run_windows "$top/bin" "$exe" | tr -d '\r') || fail "the host failed wi
 output=$(echo "Attack at dawn" | run_windows "" "$top/bin/caesar.exe" -s 13 | tr -d '\r') ||
     fail "caesar.exe failed"
 [[ $output == "Nggnpx ng qnja" ]] || fail "caesar.exe printed '$output'"
+
+# README.txt shows the whole usage: every long option the command knows.
+options=$(run_windows "" "$top/bin/caesar.exe" --help | tr -d '\r' | grep -oE -- '--[a-z]+' | sort -u)
+[[ -n $options ]] || fail "caesar.exe --help lists no options"
+for option in $options; do
+    grep -qF -- "$option" "$top/README.txt" || fail "the zip's README does not show $option"
+done
 echo "$name.zip alone serves a MinGW host and runs caesar.exe"

@@ -1,9 +1,25 @@
 'use strict';
 // The page: text in and out as UTF-8 bytes through the Caesar class, the
-// ranking of shifts, and files handed to a worker so the page stays live.
+// shifts ranked as the text changes, and files handed to a worker so the
+// page stays live.
 
 const INT_MIN = -2147483648;
 const INT_MAX = 2147483647;
+
+// The most of the result shown on the page, in UTF-16 units: laying out
+// megabytes of text takes the browser seconds on every change. Copy and
+// Download take the whole result.
+const RESULT_SHOWN = 50000;
+// What the ranking reads of a text, in bytes, as the command does.
+const RANKED_BYTES = 64 * 1024;
+// The most of each candidate's deciphered text shown in the list, in bytes,
+// as the command's --candidates shows it.
+const PREVIEW_BYTES = 60;
+// Milliseconds without typing before the shifts are ranked again.
+const RANK_DELAY = 150;
+// Milliseconds without a change of shift or direction before a file is
+// processed again with the new ones.
+const REDO_DELAY = 400;
 
 const byId = (id) => document.getElementById(id);
 const ui = {
@@ -12,7 +28,9 @@ const ui = {
   shiftError: byId('shift-error'),
   decode: byId('decode'),
   result: byId('result'),
+  resultNote: byId('result-note'),
   copy: byId('copy'),
+  saveResult: byId('save-result'),
   copyStatus: byId('copy-status'),
   breakButton: byId('break'),
   breakStatus: byId('break-status'),
@@ -44,88 +62,298 @@ function showShiftError(shift) {
   ui.shift.setAttribute('aria-invalid', String(shift === null));
 }
 
+// The shift 0..25 that deciphers what the settings encipher, as the
+// candidates count: encoding by s is decoding by -s.
+function decipheringShift(shift, decode) {
+  const reduced = (decode ? shift : -shift) % 26;
+  return reduced < 0 ? reduced + 26 : reduced;
+}
+
 function formatBytes(count) {
   if (count < 1000) return `${count} bytes`;
   if (count < 1e6) return `${(count / 1e3).toFixed(1)} kB`;
-  return `${(count / 1e6).toFixed(1)} MB`;
+  if (count < 1e9) return `${(count / 1e6).toFixed(1)} MB`;
+  return `${(count / 1e9).toFixed(2)} GB`;
 }
 
 function percent(fraction) {
   return fraction > 0 && fraction < 0.0005 ? '<0.1%' : `${(fraction * 100).toFixed(1)}%`;
 }
 
+// The start of a text, at least `count` UTF-16 units where it has them and
+// never ending inside a surrogate pair. Each unit is at least one byte of
+// UTF-8, so the first `count` bytes of the whole text are in it.
+function head(text, count) {
+  if (text.length <= count) return text;
+  const last = text.charCodeAt(count - 1);
+  return text.slice(0, last >= 0xd800 && last < 0xdc00 ? count + 1 : count);
+}
+
+function firstBytes(text, count) {
+  return encoder.encode(head(text, count)).subarray(0, count);
+}
+
+// Sends a Blob to the user's downloads under `name`.
+function offerDownload(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has its own reference once started.
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// Cipher work on a Blob or a File in a worker of its own, one job at a time:
+// a new job stops the one before, since ending the worker is the only way to
+// stop its work.
+class CipherJobs {
+  constructor(onProgress = () => {}) {
+    this.onProgress = onProgress;
+    this.worker = null;
+    this.pending = null;
+  }
+
+  // Resolves with the worker's 'done' message ({result, onDisk, seconds,
+  // name}); rejects with an Error, or with null when a later job or stop()
+  // replaced this one.
+  run(job) {
+    this.stop();
+    if (!this.worker) {
+      this.worker = new Worker('worker.js');
+      this.worker.onmessage = ({ data }) => this.receive(data);
+      this.worker.onerror = (event) => {
+        event.preventDefault();
+        this.receive({ type: 'error', message: event.message || 'the worker failed' });
+      };
+    }
+    return new Promise((resolve, reject) => {
+      this.pending = { resolve, reject };
+      this.worker.postMessage(job);
+    });
+  }
+
+  receive(data) {
+    if (!this.pending) return;
+    if (data.type === 'start' || data.type === 'progress') {
+      this.onProgress(data);
+      return;
+    }
+    const { resolve, reject } = this.pending;
+    this.pending = null;
+    if (data.type === 'done') resolve(data);
+    else reject(Object.assign(new Error(data.message), { kind: data.kind }));
+  }
+
+  stop() {
+    if (!this.pending) return;
+    this.worker.terminate();
+    this.worker = null;
+    this.pending.reject(null);
+    this.pending = null;
+  }
+}
+
 function startPage(module) {
   const cipher = new module.Caesar();
+  const textJobs = new CipherJobs();
+  const settingsListeners = [];
 
-  // Text in the box and the shift and direction above it, through the cipher.
+  // The text in the box, or its start when it is long, through the cipher
+  // with the shift and direction above it.
   function transformText() {
     const shift = readShift();
     showShiftError(shift);
     if (shift === null) {
       ui.result.textContent = '';
+      ui.resultNote.textContent = '';
       return;
     }
-    const bytes = encoder.encode(ui.text.value);
+    const text = ui.text.value;
+    const shown = head(text, RESULT_SHOWN);
+    const bytes = encoder.encode(shown);
     const out = ui.decode.checked ? cipher.decode(shift, bytes) : cipher.encode(shift, bytes);
     // Only ASCII letters change, so UTF-8 in gives UTF-8 out.
     ui.result.textContent = decoder.decode(out);
+    ui.resultNote.textContent = shown.length < text.length
+      ? `The text is long: the first ${shown.length.toLocaleString('en')} characters of its result ` +
+        'are shown here. Copy result and Download result take all of it.'
+      : '';
   }
 
-  for (const control of [ui.text, ui.shift, ui.decode]) {
-    control.addEventListener('input', transformText);
+  // The whole result as a Blob: the start on the page is all of it for a
+  // short text; a long one is ciphered in the worker, off this thread.
+  async function wholeResult() {
+    const shift = readShift();
+    if (shift === null) throw new Error('Set a valid shift first.');
+    const text = ui.text.value;
+    if (text.length <= RESULT_SHOWN) return new Blob([ui.result.textContent]);
+    const done = await textJobs.run({ file: new Blob([text]), shift, decode: ui.decode.checked, toDisk: false });
+    return done.result;
   }
-  ui.copy.addEventListener('click', () => copyResult());
+
+  async function copyResult() {
+    ui.copyStatus.textContent = '';
+    try {
+      const text = await (await wholeResult()).text();
+      await navigator.clipboard.writeText(text);
+      ui.copyStatus.textContent = 'Copied.';
+    } catch (error) {
+      if (error === null) return;
+      ui.copyStatus.textContent = error.message === 'Set a valid shift first.'
+        ? error.message : 'Copying is not allowed here; select the result and copy it, or download it.';
+    }
+  }
+
+  async function saveResult() {
+    ui.copyStatus.textContent = '';
+    try {
+      offerDownload(await wholeResult(), ui.decode.checked ? 'deciphered.txt' : 'enciphered.txt');
+    } catch (error) {
+      if (error !== null) ui.copyStatus.textContent = `The result could not be saved: ${error.message}`;
+    }
+  }
+
+  const onSettingsChanged = (listener) => settingsListeners.push(listener);
+  function settingsChanged() {
+    transformText();
+    for (const listener of settingsListeners) listener();
+  }
+
+  ui.text.addEventListener('input', transformText);
+  ui.shift.addEventListener('input', settingsChanged);
+  ui.decode.addEventListener('input', settingsChanged);
+  ui.copy.addEventListener('click', copyResult);
+  ui.saveResult.addEventListener('click', saveResult);
   transformText();
 
-  startBreaking(module, transformText);
-  startFiles();
+  const takeShift = (shift) => {
+    ui.shift.value = String(shift);
+    ui.decode.checked = true;
+    settingsChanged();
+  };
+  startBreaking(module, takeShift, onSettingsChanged);
+  startFiles(onSettingsChanged);
   document.body.dataset.ready = 'true';
 }
 
-async function copyResult() {
-  const text = ui.result.textContent;
-  try {
-    await navigator.clipboard.writeText(text);
-    ui.copyStatus.textContent = 'Copied.';
-  } catch (error) {
-    ui.copyStatus.textContent = 'Copying is not allowed here; select the result and copy it.';
-  }
+// The model, fetched when a text is first to be broken and kept for the
+// visit; a failed fetch is tried again at the next need. Its errors say
+// which step failed.
+function modelLoader(module) {
+  let model = null;
+  return () => {
+    if (!model) {
+      model = (async () => {
+        let bytes;
+        try {
+          const response = await fetch('english.model');
+          if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
+          bytes = new Uint8Array(await response.arrayBuffer());
+        } catch (error) {
+          throw Object.assign(new Error(`The English model could not be loaded (${error.message}); ` +
+            'breaking needs it. Reload the page to try again.'), { kind: 'model-missing' });
+        }
+        try {
+          return module.LanguageModel.deserialize(bytes);
+        } catch (error) {
+          throw Object.assign(new Error('The English model was loaded but is damaged, so the shifts ' +
+            'cannot be ranked. Rebuilding the page restores it.'), { kind: 'model-damaged' });
+        }
+      })();
+      model.catch(() => { model = null; });
+    }
+    return model;
+  };
 }
 
-// The Break section: the 26 candidates under the English model, the chosen
-// one deciphering the text above, and the letters that chose it.
-function startBreaking(module, transformText) {
+// The Break section: the 26 candidates of the text on screen under the
+// English model, best first, each with the start of its deciphered text.
+// Ranking never changes the settings; taking a candidate does.
+function startBreaking(module, takeShift, onSettingsChanged) {
   if (typeof module.rankShifts !== 'function') {
-    ui.breakButton.disabled = true;
     ui.breakStatus.textContent = 'Breaking is not available in this build.';
     return;
   }
-  const modelReady = fetch('english.model')
-    .then((response) => {
-      if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => module.LanguageModel.deserialize(new Uint8Array(bytes)));
+  const loadModel = modelLoader(module);
+  const previewCipher = new module.Caesar();
 
   let ranked = [];
-  let textBytes = new Uint8Array();
+  let rankedBytes = new Uint8Array();
+  let model = null;
+  let request = 0;
+  let timer = null;
+  let settled = Promise.resolve();
 
-  function choose(shift) {
-    ui.shift.value = String(shift);
-    ui.decode.checked = true;
-    transformText();
-    for (const item of ui.candidates.children) {
-      const input = item.querySelector('input');
-      input.checked = Number(item.dataset.shift) === shift;
-    }
-    modelReady.then((model) => drawChart(module, model, shift));
+  function setStatus(message) {
+    // Announced only when it says something new.
+    if (ui.breakStatus.textContent !== message) ui.breakStatus.textContent = message;
   }
 
-  function drawChart(module, model, shift) {
-    const cipher = new module.Caesar();
-    const plain = cipher.decode(shift, textBytes);
-    cipher.delete();
-    const counts = module.letterCounts(plain);
+  function setStale(stale) {
+    ui.breakResults.classList.toggle('stale', stale);
+    ui.breakResults.setAttribute('aria-busy', String(stale));
+  }
+
+  function preview(shift) {
+    const shown = previewCipher.decode(shift, rankedBytes.subarray(0, PREVIEW_BYTES));
+    return String.fromCharCode(...shown.map((byte) => (byte < 0x20 || byte >= 0x7f ? 0x20 : byte)));
+  }
+
+  function currentShift() {
+    const shift = readShift();
+    return shift === null ? null : decipheringShift(shift, ui.decode.checked);
+  }
+
+  function listCandidates() {
+    ui.candidates.replaceChildren();
+    for (const candidate of ranked) {
+      const item = document.createElement('li');
+      item.dataset.shift = String(candidate.shift);
+      const label = document.createElement('label');
+      const input = document.createElement('input');
+      input.type = 'radio';
+      input.name = 'candidate';
+      input.value = String(candidate.shift);
+      input.addEventListener('change', () => takeShift(candidate.shift));
+      const name = document.createElement('span');
+      name.className = 'candidate-shift';
+      name.textContent = `Shift ${candidate.shift}`;
+      const figure = document.createElement('span');
+      figure.className = 'candidate-probability';
+      figure.textContent = percent(candidate.probability);
+      const bar = document.createElement('span');
+      bar.className = 'probability';
+      bar.setAttribute('aria-hidden', 'true');
+      const fill = document.createElement('span');
+      fill.style.width = `${candidate.probability * 100}%`;
+      bar.append(fill);
+      const text = document.createElement('span');
+      text.className = 'preview';
+      text.textContent = preview(candidate.shift);
+      label.append(input, name, figure, bar, text);
+      item.append(label);
+      ui.candidates.append(item);
+    }
+  }
+
+  // The candidate and the chart follow the settings, whoever changed them.
+  function showSettings() {
+    if (ranked.length === 0) return;
+    const shift = currentShift();
+    for (const input of ui.candidates.querySelectorAll('input')) {
+      input.checked = Number(input.value) === shift;
+    }
+    const best = ranked[0];
+    const uses = shift === best.shift ? 'the result above uses it.' : 'take it with the button below or pick any candidate.';
+    setStatus(`Most probable: shift ${best.shift}; ${uses}`);
+    if (shift !== null) drawChart(shift);
+  }
+
+  function drawChart(shift) {
+    const counts = module.letterCounts(previewCipher.decode(shift, rankedBytes));
     const language = model.letterFrequencies();
     const total = counts.reduce((sum, count) => sum + count, 0) || 1;
     const peak = Math.max(...language, ...counts.map((count) => count / total));
@@ -155,132 +383,216 @@ function startBreaking(module, transformText) {
       summary.slice(0, 5).map((s) => `${s.letter} ${percent(s.inText)} (English ${percent(s.inLanguage)})`).join(', ') + '.');
   }
 
-  function listCandidates() {
-    ui.candidates.replaceChildren();
-    for (const candidate of ranked) {
-      const item = document.createElement('li');
-      item.dataset.shift = String(candidate.shift);
-      const label = document.createElement('label');
-      const input = document.createElement('input');
-      input.type = 'radio';
-      input.name = 'candidate';
-      input.value = String(candidate.shift);
-      input.addEventListener('change', () => choose(candidate.shift));
-      const name = document.createElement('span');
-      name.className = 'candidate-shift';
-      name.textContent = `Shift ${candidate.shift}`;
-      const bar = document.createElement('span');
-      bar.className = 'probability';
-      bar.setAttribute('aria-hidden', 'true');
-      const fill = document.createElement('span');
-      fill.style.width = `${candidate.probability * 100}%`;
-      bar.append(fill);
-      const figure = document.createElement('span');
-      figure.className = 'candidate-probability';
-      figure.textContent = percent(candidate.probability);
-      label.append(input, name, bar, figure);
-      item.append(label);
-      ui.candidates.append(item);
-    }
+  function clear(message) {
+    ranked = [];
+    ui.breakResults.hidden = true;
+    ui.breakButton.disabled = true;
+    setStale(false);
+    setStatus(message);
   }
 
-  ui.breakButton.addEventListener('click', async () => {
+  async function rank() {
+    const mine = ++request;
+    const bytes = firstBytes(ui.text.value, RANKED_BYTES);
+    if (bytes.length === 0) return clear('');
+    if (module.letterCounts(bytes).every((count) => count === 0)) {
+      return clear('The text has no letters A–Z or a–z, so there is no shift to find.');
+    }
     try {
-      const model = await modelReady;
-      textBytes = encoder.encode(ui.text.value);
-      ranked = module.rankShifts(textBytes, model);
-      listCandidates();
-      ui.breakResults.hidden = false;
-      const best = ranked[0];
-      ui.breakStatus.textContent = letterTotal(module, textBytes) === 0
-        ? 'The text has no letters, so every shift is as likely as any other.'
-        : `Most probable: shift ${best.shift} (${percent(best.probability)}); the result above uses it.`;
-      choose(best.shift);
+      model = await loadModel();
+      if (mine !== request) return;
+      ranked = module.rankShifts(bytes, model);
     } catch (error) {
-      ui.breakStatus.textContent = `The language model could not be loaded (${error.message}).`;
+      if (mine !== request) return;
+      const message = error.kind ? error.message : `The shifts could not be ranked: ${error.message || error}`;
+      return clear(message);
     }
-  });
-}
-
-function letterTotal(module, bytes) {
-  return module.letterCounts(bytes).reduce((sum, count) => sum + count, 0);
-}
-
-// Files: read, transformed and collected by the worker, a chunk at a time.
-function startFiles() {
-  // One worker, started once and kept: a new file while one is still being
-  // processed replaces the worker, which is the only way to stop its work.
-  let worker = null;
-  let busy = false;
-  let downloadUrl = null;
-  let current = null;
-
-  function onMessage({ data }) {
-    if (data.type === 'progress') {
-      ui.fileProgress.value = data.total ? data.done / data.total : 1;
-      return;
-    }
-    busy = false;
-    if (data.type === 'error') {
-      ui.fileProgress.hidden = true;
-      ui.fileStatus.textContent = `The file could not be processed: ${data.message}`;
-      return;
-    }
-    const { file, decode } = current;
-    ui.fileProgress.value = 1;
-    downloadUrl = URL.createObjectURL(data.blob);
-    ui.download.href = downloadUrl;
-    ui.download.download = resultName(file.name, decode);
-    ui.download.textContent = `Download ${ui.download.download} (${formatBytes(data.blob.size)})`;
-    ui.download.hidden = false;
-    const rate = data.seconds > 0 ? ` (${(file.size / 1e6 / data.seconds).toFixed(0)} MB/s)` : '';
-    ui.fileStatus.dataset.seconds = String(data.seconds);
-    ui.fileStatus.dataset.pageSeconds = String((performance.now() - current.start) / 1000);
-    ui.fileStatus.textContent = `Done: ${formatBytes(file.size)} in ${data.seconds.toFixed(2)} s${rate}.`;
+    rankedBytes = bytes;
+    listCandidates();
+    ui.breakResults.hidden = false;
+    ui.breakButton.disabled = false;
+    setStale(false);
+    showSettings();
   }
 
-  function run(file) {
+  // Ranks at once, for the button and the first look; typing waits.
+  function rankNow() {
+    clearTimeout(timer);
+    timer = null;
+    settled = rank();
+    return settled;
+  }
+
+  ui.text.addEventListener('input', () => {
+    setStale(true);
+    clearTimeout(timer);
+    timer = setTimeout(rankNow, RANK_DELAY);
+  });
+  onSettingsChanged(showSettings);
+  ui.breakButton.addEventListener('click', async () => {
+    if (timer !== null) await rankNow();
+    else await settled;
+    if (ranked.length > 0) takeShift(ranked[0].shift);
+  });
+  // A text the browser kept from an earlier visit is ranked at once.
+  if (ui.text.value !== '') rankNow();
+}
+
+// Files: read, transformed and written by the worker, a piece at a time.
+function startFiles(onSettingsChanged) {
+  const jobs = new CipherJobs(progress);
+  let chosen = null; // the file last taken, processed again when the settings change
+  let result = null; // {url, folder entry name or null}
+  let redoTimer = null;
+
+  function progress(data) {
+    if (data.type === 'start') {
+      const where = data.onDisk
+        ? 'the result is written to disk as it is made'
+        : 'this browser cannot write the result to disk as it goes, so the file must fit in memory';
+      ui.fileStatus.textContent = `${ui.fileStatus.textContent.replace(/…$/, '')}: ${where}…`;
+      return;
+    }
+    ui.fileProgress.value = data.total ? data.done / data.total : 1;
+  }
+
+  function clearResult() {
+    ui.download.hidden = true;
+    ui.download.removeAttribute('href');
+    delete ui.fileStatus.dataset.seconds;
+    delete ui.fileStatus.dataset.pageSeconds;
+    if (!result) return;
+    URL.revokeObjectURL(result.url);
+    if (result.stored) removeStoredResult(result.stored);
+    result = null;
+  }
+
+  async function run(file) {
+    clearTimeout(redoTimer);
+    jobs.stop();
+    clearResult();
+    chosen = file;
     const shift = readShift();
     showShiftError(shift);
     if (shift === null) {
-      ui.fileStatus.textContent = 'Set a valid shift first.';
+      ui.fileProgress.hidden = true;
+      ui.fileStatus.textContent = `Set a valid shift to process ${file.name}.`;
       return;
     }
-    if (worker && busy) {
-      worker.terminate();
-      worker = null;
-    }
-    if (!worker) {
-      worker = new Worker('worker.js');
-      worker.onmessage = onMessage;
-    }
-    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-    downloadUrl = null;
-    ui.download.hidden = true;
-    delete ui.fileStatus.dataset.seconds;
-    delete ui.fileStatus.dataset.pageSeconds;
     const decode = ui.decode.checked;
-    current = { file, decode, start: performance.now() };
+    const start = performance.now();
     ui.fileStatus.textContent = `${decode ? 'Deciphering' : 'Enciphering'} ${file.name} (${formatBytes(file.size)})…`;
     ui.fileProgress.value = 0;
     ui.fileProgress.hidden = false;
-    busy = true;
-    worker.postMessage({ file, shift, decode });
+    let done;
+    try {
+      done = await jobs.run({ file, shift, decode, toDisk: true });
+    } catch (error) {
+      if (error === null) return;
+      ui.fileProgress.hidden = true;
+      ui.fileStatus.textContent = `${file.name} could not be processed: ${error.message}`;
+      return;
+    }
+    ui.fileProgress.value = 1;
+    result = { url: URL.createObjectURL(done.result), stored: done.stored };
+    ui.download.href = result.url;
+    ui.download.download = resultName(file.name, decode);
+    ui.download.textContent = `Download ${ui.download.download} (${formatBytes(done.result.size)})`;
+    ui.download.hidden = false;
+    const rate = done.seconds > 0 ? ` (${(file.size / 1e6 / done.seconds).toFixed(0)} MB/s)` : '';
+    ui.fileStatus.dataset.seconds = String(done.seconds);
+    ui.fileStatus.dataset.pageSeconds = String((performance.now() - start) / 1000);
+    ui.fileStatus.textContent = `Done: ${file.name}, ${formatBytes(file.size)} in ${done.seconds.toFixed(2)} s${rate}.`;
   }
 
+  function take(files) {
+    if (files.length > 1) {
+      ui.fileStatus.textContent = `${files.length} files were dropped, and none was processed: ` +
+        'drop or choose one file at a time.';
+      return;
+    }
+    if (files.length === 1) run(files[0]);
+  }
+
+  // A download made with other settings is wrong: it goes at once, and the
+  // file is processed again once the settings rest.
+  onSettingsChanged(() => {
+    if (!chosen) return;
+    jobs.stop();
+    clearResult();
+    ui.fileProgress.hidden = true;
+    ui.fileStatus.textContent = `The shift or direction changed: ${chosen.name} will be processed again.`;
+    clearTimeout(redoTimer);
+    redoTimer = setTimeout(() => run(chosen), REDO_DELAY);
+  });
+
   ui.file.addEventListener('change', () => {
-    if (ui.file.files.length > 0) run(ui.file.files[0]);
+    take(ui.file.files);
+    // Choosing the same file again must count as a new choice.
+    ui.file.value = '';
   });
-  ui.drop.addEventListener('dragover', (event) => {
+
+  // A file dropped anywhere is taken: left to the browser, it would replace
+  // the page. Text dragged within the page keeps its usual behaviour.
+  const carriesFiles = (event) => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+  let depth = 0;
+  document.addEventListener('dragenter', (event) => {
+    if (carriesFiles(event) && depth++ === 0) document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (carriesFiles(event) && --depth <= 0) {
+      depth = 0;
+      document.body.classList.remove('dragging');
+    }
+  });
+  document.addEventListener('dragover', (event) => {
+    if (!carriesFiles(event)) return;
     event.preventDefault();
-    ui.drop.classList.add('dragging');
+    event.dataTransfer.dropEffect = 'copy';
   });
-  ui.drop.addEventListener('dragleave', () => ui.drop.classList.remove('dragging'));
-  ui.drop.addEventListener('drop', (event) => {
+  document.addEventListener('drop', (event) => {
+    if (!carriesFiles(event)) return;
     event.preventDefault();
-    ui.drop.classList.remove('dragging');
-    if (event.dataTransfer.files.length > 0) run(event.dataTransfer.files[0]);
+    depth = 0;
+    document.body.classList.remove('dragging');
+    take(event.dataTransfer.files);
   });
+
+  removeOldStoredResults();
+}
+
+// Results written to disk live in the page's private storage until the
+// page replaces them; those of earlier visits are removed when a day old,
+// which leaves other open tabs' results alone.
+const STORED_RESULTS = 'caesar-results';
+const STORED_RESULT_LIFETIME = 24 * 3600 * 1000;
+
+async function storedResults() {
+  if (!navigator.storage || !navigator.storage.getDirectory) return null;
+  const root = await navigator.storage.getDirectory();
+  return root.getDirectoryHandle(STORED_RESULTS, { create: true });
+}
+
+async function removeStoredResult(name) {
+  try {
+    await (await storedResults()).removeEntry(name);
+  } catch (error) {
+    // Still open in a stopped worker, or gone already: the next visit's
+    // clean-up takes it.
+  }
+}
+
+async function removeOldStoredResults() {
+  try {
+    const folder = await storedResults();
+    if (!folder) return;
+    for await (const [name, handle] of folder.entries()) {
+      const file = await handle.getFile();
+      if (Date.now() - file.lastModified > STORED_RESULT_LIFETIME) await removeStoredResult(name);
+    }
+  } catch (error) {
+    // Nothing stored, or storage refused: nothing to clean.
+  }
 }
 
 // name.txt enciphers to name.txt.caesar, which deciphers back to name.txt.

@@ -15,6 +15,10 @@ const RANKED_BYTES = 64 * 1024;
 // The most of each candidate's deciphered text shown in the list, in bytes,
 // as the command's --candidates shows it.
 const PREVIEW_BYTES = 60;
+// A text longer than this, in UTF-16 units, is kept in parts of about this
+// size, and the box holds one part at a time: in a box holding megabytes,
+// the browser takes longer than a tenth of a second over every key.
+const PART_SIZE = 256 * 1024;
 // Milliseconds without typing before the shifts are ranked again.
 const RANK_DELAY = 150;
 // Milliseconds without a change of shift or direction before a file is
@@ -89,9 +93,103 @@ function head(text, count) {
   return text.slice(0, last >= 0xd800 && last < 0xdc00 ? count + 1 : count);
 }
 
-function firstBytes(text, count) {
-  return encoder.encode(head(text, count)).subarray(0, count);
+// Cuts a long text into parts of about PART_SIZE, each ending at a line end
+// where one is near, and never inside a surrogate pair.
+function cutIntoParts(text) {
+  const parts = [];
+  let from = 0;
+  while (text.length - from > PART_SIZE) {
+    let to = from + PART_SIZE;
+    const line = text.lastIndexOf('\n', to - 1);
+    if (line >= to - 4096) to = line + 1;
+    else if (/[\ud800-\udbff]/.test(text[to - 1])) to++;
+    parts.push(text.slice(from, to));
+    from = to;
+  }
+  parts.push(text.slice(from));
+  return parts;
 }
+
+// The text of the box. A long one lives here in parts, and the box holds
+// the part being read or edited: ranking, result, copy and download see the
+// whole text.
+const sourceText = {
+  parts: null, // null while the box holds the whole text
+  current: 0,
+
+  // The start of the whole text, at least `count` units where it has them.
+  head(count) {
+    if (!this.parts) return head(ui.text.value, count);
+    let start = '';
+    for (const part of this.parts) {
+      if (start.length >= count) break;
+      start += part;
+    }
+    return head(start, count);
+  },
+
+  length() {
+    return this.parts ? this.parts.reduce((sum, part) => sum + part.length, 0) : ui.text.value.length;
+  },
+
+  blob() {
+    return new Blob(this.parts || [ui.text.value]);
+  },
+
+  // After every change in the box: a text grown long is cut into parts, a
+  // part grown long is cut again, and the box shows the part with the caret.
+  update() {
+    const value = ui.text.value;
+    if (!this.parts && value.length <= PART_SIZE) return;
+    if (!this.parts) {
+      this.parts = [value];
+      this.current = 0;
+    }
+    this.parts[this.current] = value;
+    if (value.length > 2 * PART_SIZE || (this.parts.length === 1 && value.length > PART_SIZE)) {
+      const caret = ui.text.selectionStart;
+      const pieces = cutIntoParts(value);
+      let before = 0;
+      let at = 0;
+      while (at < pieces.length - 1 && before + pieces[at].length < caret) before += pieces[at++].length;
+      this.parts.splice(this.current, 1, ...pieces);
+      this.show(this.current + at, caret - before);
+    } else if (this.parts.length === 1) {
+      this.parts = null;
+    }
+    this.describe();
+  },
+
+  show(index, caret = 0) {
+    this.current = index;
+    ui.text.value = this.parts[index];
+    ui.text.setSelectionRange(caret, caret);
+  },
+
+  move(step) {
+    this.show(Math.min(Math.max(this.current + step, 0), this.parts.length - 1));
+    ui.text.scrollTop = 0;
+    ui.text.focus();
+    this.describe();
+  },
+
+  clear() {
+    this.parts = null;
+    ui.text.value = '';
+    this.describe();
+  },
+
+  describe() {
+    const parts = byId('text-parts');
+    parts.hidden = !this.parts;
+    if (!this.parts) return;
+    byId('text-parts-note').textContent = `The text is long (${this.length().toLocaleString('en')} ` +
+      `characters), so the box holds one part of it at a time, and typing stays quick: part ` +
+      `${this.current + 1} of ${this.parts.length}. Everything else on the page takes the whole text.`;
+    byId('previous-part').disabled = this.current === 0;
+    byId('next-part').disabled = this.current === this.parts.length - 1;
+  },
+};
 
 // Sends a Blob to the user's downloads under `name`.
 function offerDownload(blob, name) {
@@ -171,13 +269,12 @@ function startPage(module) {
       ui.resultNote.textContent = '';
       return;
     }
-    const text = ui.text.value;
-    const shown = head(text, RESULT_SHOWN);
+    const shown = sourceText.head(RESULT_SHOWN);
     const bytes = encoder.encode(shown);
     const out = ui.decode.checked ? cipher.decode(shift, bytes) : cipher.encode(shift, bytes);
     // Only ASCII letters change, so UTF-8 in gives UTF-8 out.
     ui.result.textContent = decoder.decode(out);
-    ui.resultNote.textContent = shown.length < text.length
+    ui.resultNote.textContent = shown.length < sourceText.length()
       ? `The text is long: the first ${shown.length.toLocaleString('en')} characters of its result ` +
         'are shown here. Copy result and Download result take all of it.'
       : '';
@@ -188,17 +285,15 @@ function startPage(module) {
   async function wholeResult() {
     const shift = readShift();
     if (shift === null) throw new Error('Set a valid shift first.');
-    const text = ui.text.value;
-    if (text.length <= RESULT_SHOWN) return new Blob([ui.result.textContent]);
-    const done = await textJobs.run({ file: new Blob([text]), shift, decode: ui.decode.checked, toDisk: false });
+    if (sourceText.length() <= RESULT_SHOWN) return new Blob([ui.result.textContent]);
+    const done = await textJobs.run({ file: sourceText.blob(), shift, decode: ui.decode.checked, toDisk: false });
     return done.result;
   }
 
   async function copyResult() {
     ui.copyStatus.textContent = '';
     try {
-      const text = await (await wholeResult()).text();
-      await navigator.clipboard.writeText(text);
+      await navigator.clipboard.writeText(await (await wholeResult()).text());
       ui.copyStatus.textContent = 'Copied.';
     } catch (error) {
       if (error === null) return;
@@ -222,7 +317,16 @@ function startPage(module) {
     for (const listener of settingsListeners) listener();
   }
 
+  // Before every other listener of the box, so that all see the whole text.
+  ui.text.addEventListener('input', () => sourceText.update());
   ui.text.addEventListener('input', transformText);
+  const changeText = (change) => () => {
+    change();
+    ui.text.dispatchEvent(new Event('input'));
+  };
+  byId('previous-part').addEventListener('click', () => sourceText.move(-1));
+  byId('next-part').addEventListener('click', () => sourceText.move(1));
+  byId('clear-text').addEventListener('click', changeText(() => sourceText.clear()));
   ui.shift.addEventListener('input', settingsChanged);
   ui.decode.addEventListener('input', settingsChanged);
   ui.copy.addEventListener('click', copyResult);
@@ -330,10 +434,10 @@ function startBreaking(module, takeShift, onSettingsChanged) {
       const fill = document.createElement('span');
       fill.style.width = `${candidate.probability * 100}%`;
       bar.append(fill);
-      const text = document.createElement('span');
-      text.className = 'preview';
-      text.textContent = preview(candidate.shift);
-      label.append(input, name, figure, bar, text);
+      const start = document.createElement('span');
+      start.className = 'preview';
+      start.textContent = preview(candidate.shift);
+      label.append(input, name, figure, bar, start);
       item.append(label);
       ui.candidates.append(item);
     }
@@ -393,7 +497,7 @@ function startBreaking(module, takeShift, onSettingsChanged) {
 
   async function rank() {
     const mine = ++request;
-    const bytes = firstBytes(ui.text.value, RANKED_BYTES);
+    const bytes = encoder.encode(sourceText.head(RANKED_BYTES)).subarray(0, RANKED_BYTES);
     if (bytes.length === 0) return clear('');
     if (module.letterCounts(bytes).every((count) => count === 0)) {
       return clear('The text has no letters A–Z or a–z, so there is no shift to find.');
@@ -435,7 +539,7 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     if (ranked.length > 0) takeShift(ranked[0].shift);
   });
   // A text the browser kept from an earlier visit is ranked at once.
-  if (ui.text.value !== '') rankNow();
+  if (sourceText.length() > 0) rankNow();
 }
 
 // Files: read, transformed and written by the worker, a piece at a time.
@@ -461,6 +565,7 @@ function startFiles(onSettingsChanged) {
     ui.download.removeAttribute('href');
     delete ui.fileStatus.dataset.seconds;
     delete ui.fileStatus.dataset.pageSeconds;
+    delete ui.fileStatus.dataset.onDisk;
     if (!result) return;
     URL.revokeObjectURL(result.url);
     if (result.stored) removeStoredResult(result.stored);
@@ -500,9 +605,11 @@ function startFiles(onSettingsChanged) {
     ui.download.textContent = `Download ${ui.download.download} (${formatBytes(done.result.size)})`;
     ui.download.hidden = false;
     const rate = done.seconds > 0 ? ` (${(file.size / 1e6 / done.seconds).toFixed(0)} MB/s)` : '';
+    ui.fileStatus.dataset.onDisk = String(done.stored !== null);
     ui.fileStatus.dataset.seconds = String(done.seconds);
     ui.fileStatus.dataset.pageSeconds = String((performance.now() - start) / 1000);
-    ui.fileStatus.textContent = `Done: ${file.name}, ${formatBytes(file.size)} in ${done.seconds.toFixed(2)} s${rate}.`;
+    const where = done.stored !== null ? ', written to disk as it was made' : '';
+    ui.fileStatus.textContent = `Done: ${file.name}, ${formatBytes(file.size)} in ${done.seconds.toFixed(2)} s${rate}${where}.`;
   }
 
   function take(files) {

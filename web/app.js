@@ -331,6 +331,8 @@ function startPage(module) {
   ui.decode.addEventListener('input', settingsChanged);
   ui.copy.addEventListener('click', copyResult);
   ui.saveResult.addEventListener('click', saveResult);
+  // The browser may have kept a text from an earlier visit.
+  sourceText.update();
   transformText();
 
   const takeShift = (shift) => {

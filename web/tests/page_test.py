@@ -389,6 +389,8 @@ class PageTest(unittest.TestCase):
                 third = int(items[2].get_attribute("data-shift"))
                 self.assertEqual(self.settings(), (str(third), True))
                 self.assertEqual(self.result().encode(), native(cipher, third, True))
+        self.set_text(native(b"Meet me at the old bridge after sunset and bring the map.", 7, False).decode())
+        self.ranked()
         self.browser.element("break").click()
         for scheme in ("light", "dark"):
             self.scheme(scheme)

@@ -610,7 +610,8 @@ function startFiles(onSettingsChanged) {
     ui.fileStatus.dataset.onDisk = String(done.stored !== null);
     ui.fileStatus.dataset.seconds = String(done.seconds);
     ui.fileStatus.dataset.pageSeconds = String((performance.now() - start) / 1000);
-    const where = done.stored !== null ? ', written to disk as it was made' : '';
+    const where = done.stored !== null ? ', written to disk as it was made'
+      : '; this browser kept the result in memory';
     ui.fileStatus.textContent = `Done: ${file.name}, ${formatBytes(file.size)} in ${done.seconds.toFixed(2)} s${rate}${where}.`;
   }
 

@@ -22,9 +22,11 @@ import browser
 
 SITE, NATIVE, SCREENSHOTS = sys.argv[1:4]
 
-# The page as served, and two copies whose model is missing or damaged, side
+# The page as served, two copies whose model is missing or damaged, and one
+# whose worker finds no way to write to disk, as in browsers without it, side
 # by side under one server, so that every request stays on one address.
-PAGE, MISSING_MODEL, DAMAGED_MODEL = "page/", "missing-model/", "damaged-model/"
+PAGE, MISSING_MODEL, DAMAGED_MODEL, NO_DISK = "page/", "missing-model/", "damaged-model/", "no-disk/"
+NO_DISK_PRELUDE = "delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n"
 
 # Letters at both ends of both alphabets, digits, punctuation, white space
 # and characters of two, three and four UTF-8 bytes.
@@ -47,16 +49,23 @@ def native_candidates(data):
 
 def site_copies(root):
     """Fills `root` with the page and the two copies of it named above."""
-    for folder, model in ((PAGE, "keep"), (MISSING_MODEL, None), (DAMAGED_MODEL, b"not a model\n")):
+    with open(os.path.join(SITE, "worker.js"), "rb") as file:
+        worker = file.read()
+    own_files = {
+        PAGE: {},
+        MISSING_MODEL: {"english.model": None},
+        DAMAGED_MODEL: {"english.model": b"not a model\n"},
+        NO_DISK: {"worker.js": NO_DISK_PRELUDE.encode() + worker},
+    }
+    for folder, files in own_files.items():
         target = os.path.join(root, folder)
         os.mkdir(target)
         for name in os.listdir(SITE):
-            if name == "english.model" and model != "keep":
-                continue
-            os.symlink(os.path.join(SITE, name), os.path.join(target, name))
-        if isinstance(model, bytes):
-            with open(os.path.join(target, "english.model"), "wb") as file:
-                file.write(model)
+            if name not in files:
+                os.symlink(os.path.join(SITE, name), os.path.join(target, name))
+            elif files[name] is not None:
+                with open(os.path.join(target, name), "wb") as file:
+                    file.write(files[name])
 
 
 # Contrast as WCAG defines it, of every text and every control border on the
@@ -314,6 +323,21 @@ class PageTest(unittest.TestCase):
             time.sleep(0.6)
             self.assertFalse(self.browser.element("download").is_displayed())
             self.assertIn("Set a valid shift", self.browser.element("file-status").text)
+
+    def test_without_disk_writes_the_result_is_kept_in_memory_and_said_so(self):
+        self.browser.open(self.root + NO_DISK)
+        data = bytes(range(256)) * 64
+        with tempfile.TemporaryDirectory(prefix="caesar-upload-") as folder:
+            path = os.path.join(folder, "bytes.bin")
+            with open(path, "wb") as file:
+                file.write(data)
+            self.set_options(-4, False)
+            link = self.browser.upload(path)
+            status = self.browser.element("file-status")
+            self.assertEqual(status.get_attribute("data-on-disk"), "false")
+            self.assertIn("kept the result in memory", status.text)
+            link.click()
+            self.assertEqual(self.downloaded("bytes.bin.caesar"), native(data, -4, False))
 
     def drop(self, target, names):
         """Drags files of those names over `target` and drops them there;

@@ -548,11 +548,13 @@ function startBreaking(module, takeShift, onSettingsChanged) {
 function startFiles(onSettingsChanged) {
   const jobs = new CipherJobs(progress);
   let chosen = null; // the file last taken, processed again when the settings change
-  let result = null; // {url, folder entry name or null}
+  let result = null; // {url, stored: its file's name in the storage folder, or null}
+  let partial = null; // the stored file of the job under way
   let redoTimer = null;
 
   function progress(data) {
     if (data.type === 'start') {
+      partial = data.stored;
       const where = data.onDisk
         ? 'the result is written to disk as it is made'
         : 'this browser cannot write the result to disk as it goes, so the file must fit in memory';
@@ -560,6 +562,15 @@ function startFiles(onSettingsChanged) {
       return;
     }
     ui.fileProgress.value = data.total ? data.done / data.total : 1;
+  }
+
+  // A stopped job's file is removed once the ended worker lets go of it.
+  function stopJob() {
+    jobs.stop();
+    if (!partial) return;
+    const name = partial;
+    partial = null;
+    setTimeout(() => removeStoredResult(name), 1000);
   }
 
   function clearResult() {
@@ -570,13 +581,16 @@ function startFiles(onSettingsChanged) {
     delete ui.fileStatus.dataset.onDisk;
     if (!result) return;
     URL.revokeObjectURL(result.url);
-    if (result.stored) removeStoredResult(result.stored);
+    if (result.stored) {
+      result.release();
+      removeStoredResult(result.stored);
+    }
     result = null;
   }
 
   async function run(file) {
     clearTimeout(redoTimer);
-    jobs.stop();
+    stopJob();
     clearResult();
     chosen = file;
     const shift = readShift();
@@ -596,12 +610,15 @@ function startFiles(onSettingsChanged) {
       done = await jobs.run({ file, shift, decode, toDisk: true });
     } catch (error) {
       if (error === null) return;
+      partial = null;
       ui.fileProgress.hidden = true;
       ui.fileStatus.textContent = `${file.name} could not be processed: ${error.message}`;
       return;
     }
+    partial = null;
     ui.fileProgress.value = 1;
     result = { url: URL.createObjectURL(done.result), stored: done.stored };
+    if (done.stored) result.release = holdStoredResult(done.stored);
     ui.download.href = result.url;
     ui.download.download = resultName(file.name, decode);
     ui.download.textContent = `Download ${ui.download.download} (${formatBytes(done.result.size)})`;
@@ -628,7 +645,7 @@ function startFiles(onSettingsChanged) {
   // file is processed again once the settings rest.
   onSettingsChanged(() => {
     if (!chosen) return;
-    jobs.stop();
+    stopJob();
     clearResult();
     ui.fileProgress.hidden = true;
     ui.fileStatus.textContent = `The shift or direction changed: ${chosen.name} will be processed again.`;
@@ -671,11 +688,12 @@ function startFiles(onSettingsChanged) {
   removeOldStoredResults();
 }
 
-// Results written to disk live in the page's private storage until the
-// page replaces them; those of earlier visits are removed when a day old,
-// which leaves other open tabs' results alone.
+// Results written to disk live in the page's private storage while a tab
+// shows their download: each tab holds a lock named for each of its
+// results, which the browser lets go when the tab closes, and a page that
+// opens removes every result that no tab holds.
 const STORED_RESULTS = 'caesar-results';
-const STORED_RESULT_LIFETIME = 24 * 3600 * 1000;
+const lockName = (name) => `${STORED_RESULTS}/${name}`;
 
 async function storedResults() {
   if (!navigator.storage || !navigator.storage.getDirectory) return null;
@@ -683,22 +701,33 @@ async function storedResults() {
   return root.getDirectoryHandle(STORED_RESULTS, { create: true });
 }
 
+// Holds the lock of a stored result; returns the function that lets it go.
+function holdStoredResult(name) {
+  if (!navigator.locks) return () => {};
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  navigator.locks.request(lockName(name), () => held);
+  return release;
+}
+
 async function removeStoredResult(name) {
   try {
     await (await storedResults()).removeEntry(name);
   } catch (error) {
-    // Still open in a stopped worker, or gone already: the next visit's
-    // clean-up takes it.
+    // Still open in a stopped worker, or gone already: the next page that
+    // opens removes it.
   }
 }
 
 async function removeOldStoredResults() {
   try {
     const folder = await storedResults();
-    if (!folder) return;
-    for await (const [name, handle] of folder.entries()) {
-      const file = await handle.getFile();
-      if (Date.now() - file.lastModified > STORED_RESULT_LIFETIME) await removeStoredResult(name);
+    if (!folder || !navigator.locks) return;
+    const { held } = await navigator.locks.query();
+    const kept = new Set(held.map((lock) => lock.name));
+    for await (const name of folder.keys()) {
+      // A job under way in another tab keeps its file open: removing it fails.
+      if (!kept.has(lockName(name))) await removeStoredResult(name);
     }
   } catch (error) {
     // Nothing stored, or storage refused: nothing to clean.

@@ -10,7 +10,8 @@
 // storage, written as it is made, so that memory stays small whatever the
 // file's size; elsewhere it is gathered into one Blob in memory.
 //
-// Messages: in, {file, shift, decode, toDisk}; out, {type: 'start', onDisk},
+// Messages: in, {file, shift, decode, toDisk}; out, {type: 'start', onDisk,
+// stored},
 // {type: 'progress', done, total}, then {type: 'done', result, stored,
 // seconds} (result a File or a Blob; stored the name of its file in the
 // storage folder, or null) or {type: 'error', message, kind}.
@@ -45,8 +46,9 @@ function memorySink() {
 async function diskSink(size) {
   const { quota, usage } = await navigator.storage.estimate();
   if (quota !== undefined && usage !== undefined && quota - usage < size) {
-    throw Object.assign(new Error(`the result needs ${size} bytes of disk space, and the browser ` +
-      `lets this page use only ${quota - usage} more`), { kind: 'space' });
+    const megabytes = (bytes) => `${Math.ceil(bytes / 1e6)} MB`;
+    throw Object.assign(new Error(`the result needs ${megabytes(size)} of disk space, and the browser ` +
+      `lets this page use only ${megabytes(quota - usage)} more`), { kind: 'space' });
   }
   const root = await navigator.storage.getDirectory();
   const folder = await root.getDirectoryHandle(STORED_RESULTS, { create: true });
@@ -93,7 +95,7 @@ self.onmessage = async ({ data: { file, shift, decode, toDisk } }) => {
     const module = await moduleReady;
     cipher = new module.Caesar();
     sink = toDisk && canWriteToDisk() ? await diskSink(file.size) : memorySink();
-    self.postMessage({ type: 'start', onDisk: sink.stored !== null });
+    self.postMessage({ type: 'start', onDisk: sink.stored !== null, stored: sink.stored });
     const reader = file.stream().getReader();
     let done = 0;
     let reported = start;

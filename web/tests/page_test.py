@@ -156,6 +156,8 @@ class PageTest(unittest.TestCase):
         cls.url = cls.root + PAGE
         cls.downloads = tempfile.TemporaryDirectory(prefix="caesar-downloads-")
         cls.browser = browser.Browser(cls.downloads.name)
+        cls.browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": cls.root.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         os.makedirs(SCREENSHOTS, exist_ok=True)
 
     @classmethod
@@ -323,6 +325,24 @@ class PageTest(unittest.TestCase):
             time.sleep(0.6)
             self.assertFalse(self.browser.element("download").is_displayed())
             self.assertIn("Set a valid shift", self.browser.element("file-status").text)
+            # Results replaced, and a job stopped half way, leave nothing stored.
+            large = os.path.join(folder, "large.bin")
+            with open(large, "wb") as file:
+                file.truncate(256 << 20)
+            self.set_options(3, False)
+            self.browser.element("file").send_keys(large)
+            WebDriverWait(self.browser.driver, 30).until(lambda d: self.stored_results() == 1)
+            self.set_options(4, False)
+            self.browser.wait_visible("download", 120)
+            self.set_options("x", False)
+            WebDriverWait(self.browser.driver, 10).until(lambda d: self.stored_results() == 0)
+
+    def stored_results(self):
+        return self.browser.driver.execute_async_script("""
+            const done = arguments[0];
+            navigator.storage.getDirectory()
+                .then((root) => root.getDirectoryHandle('caesar-results', {create: true}))
+                .then(async (folder) => { let count = 0; for await (const name of folder.keys()) count++; done(count); });""")
 
     def test_without_disk_writes_the_result_is_kept_in_memory_and_said_so(self):
         self.browser.open(self.root + NO_DISK)
@@ -529,6 +549,11 @@ class PageTest(unittest.TestCase):
                 self.assertTrue(expected.decode().startswith(self.result()))
                 self.browser.element("save-result").click()
                 self.assertEqual(self.downloaded("deciphered.txt"), expected)
+                self.browser.element("copy").click()
+                WebDriverWait(driver, 30).until(lambda d: self.browser.element("copy-status").text == "Copied.")
+                copied = driver.execute_async_script(
+                    "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0](String(e)))")
+                self.assertEqual(copied.encode(), expected)
     def ciphertext(self):
         return self.browser.element("text").get_attribute("value").encode()
 

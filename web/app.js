@@ -214,9 +214,9 @@ class CipherJobs {
     this.pending = null;
   }
 
-  // Resolves with the worker's 'done' message ({result, onDisk, seconds,
-  // name}); rejects with an Error, or with null when a later job or stop()
-  // replaced this one.
+  // Resolves with the worker's 'done' message ({result, stored, seconds});
+  // rejects with an Error, or with null when a later job or stop() replaced
+  // this one.
   run(job) {
     this.stop();
     if (!this.worker) {
@@ -282,34 +282,36 @@ function startPage(module) {
 
   // The whole result as a Blob: the start on the page is all of it for a
   // short text; a long one is ciphered in the worker, off this thread.
-  async function wholeResult() {
-    const shift = readShift();
-    if (shift === null) throw new Error('Set a valid shift first.');
+  // Rejects with null when a later copy or download replaced this one.
+  async function wholeResult(shift) {
     if (sourceText.length() <= RESULT_SHOWN) return new Blob([ui.result.textContent]);
     const done = await textJobs.run({ file: sourceText.blob(), shift, decode: ui.decode.checked, toDisk: false });
     return done.result;
   }
 
-  async function copyResult() {
+  // Runs `use` on the whole result and reports a failure as `failed` says.
+  async function withWholeResult(use, failed) {
     ui.copyStatus.textContent = '';
+    const shift = readShift();
+    if (shift === null) {
+      ui.copyStatus.textContent = 'Set a valid shift first.';
+      return;
+    }
     try {
-      await navigator.clipboard.writeText(await (await wholeResult()).text());
-      ui.copyStatus.textContent = 'Copied.';
+      await use(await wholeResult(shift));
     } catch (error) {
-      if (error === null) return;
-      ui.copyStatus.textContent = error.message === 'Set a valid shift first.'
-        ? error.message : 'Copying is not allowed here; select the result and copy it, or download it.';
+      if (error !== null) ui.copyStatus.textContent = failed(error);
     }
   }
 
-  async function saveResult() {
-    ui.copyStatus.textContent = '';
-    try {
-      offerDownload(await wholeResult(), ui.decode.checked ? 'deciphered.txt' : 'enciphered.txt');
-    } catch (error) {
-      if (error !== null) ui.copyStatus.textContent = `The result could not be saved: ${error.message}`;
-    }
-  }
+  const copyResult = () => withWholeResult(async (result) => {
+    await navigator.clipboard.writeText(await result.text());
+    ui.copyStatus.textContent = 'Copied.';
+  }, () => 'Copying is not allowed here; select the result and copy it, or download it.');
+
+  const saveResult = () => withWholeResult(
+    (result) => offerDownload(result, ui.decode.checked ? 'deciphered.txt' : 'enciphered.txt'),
+    (error) => `The result could not be saved: ${error.message}`);
 
   const onSettingsChanged = (listener) => settingsListeners.push(listener);
   function settingsChanged() {
@@ -320,13 +322,12 @@ function startPage(module) {
   // Before every other listener of the box, so that all see the whole text.
   ui.text.addEventListener('input', () => sourceText.update());
   ui.text.addEventListener('input', transformText);
-  const changeText = (change) => () => {
-    change();
-    ui.text.dispatchEvent(new Event('input'));
-  };
   byId('previous-part').addEventListener('click', () => sourceText.move(-1));
   byId('next-part').addEventListener('click', () => sourceText.move(1));
-  byId('clear-text').addEventListener('click', changeText(() => sourceText.clear()));
+  byId('clear-text').addEventListener('click', () => {
+    sourceText.clear();
+    ui.text.dispatchEvent(new Event('input'));
+  });
   ui.shift.addEventListener('input', settingsChanged);
   ui.decode.addEventListener('input', settingsChanged);
   ui.copy.addEventListener('click', copyResult);
@@ -360,13 +361,13 @@ function modelLoader(module) {
           bytes = new Uint8Array(await response.arrayBuffer());
         } catch (error) {
           throw Object.assign(new Error(`The English model could not be loaded (${error.message}); ` +
-            'breaking needs it. Reload the page to try again.'), { kind: 'model-missing' });
+            'breaking needs it, and it is fetched again when the text changes.'), { kind: 'model-missing' });
         }
         try {
           return module.LanguageModel.deserialize(bytes);
         } catch (error) {
           throw Object.assign(new Error('The English model was loaded but is damaged, so the shifts ' +
-            'cannot be ranked. Rebuilding the page restores it.'), { kind: 'model-damaged' });
+            'cannot be ranked: the page\'s copy of english.model must be replaced.'), { kind: 'model-damaged' });
         }
       })();
       model.catch(() => { model = null; });

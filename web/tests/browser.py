@@ -94,8 +94,8 @@ class Browser:
         """Gives the page a file through its file input and waits until the
         download link of the result appears; returns the link."""
         download = self.element("download")
-        # The same file twice in a row must still count as a new choice.
-        self.driver.execute_script("arguments[0].value = ''", self.element("file"))
+        # Hidden here, so that the link of an earlier file cannot pass for
+        # this one's before the page has taken the new choice.
         self.driver.execute_script("arguments[0].hidden = true", download)
         self.element("file").send_keys(path)
         return self.wait_visible("download", timeout)

@@ -281,7 +281,7 @@ class PageTest(unittest.TestCase):
         edited = text[:offset] + "Zz" + text[offset:]
         self.browser.element("save-result").click()
         self.assertEqual(self.downloaded("enciphered.txt"), native(edited.encode(), 3, False))
-        self.assertEqual(self.ranked()[0][0], 0)
+        self.assertEqual(self.ranked(), native_candidates(edited.encode()))
         self.browser.element("clear-text").click()
         self.assertEqual(self.browser.element("text").get_attribute("value"), "")
         self.assertFalse(self.browser.element("text-parts").is_displayed())

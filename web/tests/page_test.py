@@ -573,10 +573,12 @@ class PageTest(unittest.TestCase):
             "return live && live.outerHTML"))
         driver = self.browser.driver
         size = driver.get_window_size()
+        # Long enough to be kept in parts, so that their controls show too.
         self.set_text("A long line without spaces: " + "x" * 300 + " " +
-                      native(b"Meet me at the old bridge after sunset", 13, False).decode())
+                      native(b"Meet me at the old bridge after sunset", 13, False).decode() + " and" * 70000)
         self.ranked()
         self.set_options(13, True)
+        self.assertTrue(self.browser.element("text-parts").is_displayed())
         try:
             # A phone, and a laptop's window at 400% zoom.
             for width in (360, 320):

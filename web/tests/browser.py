@@ -74,10 +74,13 @@ class Browser:
     def screenshot(self, path):
         """Saves the whole page, not only the window, as a PNG."""
         size = self.driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]
+        # The content's width leaves out a scrollbar, which the capture of
+        # the whole height does without: the window's own width is the page's.
+        width = max(size["width"], self.driver.execute_script("return window.innerWidth"))
         shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
             "format": "png",
             "captureBeyondViewport": True,
-            "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1},
+            "clip": {"x": 0, "y": 0, "width": width, "height": size["height"], "scale": 1},
         })
         with open(path, "wb") as file:
             file.write(base64.b64decode(shot["data"]))

@@ -1,9 +1,29 @@
 'use strict';
 // The page: text in and out as UTF-8 bytes through the Caesar class, the
-// ranking of shifts, and files handed to a worker so the page stays live.
+// shifts ranked as the text changes, and files handed to a worker so the
+// page stays live.
 
 const INT_MIN = -2147483648;
 const INT_MAX = 2147483647;
+
+// The most of the result shown on the page, in UTF-16 units: laying out
+// megabytes of text takes the browser seconds on every change. Copy and
+// Download take the whole result.
+const RESULT_SHOWN = 50000;
+// What the ranking reads of a text, in bytes, as the command does.
+const RANKED_BYTES = 64 * 1024;
+// The most of each candidate's deciphered text shown in the list, in bytes,
+// as the command's --candidates shows it.
+const PREVIEW_BYTES = 60;
+// A text longer than this, in UTF-16 units, is kept in parts of about this
+// size, and the box holds one part at a time: in a box holding megabytes,
+// the browser takes longer than a tenth of a second over every key.
+const PART_SIZE = 256 * 1024;
+// Milliseconds without typing before the shifts are ranked again.
+const RANK_DELAY = 150;
+// Milliseconds without a change of shift or direction before a file is
+// processed again with the new ones.
+const REDO_DELAY = 400;
 
 const byId = (id) => document.getElementById(id);
 const ui = {
@@ -12,7 +32,9 @@ const ui = {
   shiftError: byId('shift-error'),
   decode: byId('decode'),
   result: byId('result'),
+  resultNote: byId('result-note'),
   copy: byId('copy'),
+  saveResult: byId('save-result'),
   copyStatus: byId('copy-status'),
   breakButton: byId('break'),
   breakStatus: byId('break-status'),
@@ -44,88 +66,401 @@ function showShiftError(shift) {
   ui.shift.setAttribute('aria-invalid', String(shift === null));
 }
 
+// The shift 0..25 that deciphers what the settings encipher, as the
+// candidates count: encoding by s is decoding by -s.
+function decipheringShift(shift, decode) {
+  const reduced = (decode ? shift : -shift) % 26;
+  return reduced < 0 ? reduced + 26 : reduced;
+}
+
 function formatBytes(count) {
   if (count < 1000) return `${count} bytes`;
   if (count < 1e6) return `${(count / 1e3).toFixed(1)} kB`;
-  return `${(count / 1e6).toFixed(1)} MB`;
+  if (count < 1e9) return `${(count / 1e6).toFixed(1)} MB`;
+  return `${(count / 1e9).toFixed(2)} GB`;
 }
 
 function percent(fraction) {
   return fraction > 0 && fraction < 0.0005 ? '<0.1%' : `${(fraction * 100).toFixed(1)}%`;
 }
 
+// The start of a text, at least `count` UTF-16 units where it has them and
+// never ending inside a surrogate pair. Each unit is at least one byte of
+// UTF-8, so the first `count` bytes of the whole text are in it.
+function head(text, count) {
+  if (text.length <= count) return text;
+  const last = text.charCodeAt(count - 1);
+  return text.slice(0, last >= 0xd800 && last < 0xdc00 ? count + 1 : count);
+}
+
+// Cuts a long text into parts of about PART_SIZE, each ending at a line end
+// where one is near, and never inside a surrogate pair.
+function cutIntoParts(text) {
+  const parts = [];
+  let from = 0;
+  while (text.length - from > PART_SIZE) {
+    let to = from + PART_SIZE;
+    const line = text.lastIndexOf('\n', to - 1);
+    if (line >= to - 4096) to = line + 1;
+    else if (/[\ud800-\udbff]/.test(text[to - 1])) to++;
+    parts.push(text.slice(from, to));
+    from = to;
+  }
+  parts.push(text.slice(from));
+  return parts;
+}
+
+// The text of the box. A long one lives here in parts, and the box holds
+// the part being read or edited: ranking, result, copy and download see the
+// whole text.
+const sourceText = {
+  parts: null, // null while the box holds the whole text
+  current: 0,
+
+  // The start of the whole text, at least `count` units where it has them.
+  head(count) {
+    if (!this.parts) return head(ui.text.value, count);
+    let start = '';
+    for (const part of this.parts) {
+      if (start.length >= count) break;
+      start += part;
+    }
+    return head(start, count);
+  },
+
+  length() {
+    return this.parts ? this.parts.reduce((sum, part) => sum + part.length, 0) : ui.text.value.length;
+  },
+
+  blob() {
+    return new Blob(this.parts || [ui.text.value]);
+  },
+
+  // After every change in the box: a text grown long is cut into parts, a
+  // part grown long is cut again, and the box shows the part with the caret.
+  update() {
+    const value = ui.text.value;
+    if (!this.parts && value.length <= PART_SIZE) return;
+    if (!this.parts) {
+      this.parts = [value];
+      this.current = 0;
+    }
+    this.parts[this.current] = value;
+    if (value.length > 2 * PART_SIZE || (this.parts.length === 1 && value.length > PART_SIZE)) {
+      const caret = ui.text.selectionStart;
+      const pieces = cutIntoParts(value);
+      let before = 0;
+      let at = 0;
+      while (at < pieces.length - 1 && before + pieces[at].length < caret) before += pieces[at++].length;
+      this.parts.splice(this.current, 1, ...pieces);
+      this.show(this.current + at, caret - before);
+    } else if (this.parts.length === 1) {
+      this.parts = null;
+    }
+    this.describe();
+  },
+
+  show(index, caret = 0) {
+    this.current = index;
+    ui.text.value = this.parts[index];
+    ui.text.setSelectionRange(caret, caret);
+  },
+
+  move(step) {
+    this.show(Math.min(Math.max(this.current + step, 0), this.parts.length - 1));
+    ui.text.scrollTop = 0;
+    ui.text.focus();
+    this.describe();
+  },
+
+  clear() {
+    this.parts = null;
+    ui.text.value = '';
+    this.describe();
+  },
+
+  describe() {
+    const parts = byId('text-parts');
+    parts.hidden = !this.parts;
+    if (!this.parts) return;
+    byId('text-parts-note').textContent = `The text is long (${this.length().toLocaleString('en')} ` +
+      `characters), so the box holds one part of it at a time, and typing stays quick: part ` +
+      `${this.current + 1} of ${this.parts.length}. Everything else on the page takes the whole text.`;
+    byId('previous-part').disabled = this.current === 0;
+    byId('next-part').disabled = this.current === this.parts.length - 1;
+  },
+};
+
+// Sends a Blob to the user's downloads under `name`.
+function offerDownload(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has its own reference once started.
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// Cipher work on a Blob or a File in a worker of its own, one job at a time:
+// a new job stops the one before, since ending the worker is the only way to
+// stop its work.
+class CipherJobs {
+  constructor(onProgress = () => {}) {
+    this.onProgress = onProgress;
+    this.worker = null;
+    this.pending = null;
+  }
+
+  // Resolves with the worker's 'done' message ({result, stored, seconds});
+  // rejects with an Error, or with null when a later job or stop() replaced
+  // this one.
+  run(job) {
+    this.stop();
+    if (!this.worker) {
+      this.worker = new Worker('worker.js');
+      this.worker.onmessage = ({ data }) => this.receive(data);
+      this.worker.onerror = (event) => {
+        event.preventDefault();
+        this.receive({ type: 'error', message: event.message || 'the worker failed' });
+      };
+    }
+    return new Promise((resolve, reject) => {
+      this.pending = { resolve, reject };
+      this.worker.postMessage(job);
+    });
+  }
+
+  receive(data) {
+    if (!this.pending) return;
+    if (data.type === 'start' || data.type === 'progress') {
+      this.onProgress(data);
+      return;
+    }
+    const { resolve, reject } = this.pending;
+    this.pending = null;
+    if (data.type === 'done') resolve(data);
+    else reject(Object.assign(new Error(data.message), { kind: data.kind }));
+  }
+
+  stop() {
+    if (!this.pending) return;
+    this.worker.terminate();
+    this.worker = null;
+    this.pending.reject(null);
+    this.pending = null;
+  }
+}
+
 function startPage(module) {
   const cipher = new module.Caesar();
+  const textJobs = new CipherJobs();
+  const settingsListeners = [];
 
-  // Text in the box and the shift and direction above it, through the cipher.
+  // The text in the box, or its start when it is long, through the cipher
+  // with the shift and direction above it.
   function transformText() {
     const shift = readShift();
     showShiftError(shift);
     if (shift === null) {
       ui.result.textContent = '';
+      ui.resultNote.textContent = '';
       return;
     }
-    const bytes = encoder.encode(ui.text.value);
+    const shown = sourceText.head(RESULT_SHOWN);
+    const bytes = encoder.encode(shown);
     const out = ui.decode.checked ? cipher.decode(shift, bytes) : cipher.encode(shift, bytes);
     // Only ASCII letters change, so UTF-8 in gives UTF-8 out.
     ui.result.textContent = decoder.decode(out);
+    ui.resultNote.textContent = shown.length < sourceText.length()
+      ? `The text is long: the first ${shown.length.toLocaleString('en')} characters of its result ` +
+        'are shown here. Copy result and Download result take all of it.'
+      : '';
   }
 
-  for (const control of [ui.text, ui.shift, ui.decode]) {
-    control.addEventListener('input', transformText);
+  // The whole result as a Blob: the start on the page is all of it for a
+  // short text; a long one is ciphered in the worker, off this thread.
+  // Rejects with null when a later copy or download replaced this one.
+  async function wholeResult(shift) {
+    if (sourceText.length() <= RESULT_SHOWN) return new Blob([ui.result.textContent]);
+    const done = await textJobs.run({ file: sourceText.blob(), shift, decode: ui.decode.checked, toDisk: false });
+    return done.result;
   }
-  ui.copy.addEventListener('click', () => copyResult());
+
+  // Runs `use` on the whole result and reports a failure as `failed` says.
+  async function withWholeResult(use, failed) {
+    ui.copyStatus.textContent = '';
+    const shift = readShift();
+    if (shift === null) {
+      ui.copyStatus.textContent = 'Set a valid shift first.';
+      return;
+    }
+    try {
+      await use(await wholeResult(shift));
+    } catch (error) {
+      if (error !== null) ui.copyStatus.textContent = failed(error);
+    }
+  }
+
+  const copyResult = () => withWholeResult(async (result) => {
+    await navigator.clipboard.writeText(await result.text());
+    ui.copyStatus.textContent = 'Copied.';
+  }, () => 'Copying is not allowed here; select the result and copy it, or download it.');
+
+  const saveResult = () => withWholeResult(
+    (result) => offerDownload(result, ui.decode.checked ? 'deciphered.txt' : 'enciphered.txt'),
+    (error) => `The result could not be saved: ${error.message}`);
+
+  const onSettingsChanged = (listener) => settingsListeners.push(listener);
+  function settingsChanged() {
+    transformText();
+    for (const listener of settingsListeners) listener();
+  }
+
+  // Before every other listener of the box, so that all see the whole text.
+  ui.text.addEventListener('input', () => sourceText.update());
+  ui.text.addEventListener('input', transformText);
+  byId('previous-part').addEventListener('click', () => sourceText.move(-1));
+  byId('next-part').addEventListener('click', () => sourceText.move(1));
+  byId('clear-text').addEventListener('click', () => {
+    sourceText.clear();
+    ui.text.dispatchEvent(new Event('input'));
+  });
+  ui.shift.addEventListener('input', settingsChanged);
+  ui.decode.addEventListener('input', settingsChanged);
+  ui.copy.addEventListener('click', copyResult);
+  ui.saveResult.addEventListener('click', saveResult);
+  // The browser may have kept a text from an earlier visit.
+  sourceText.update();
   transformText();
 
-  startBreaking(module, transformText);
-  startFiles();
+  const takeShift = (shift) => {
+    ui.shift.value = String(shift);
+    ui.decode.checked = true;
+    settingsChanged();
+  };
+  startBreaking(module, takeShift, onSettingsChanged);
+  startFiles(onSettingsChanged);
   document.body.dataset.ready = 'true';
 }
 
-async function copyResult() {
-  const text = ui.result.textContent;
-  try {
-    await navigator.clipboard.writeText(text);
-    ui.copyStatus.textContent = 'Copied.';
-  } catch (error) {
-    ui.copyStatus.textContent = 'Copying is not allowed here; select the result and copy it.';
-  }
+// The model, fetched when a text is first to be broken and kept for the
+// visit; a failed fetch is tried again at the next need. Its errors say
+// which step failed.
+function modelLoader(module) {
+  let model = null;
+  return () => {
+    if (!model) {
+      model = (async () => {
+        let bytes;
+        try {
+          const response = await fetch('english.model');
+          if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
+          bytes = new Uint8Array(await response.arrayBuffer());
+        } catch (error) {
+          throw Object.assign(new Error(`The English model could not be loaded (${error.message}); ` +
+            'breaking needs it, and it is fetched again when the text changes.'), { kind: 'model-missing' });
+        }
+        try {
+          return module.LanguageModel.deserialize(bytes);
+        } catch (error) {
+          throw Object.assign(new Error('The English model was loaded but is damaged, so the shifts ' +
+            'cannot be ranked: the page\'s copy of english.model must be replaced.'), { kind: 'model-damaged' });
+        }
+      })();
+      model.catch(() => { model = null; });
+    }
+    return model;
+  };
 }
 
-// The Break section: the 26 candidates under the English model, the chosen
-// one deciphering the text above, and the letters that chose it.
-function startBreaking(module, transformText) {
+// The Break section: the 26 candidates of the text on screen under the
+// English model, best first, each with the start of its deciphered text.
+// Ranking never changes the settings; taking a candidate does.
+function startBreaking(module, takeShift, onSettingsChanged) {
   if (typeof module.rankShifts !== 'function') {
-    ui.breakButton.disabled = true;
     ui.breakStatus.textContent = 'Breaking is not available in this build.';
     return;
   }
-  const modelReady = fetch('english.model')
-    .then((response) => {
-      if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => module.LanguageModel.deserialize(new Uint8Array(bytes)));
+  const loadModel = modelLoader(module);
+  const previewCipher = new module.Caesar();
 
   let ranked = [];
-  let textBytes = new Uint8Array();
+  let rankedBytes = new Uint8Array();
+  let model = null;
+  let request = 0;
+  let timer = null;
+  let settled = Promise.resolve();
 
-  function choose(shift) {
-    ui.shift.value = String(shift);
-    ui.decode.checked = true;
-    transformText();
-    for (const item of ui.candidates.children) {
-      const input = item.querySelector('input');
-      input.checked = Number(item.dataset.shift) === shift;
-    }
-    modelReady.then((model) => drawChart(module, model, shift));
+  function setStatus(message) {
+    // Announced only when it says something new.
+    if (ui.breakStatus.textContent !== message) ui.breakStatus.textContent = message;
   }
 
-  function drawChart(module, model, shift) {
-    const cipher = new module.Caesar();
-    const plain = cipher.decode(shift, textBytes);
-    cipher.delete();
-    const counts = module.letterCounts(plain);
+  function setStale(stale) {
+    ui.breakResults.classList.toggle('stale', stale);
+    ui.breakResults.setAttribute('aria-busy', String(stale));
+  }
+
+  function preview(shift) {
+    const shown = previewCipher.decode(shift, rankedBytes.subarray(0, PREVIEW_BYTES));
+    return String.fromCharCode(...shown.map((byte) => (byte < 0x20 || byte >= 0x7f ? 0x20 : byte)));
+  }
+
+  function currentShift() {
+    const shift = readShift();
+    return shift === null ? null : decipheringShift(shift, ui.decode.checked);
+  }
+
+  function listCandidates() {
+    ui.candidates.replaceChildren();
+    for (const candidate of ranked) {
+      const item = document.createElement('li');
+      item.dataset.shift = String(candidate.shift);
+      const label = document.createElement('label');
+      const input = document.createElement('input');
+      input.type = 'radio';
+      input.name = 'candidate';
+      input.value = String(candidate.shift);
+      input.addEventListener('change', () => takeShift(candidate.shift));
+      const name = document.createElement('span');
+      name.className = 'candidate-shift';
+      name.textContent = `Shift ${candidate.shift}`;
+      const figure = document.createElement('span');
+      figure.className = 'candidate-probability';
+      figure.textContent = percent(candidate.probability);
+      const bar = document.createElement('span');
+      bar.className = 'probability';
+      bar.setAttribute('aria-hidden', 'true');
+      const fill = document.createElement('span');
+      fill.style.width = `${candidate.probability * 100}%`;
+      bar.append(fill);
+      const start = document.createElement('span');
+      start.className = 'preview';
+      start.textContent = preview(candidate.shift);
+      label.append(input, name, figure, bar, start);
+      item.append(label);
+      ui.candidates.append(item);
+    }
+  }
+
+  // The candidate and the chart follow the settings, whoever changed them.
+  function showSettings() {
+    if (ranked.length === 0) return;
+    const shift = currentShift();
+    for (const input of ui.candidates.querySelectorAll('input')) {
+      input.checked = Number(input.value) === shift;
+    }
+    const best = ranked[0];
+    const uses = shift === best.shift ? 'the result above uses it.' : 'take it with the button below or pick any candidate.';
+    setStatus(`Most probable: shift ${best.shift}; ${uses}`);
+    if (shift !== null) drawChart(shift);
+  }
+
+  function drawChart(shift) {
+    const counts = module.letterCounts(previewCipher.decode(shift, rankedBytes));
     const language = model.letterFrequencies();
     const total = counts.reduce((sum, count) => sum + count, 0) || 1;
     const peak = Math.max(...language, ...counts.map((count) => count / total));
@@ -155,132 +490,249 @@ function startBreaking(module, transformText) {
       summary.slice(0, 5).map((s) => `${s.letter} ${percent(s.inText)} (English ${percent(s.inLanguage)})`).join(', ') + '.');
   }
 
-  function listCandidates() {
-    ui.candidates.replaceChildren();
-    for (const candidate of ranked) {
-      const item = document.createElement('li');
-      item.dataset.shift = String(candidate.shift);
-      const label = document.createElement('label');
-      const input = document.createElement('input');
-      input.type = 'radio';
-      input.name = 'candidate';
-      input.value = String(candidate.shift);
-      input.addEventListener('change', () => choose(candidate.shift));
-      const name = document.createElement('span');
-      name.className = 'candidate-shift';
-      name.textContent = `Shift ${candidate.shift}`;
-      const bar = document.createElement('span');
-      bar.className = 'probability';
-      bar.setAttribute('aria-hidden', 'true');
-      const fill = document.createElement('span');
-      fill.style.width = `${candidate.probability * 100}%`;
-      bar.append(fill);
-      const figure = document.createElement('span');
-      figure.className = 'candidate-probability';
-      figure.textContent = percent(candidate.probability);
-      label.append(input, name, bar, figure);
-      item.append(label);
-      ui.candidates.append(item);
-    }
+  function clear(message) {
+    ranked = [];
+    ui.breakResults.hidden = true;
+    ui.breakButton.disabled = true;
+    setStale(false);
+    setStatus(message);
   }
 
-  ui.breakButton.addEventListener('click', async () => {
+  async function rank() {
+    const mine = ++request;
+    const bytes = encoder.encode(sourceText.head(RANKED_BYTES)).subarray(0, RANKED_BYTES);
+    if (bytes.length === 0) return clear('');
+    if (module.letterCounts(bytes).every((count) => count === 0)) {
+      return clear('The text has no letters A–Z or a–z, so there is no shift to find.');
+    }
     try {
-      const model = await modelReady;
-      textBytes = encoder.encode(ui.text.value);
-      ranked = module.rankShifts(textBytes, model);
-      listCandidates();
-      ui.breakResults.hidden = false;
-      const best = ranked[0];
-      ui.breakStatus.textContent = letterTotal(module, textBytes) === 0
-        ? 'The text has no letters, so every shift is as likely as any other.'
-        : `Most probable: shift ${best.shift} (${percent(best.probability)}); the result above uses it.`;
-      choose(best.shift);
+      model = await loadModel();
+      if (mine !== request) return;
+      ranked = module.rankShifts(bytes, model);
     } catch (error) {
-      ui.breakStatus.textContent = `The language model could not be loaded (${error.message}).`;
+      if (mine !== request) return;
+      const message = error.kind ? error.message : `The shifts could not be ranked: ${error.message || error}`;
+      return clear(message);
     }
-  });
-}
-
-function letterTotal(module, bytes) {
-  return module.letterCounts(bytes).reduce((sum, count) => sum + count, 0);
-}
-
-// Files: read, transformed and collected by the worker, a chunk at a time.
-function startFiles() {
-  // One worker, started once and kept: a new file while one is still being
-  // processed replaces the worker, which is the only way to stop its work.
-  let worker = null;
-  let busy = false;
-  let downloadUrl = null;
-  let current = null;
-
-  function onMessage({ data }) {
-    if (data.type === 'progress') {
-      ui.fileProgress.value = data.total ? data.done / data.total : 1;
-      return;
-    }
-    busy = false;
-    if (data.type === 'error') {
-      ui.fileProgress.hidden = true;
-      ui.fileStatus.textContent = `The file could not be processed: ${data.message}`;
-      return;
-    }
-    const { file, decode } = current;
-    ui.fileProgress.value = 1;
-    downloadUrl = URL.createObjectURL(data.blob);
-    ui.download.href = downloadUrl;
-    ui.download.download = resultName(file.name, decode);
-    ui.download.textContent = `Download ${ui.download.download} (${formatBytes(data.blob.size)})`;
-    ui.download.hidden = false;
-    const rate = data.seconds > 0 ? ` (${(file.size / 1e6 / data.seconds).toFixed(0)} MB/s)` : '';
-    ui.fileStatus.dataset.seconds = String(data.seconds);
-    ui.fileStatus.dataset.pageSeconds = String((performance.now() - current.start) / 1000);
-    ui.fileStatus.textContent = `Done: ${formatBytes(file.size)} in ${data.seconds.toFixed(2)} s${rate}.`;
+    rankedBytes = bytes;
+    listCandidates();
+    ui.breakResults.hidden = false;
+    ui.breakButton.disabled = false;
+    setStale(false);
+    showSettings();
   }
 
-  function run(file) {
+  // Ranks at once, for the button and the first look; typing waits.
+  function rankNow() {
+    clearTimeout(timer);
+    timer = null;
+    settled = rank();
+    return settled;
+  }
+
+  ui.text.addEventListener('input', () => {
+    setStale(true);
+    clearTimeout(timer);
+    timer = setTimeout(rankNow, RANK_DELAY);
+  });
+  onSettingsChanged(showSettings);
+  ui.breakButton.addEventListener('click', async () => {
+    if (timer !== null) await rankNow();
+    else await settled;
+    if (ranked.length > 0) takeShift(ranked[0].shift);
+  });
+  // A text the browser kept from an earlier visit is ranked at once.
+  if (sourceText.length() > 0) rankNow();
+}
+
+// Files: read, transformed and written by the worker, a piece at a time.
+function startFiles(onSettingsChanged) {
+  const jobs = new CipherJobs(progress);
+  let chosen = null; // the file last taken, processed again when the settings change
+  let result = null; // {url, stored: its file's name in the storage folder, or null}
+  let partial = null; // the stored file of the job under way
+  let redoTimer = null;
+
+  function progress(data) {
+    if (data.type === 'start') {
+      partial = data.stored;
+      const where = data.onDisk
+        ? 'the result is written to disk as it is made'
+        : 'this browser cannot write the result to disk as it goes, so the file must fit in memory';
+      ui.fileStatus.textContent = `${ui.fileStatus.textContent.replace(/…$/, '')}: ${where}…`;
+      return;
+    }
+    ui.fileProgress.value = data.total ? data.done / data.total : 1;
+  }
+
+  // A stopped job's file is removed once the ended worker lets go of it.
+  function stopJob() {
+    jobs.stop();
+    if (!partial) return;
+    const name = partial;
+    partial = null;
+    setTimeout(() => removeStoredResult(name), 1000);
+  }
+
+  function clearResult() {
+    ui.download.hidden = true;
+    ui.download.removeAttribute('href');
+    delete ui.fileStatus.dataset.seconds;
+    delete ui.fileStatus.dataset.pageSeconds;
+    delete ui.fileStatus.dataset.onDisk;
+    if (!result) return;
+    URL.revokeObjectURL(result.url);
+    if (result.stored) {
+      result.release();
+      removeStoredResult(result.stored);
+    }
+    result = null;
+  }
+
+  async function run(file) {
+    clearTimeout(redoTimer);
+    stopJob();
+    clearResult();
+    chosen = file;
     const shift = readShift();
     showShiftError(shift);
     if (shift === null) {
-      ui.fileStatus.textContent = 'Set a valid shift first.';
+      ui.fileProgress.hidden = true;
+      ui.fileStatus.textContent = `Set a valid shift to process ${file.name}.`;
       return;
     }
-    if (worker && busy) {
-      worker.terminate();
-      worker = null;
-    }
-    if (!worker) {
-      worker = new Worker('worker.js');
-      worker.onmessage = onMessage;
-    }
-    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-    downloadUrl = null;
-    ui.download.hidden = true;
-    delete ui.fileStatus.dataset.seconds;
-    delete ui.fileStatus.dataset.pageSeconds;
     const decode = ui.decode.checked;
-    current = { file, decode, start: performance.now() };
+    const start = performance.now();
     ui.fileStatus.textContent = `${decode ? 'Deciphering' : 'Enciphering'} ${file.name} (${formatBytes(file.size)})…`;
     ui.fileProgress.value = 0;
     ui.fileProgress.hidden = false;
-    busy = true;
-    worker.postMessage({ file, shift, decode });
+    let done;
+    try {
+      done = await jobs.run({ file, shift, decode, toDisk: true });
+    } catch (error) {
+      if (error === null) return;
+      partial = null;
+      ui.fileProgress.hidden = true;
+      ui.fileStatus.textContent = `${file.name} could not be processed: ${error.message}`;
+      return;
+    }
+    partial = null;
+    ui.fileProgress.value = 1;
+    result = { url: URL.createObjectURL(done.result), stored: done.stored };
+    if (done.stored) result.release = holdStoredResult(done.stored);
+    ui.download.href = result.url;
+    ui.download.download = resultName(file.name, decode);
+    ui.download.textContent = `Download ${ui.download.download} (${formatBytes(done.result.size)})`;
+    ui.download.hidden = false;
+    const rate = done.seconds > 0 ? ` (${(file.size / 1e6 / done.seconds).toFixed(0)} MB/s)` : '';
+    ui.fileStatus.dataset.onDisk = String(done.stored !== null);
+    ui.fileStatus.dataset.seconds = String(done.seconds);
+    ui.fileStatus.dataset.pageSeconds = String((performance.now() - start) / 1000);
+    const where = done.stored !== null ? ', written to disk as it was made'
+      : '; this browser kept the result in memory';
+    ui.fileStatus.textContent = `Done: ${file.name}, ${formatBytes(file.size)} in ${done.seconds.toFixed(2)} s${rate}${where}.`;
   }
 
+  function take(files) {
+    if (files.length > 1) {
+      ui.fileStatus.textContent = `${files.length} files were dropped, and none was processed: ` +
+        'drop or choose one file at a time.';
+      return;
+    }
+    if (files.length === 1) run(files[0]);
+  }
+
+  // A download made with other settings is wrong: it goes at once, and the
+  // file is processed again once the settings rest.
+  onSettingsChanged(() => {
+    if (!chosen) return;
+    stopJob();
+    clearResult();
+    ui.fileProgress.hidden = true;
+    ui.fileStatus.textContent = `The shift or direction changed: ${chosen.name} will be processed again.`;
+    clearTimeout(redoTimer);
+    redoTimer = setTimeout(() => run(chosen), REDO_DELAY);
+  });
+
   ui.file.addEventListener('change', () => {
-    if (ui.file.files.length > 0) run(ui.file.files[0]);
+    take(ui.file.files);
+    // Choosing the same file again must count as a new choice.
+    ui.file.value = '';
   });
-  ui.drop.addEventListener('dragover', (event) => {
+
+  // A file dropped anywhere is taken: left to the browser, it would replace
+  // the page. Text dragged within the page keeps its usual behaviour.
+  const carriesFiles = (event) => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+  let depth = 0;
+  document.addEventListener('dragenter', (event) => {
+    if (carriesFiles(event) && depth++ === 0) document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (carriesFiles(event) && --depth <= 0) {
+      depth = 0;
+      document.body.classList.remove('dragging');
+    }
+  });
+  document.addEventListener('dragover', (event) => {
+    if (!carriesFiles(event)) return;
     event.preventDefault();
-    ui.drop.classList.add('dragging');
+    event.dataTransfer.dropEffect = 'copy';
   });
-  ui.drop.addEventListener('dragleave', () => ui.drop.classList.remove('dragging'));
-  ui.drop.addEventListener('drop', (event) => {
+  document.addEventListener('drop', (event) => {
+    if (!carriesFiles(event)) return;
     event.preventDefault();
-    ui.drop.classList.remove('dragging');
-    if (event.dataTransfer.files.length > 0) run(event.dataTransfer.files[0]);
+    depth = 0;
+    document.body.classList.remove('dragging');
+    take(event.dataTransfer.files);
   });
+
+  removeOldStoredResults();
+}
+
+// Results written to disk live in the page's private storage while a tab
+// shows their download: each tab holds a lock named for each of its
+// results, which the browser lets go when the tab closes, and a page that
+// opens removes every result that no tab holds.
+const STORED_RESULTS = 'caesar-results';
+const lockName = (name) => `${STORED_RESULTS}/${name}`;
+
+async function storedResults() {
+  if (!navigator.storage || !navigator.storage.getDirectory) return null;
+  const root = await navigator.storage.getDirectory();
+  return root.getDirectoryHandle(STORED_RESULTS, { create: true });
+}
+
+// Holds the lock of a stored result; returns the function that lets it go.
+function holdStoredResult(name) {
+  if (!navigator.locks) return () => {};
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  navigator.locks.request(lockName(name), () => held);
+  return release;
+}
+
+async function removeStoredResult(name) {
+  try {
+    await (await storedResults()).removeEntry(name);
+  } catch (error) {
+    // Still open in a stopped worker, or gone already: the next page that
+    // opens removes it.
+  }
+}
+
+async function removeOldStoredResults() {
+  try {
+    const folder = await storedResults();
+    if (!folder || !navigator.locks) return;
+    const { held } = await navigator.locks.query();
+    const kept = new Set(held.map((lock) => lock.name));
+    for await (const name of folder.keys()) {
+      // A job under way in another tab keeps its file open: removing it fails.
+      if (!kept.has(lockName(name))) await removeStoredResult(name);
+    }
+  } catch (error) {
+    // Nothing stored, or storage refused: nothing to clean.
+  }
 }
 
 // name.txt enciphers to name.txt.caesar, which deciphers back to name.txt.

@@ -2,17 +2,18 @@
 folder served on 127.0.0.1, and Debian's chromium driven headless."""
 
 import base64
-import functools
-import http.server
 import os
+import sys
 import tempfile
-import threading
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import serve as page_server  # noqa: E402 (web/serve.py, found through the path above)
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -31,18 +32,11 @@ CHROMIUM_FLAGS = [
 ]
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, format, *args):  # noqa: A002 (the base class's name)
-        pass
-
-
-def serve(folder):
-    """Serves `folder` on a free port of 127.0.0.1 from a background thread;
-    returns the server (shut it down when done) and the page's address."""
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+def serve(folder, policy_folder=None):
+    """Serves `folder` on a free port of 127.0.0.1 from a background thread,
+    with the headers that scripts/serve sends; returns the server (shut it
+    down when done) and its address."""
+    return page_server.start(folder, policy_folder=policy_folder)
 
 
 class Browser:
@@ -80,10 +74,13 @@ class Browser:
     def screenshot(self, path):
         """Saves the whole page, not only the window, as a PNG."""
         size = self.driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]
+        # The content's width leaves out a scrollbar, which the capture of
+        # the whole height does without: the window's own width is the page's.
+        width = max(size["width"], self.driver.execute_script("return window.innerWidth"))
         shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
             "format": "png",
             "captureBeyondViewport": True,
-            "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1},
+            "clip": {"x": 0, "y": 0, "width": width, "height": size["height"], "scale": 1},
         })
         with open(path, "wb") as file:
             file.write(base64.b64decode(shot["data"]))
@@ -100,8 +97,8 @@ class Browser:
         """Gives the page a file through its file input and waits until the
         download link of the result appears; returns the link."""
         download = self.element("download")
-        # The same file twice in a row must still count as a new choice.
-        self.driver.execute_script("arguments[0].value = ''", self.element("file"))
+        # Hidden here, so that the link of an earlier file cannot pass for
+        # this one's before the page has taken the new choice.
         self.driver.execute_script("arguments[0].hidden = true", download)
         self.element("file").send_keys(path)
         return self.wait_visible("download", timeout)

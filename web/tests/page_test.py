@@ -1,16 +1,18 @@
 """The page in headless chromium, against the native caesar command.
 
-Usage: page_test.py SITE_DIR NATIVE_CAESAR SCREENSHOT
+Usage: page_test.py SITE_DIR NATIVE_CAESAR SCREENSHOT_DIR
 """
 
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -18,7 +20,13 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 import browser
 
-SITE, NATIVE, SCREENSHOT = sys.argv[1:4]
+SITE, NATIVE, SCREENSHOTS = sys.argv[1:4]
+
+# The page as served, two copies whose model is missing or damaged, and one
+# whose worker finds no way to write to disk, as in browsers without it, side
+# by side under one server, so that every request stays on one address.
+PAGE, MISSING_MODEL, DAMAGED_MODEL, NO_DISK = "page/", "missing-model/", "damaged-model/", "no-disk/"
+NO_DISK_PRELUDE = "delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n"
 
 # Letters at both ends of both alphabets, digits, punctuation, white space
 # and characters of two, three and four UTF-8 bytes.
@@ -32,14 +40,125 @@ def native(data, shift, decode):
     return subprocess.run(args, input=data, stdout=subprocess.PIPE, check=True).stdout
 
 
+def native_candidates(data):
+    """The command's --candidates: (shift, preview) pairs, best first."""
+    out = subprocess.run([NATIVE, "--candidates"], input=data, stdout=subprocess.PIPE, check=True).stdout
+    return [(int(shift), preview) for shift, _, preview in
+            (line.split("\t", 2) for line in out.decode().splitlines())]
+
+
+def site_copies(root):
+    """Fills `root` with the page and the two copies of it named above."""
+    with open(os.path.join(SITE, "worker.js"), "rb") as file:
+        worker = file.read()
+    own_files = {
+        PAGE: {},
+        MISSING_MODEL: {"english.model": None},
+        DAMAGED_MODEL: {"english.model": b"not a model\n"},
+        NO_DISK: {"worker.js": NO_DISK_PRELUDE.encode() + worker},
+    }
+    for folder, files in own_files.items():
+        target = os.path.join(root, folder)
+        os.mkdir(target)
+        for name in os.listdir(SITE):
+            if name not in files:
+                os.symlink(os.path.join(SITE, name), os.path.join(target, name))
+            elif files[name] is not None:
+                with open(os.path.join(target, name), "wb") as file:
+                    file.write(files[name])
+
+
+# Contrast as WCAG defines it, of every text and every control border on the
+# page against the colour behind it (the backgrounds of its ancestors laid
+# over each other); returns the failures.
+CONTRAST_SCRIPT = """
+function parse(colour) {
+  const [r, g, b, a = 1] = colour.match(/[\\d.]+/g).map(Number);
+  return { r, g, b, a };
+}
+function over(top, bottom) {
+  const mix = (x, y) => x * top.a + y * (1 - top.a);
+  return { r: mix(top.r, bottom.r), g: mix(top.g, bottom.g), b: mix(top.b, bottom.b), a: 1 };
+}
+function luminance({ r, g, b }) {
+  const channel = (c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+function ratio(a, b) {
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (high + 0.05) / (low + 0.05);
+}
+function background(element) {
+  const layers = [];
+  for (let e = element; e; e = e.parentElement) layers.push(parse(getComputedStyle(e).backgroundColor));
+  return layers.reverse().reduce((below, layer) => over(layer, below), { r: 255, g: 255, b: 255, a: 1 });
+}
+function opacity(element) {
+  let value = 1;
+  for (let e = element; e; e = e.parentElement) value *= Number(getComputedStyle(e).opacity);
+  return value;
+}
+const failures = [];
+const visible = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+for (const element of document.body.querySelectorAll('*')) {
+  if (!visible(element) || element.closest(':disabled')) continue;
+  const hasText = Array.from(element.childNodes).some((n) => n.nodeType === 3 && n.textContent.trim());
+  const style = getComputedStyle(element);
+  const behind = background(element);
+  if (hasText) {
+    const text = parse(style.color);
+    text.a *= opacity(element);
+    const size = parseFloat(style.fontSize);
+    const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+    const found = ratio(over(text, behind), behind);
+    if (found < (large ? 3 : 4.5)) failures.push(`text of ${element.tagName}#${element.id}.${element.className} "${element.textContent.trim().slice(0, 30)}": ${found.toFixed(2)}`);
+  }
+  if (element.matches('textarea, input[type=number], .text-box, .drop, button, .drop label')) {
+    const parent = background(element.parentElement);
+    // A control filled with its own colour shows its edge by the fill.
+    const fill = parse(style.backgroundColor);
+    const edge = fill.a > 0 && style.borderTopColor === style.backgroundColor ? fill : parse(style.borderTopColor);
+    const found = ratio(over(edge, parent), parent);
+    if (found < 3) failures.push(`border of ${element.tagName}#${element.id}: ${found.toFixed(2)}`);
+  }
+}
+return failures;
+"""
+
+# Everything that spills past the right edge of the window, or that is cut
+# off inside a box that hides what overflows it.
+OVERFLOW_SCRIPT = """
+const width = document.documentElement.clientWidth;
+const found = [];
+if (document.documentElement.scrollWidth > width) found.push(`the page scrolls sideways: ${document.documentElement.scrollWidth} > ${width}`);
+for (const element of document.body.querySelectorAll('*')) {
+  const box = element.getBoundingClientRect();
+  // Visually hidden (the file input, kept for the keyboard) or not shown.
+  if (box.width <= 1 || element.closest('[hidden]')) continue;
+  if (box.right > width + 0.5) found.push(`${element.tagName}#${element.id}.${element.className} ends at ${box.right}`);
+  const style = getComputedStyle(element);
+  if (style.overflowX !== 'visible' && element.tagName !== 'TEXTAREA' && element.scrollWidth > element.clientWidth + 1) {
+    found.push(`${element.tagName}#${element.id}.${element.className} cuts ${element.scrollWidth - element.clientWidth}px`);
+  }
+}
+return found.slice(0, 10);
+"""
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not os.access(NATIVE, os.X_OK):
             raise unittest.SkipTest(f"no native caesar command at {NATIVE}: build it first")
-        cls.server, cls.url = browser.serve(SITE)
+        cls.sites = tempfile.TemporaryDirectory(prefix="caesar-sites-")
+        site_copies(cls.sites.name)
+        cls.server, cls.root = browser.serve(cls.sites.name, policy_folder=SITE)
+        cls.url = cls.root + PAGE
         cls.downloads = tempfile.TemporaryDirectory(prefix="caesar-downloads-")
         cls.browser = browser.Browser(cls.downloads.name)
+        cls.browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": cls.root.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        os.makedirs(SCREENSHOTS, exist_ok=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -47,6 +166,7 @@ class PageTest(unittest.TestCase):
         cls.browser.close()
         cls.downloads.cleanup()
         cls.server.shutdown()
+        cls.sites.cleanup()
 
     def setUp(self):
         self.browser.open(self.url)
@@ -65,6 +185,30 @@ class PageTest(unittest.TestCase):
 
     def result(self):
         return self.browser.element("result").get_attribute("textContent")
+
+    def script(self, code, *args):
+        return self.browser.driver.execute_script(code, *args)
+
+    def ranked(self, timeout=30):
+        """Waits until the candidates describe the text in the box; returns
+        (shift, preview) pairs in their order."""
+        WebDriverWait(self.browser.driver, timeout, poll_frequency=0.02).until(lambda d: self.script(
+            "const r = document.getElementById('break-results');"
+            "return !r.hidden && r.getAttribute('aria-busy') === 'false'"))
+        return [(int(shift), preview) for shift, preview in self.script(
+            "return Array.from(document.querySelectorAll('#candidates li'),"
+            " (li) => [li.dataset.shift, li.querySelector('.preview').textContent])")]
+
+    def settings(self):
+        return (self.browser.element("shift").get_attribute("value"),
+                self.browser.element("decode").is_selected())
+
+    def break_status(self):
+        return self.browser.element("break-status").get_attribute("textContent")
+
+    def scheme(self, scheme):
+        self.browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
 
     def test_typing_with_the_keyboard_alone(self):
         text = self.browser.element("text")
@@ -118,6 +262,136 @@ class PageTest(unittest.TestCase):
                     link.click()
                     self.assertEqual(self.downloaded(name), native(data, shift, decode))
 
+    def test_a_long_text_is_edited_in_parts_and_used_whole(self):
+        with open("/usr/share/common-licenses/GPL-3", "rb") as file:
+            sample = file.read().decode()
+        text = (sample * (1_000_000 // len(sample) + 1))[:1_000_000]
+        self.set_options(3, False)
+        self.set_text(text)
+        note = self.browser.element("text-parts-note").text
+        self.assertIn("part 4 of 4", note)
+        # The box holds the part with the caret, here the last.
+        self.assertTrue(text.endswith(self.browser.element("text").get_attribute("value")))
+        self.browser.element("previous-part").click()
+        self.assertIn("part 3 of 4", self.browser.element("text-parts-note").text)
+        offset = self.script("return sourceText.parts.slice(0, sourceText.current).join('').length")
+        self.assertTrue(text[offset:].startswith(self.browser.element("text").get_attribute("value")))
+        # Typed into that part, it is in the whole text everywhere.
+        self.browser.driver.switch_to.active_element.send_keys("Zz")
+        edited = text[:offset] + "Zz" + text[offset:]
+        self.browser.element("save-result").click()
+        self.assertEqual(self.downloaded("enciphered.txt"), native(edited.encode(), 3, False))
+        self.assertEqual(self.ranked(), native_candidates(edited.encode()))
+        self.browser.element("clear-text").click()
+        self.assertEqual(self.browser.element("text").get_attribute("value"), "")
+        self.assertFalse(self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.result(), "")
+
+    def file_runs(self):
+        """How many times the page has finished a file: each run replaces the
+        status's timing."""
+        return self.script("return window.fileRuns || 0")
+
+    def count_file_runs(self):
+        self.script("window.fileRuns = 0; new MutationObserver(() => {"
+                    " if (document.getElementById('file-status').dataset.seconds) window.fileRuns++; })"
+                    ".observe(document.getElementById('file-status'), {attributes: true,"
+                    " attributeFilter: ['data-seconds']})")
+
+    def test_files_are_taken_again_and_follow_the_settings(self):
+        data = b"Hello, World! " * 1000
+        with tempfile.TemporaryDirectory(prefix="caesar-upload-") as folder:
+            path = os.path.join(folder, "hello.txt")
+            with open(path, "wb") as file:
+                file.write(data)
+            self.set_options(3, False)
+            self.count_file_runs()
+            # The same file chosen twice is processed twice.
+            for run in (1, 2):
+                self.browser.element("file").send_keys(path)
+                WebDriverWait(self.browser.driver, 30).until(lambda d: self.file_runs() == run)
+            self.assertEqual(self.browser.element("file-status").get_attribute("data-on-disk"), "true")
+            self.assertIn("written to disk", self.browser.element("file-status").text)
+            # A new shift takes the old link away at once and then redoes it.
+            self.set_options(5, True)
+            self.assertFalse(self.browser.element("download").is_displayed())
+            link = self.browser.wait_visible("download", 30)
+            self.assertEqual(self.file_runs(), 3)
+            self.assertEqual(link.get_attribute("download"), "deciphered-hello.txt")
+            link.click()
+            self.assertEqual(self.downloaded("deciphered-hello.txt"), native(data, 5, True))
+            # A shift that is not valid leaves no link.
+            self.set_options("x", True)
+            time.sleep(0.6)
+            self.assertFalse(self.browser.element("download").is_displayed())
+            self.assertIn("Set a valid shift", self.browser.element("file-status").text)
+            # Results replaced, and a job stopped half way, leave nothing stored.
+            large = os.path.join(folder, "large.bin")
+            with open(large, "wb") as file:
+                file.truncate(256 << 20)
+            self.set_options(3, False)
+            self.browser.element("file").send_keys(large)
+            WebDriverWait(self.browser.driver, 30).until(lambda d: self.stored_results() == 1)
+            self.set_options(4, False)
+            self.browser.wait_visible("download", 120)
+            self.set_options("x", False)
+            WebDriverWait(self.browser.driver, 10).until(lambda d: self.stored_results() == 0)
+
+    def stored_results(self):
+        return self.browser.driver.execute_async_script("""
+            const done = arguments[0];
+            navigator.storage.getDirectory()
+                .then((root) => root.getDirectoryHandle('caesar-results', {create: true}))
+                .then(async (folder) => { let count = 0; for await (const name of folder.keys()) count++; done(count); });""")
+
+    def test_without_disk_writes_the_result_is_kept_in_memory_and_said_so(self):
+        self.browser.open(self.root + NO_DISK)
+        data = bytes(range(256)) * 64
+        with tempfile.TemporaryDirectory(prefix="caesar-upload-") as folder:
+            path = os.path.join(folder, "bytes.bin")
+            with open(path, "wb") as file:
+                file.write(data)
+            self.set_options(-4, False)
+            link = self.browser.upload(path)
+            status = self.browser.element("file-status")
+            self.assertEqual(status.get_attribute("data-on-disk"), "false")
+            self.assertIn("kept the result in memory", status.text)
+            link.click()
+            self.assertEqual(self.downloaded("bytes.bin.caesar"), native(data, -4, False))
+
+    def drop(self, target, names):
+        """Drags files of those names over `target` and drops them there;
+        returns whether the page took the drop from the browser."""
+        return self.script("""
+            const target = document.querySelector(arguments[0]);
+            const transfer = new DataTransfer();
+            for (const name of arguments[1]) transfer.items.add(new File(['Hello, ' + name], name));
+            const fire = (type) => target.dispatchEvent(
+                new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+            fire('dragenter');
+            const over = !fire('dragover');
+            return over && !fire('drop');""", target, names)
+
+    def test_a_drop_anywhere_is_taken(self):
+        self.set_options(1, False)
+        self.count_file_runs()
+        for target in ("#drop", "h1", "#text", "footer"):
+            with self.subTest(target=target):
+                runs = self.file_runs()
+                self.assertTrue(self.drop(target, ["note.txt"]))
+                WebDriverWait(self.browser.driver, 30).until(lambda d: self.file_runs() == runs + 1)
+                link = self.browser.element("download")
+                self.assertEqual(link.get_attribute("download"), "note.txt.caesar")
+        link.click()
+        self.assertEqual(self.downloaded("note.txt.caesar"), b"Ifmmp, opuf.uyu")
+        # More than one file: a clear message, and none of them processed.
+        runs = self.file_runs()
+        self.assertTrue(self.drop("main", ["a.txt", "b.txt"]))
+        self.assertIn("2 files were dropped", self.browser.element("file-status").text)
+        time.sleep(0.5)
+        self.assertEqual(self.file_runs(), runs)
+        self.assertEqual(self.browser.element("download").get_attribute("download"), "note.txt.caesar")
+
     def downloaded(self, name, timeout=60):
         path = os.path.join(self.downloads.name, name)
         deadline = time.monotonic() + timeout
@@ -130,27 +404,156 @@ class PageTest(unittest.TestCase):
         os.remove(path)
         return data
 
-    def test_breaking_an_english_message_finds_its_shift(self):
-        plain = "Meet me at the old bridge after sunset and bring the map."
+    def test_breaking_ranks_as_the_command_does_and_takes_a_candidate(self):
+        plain = "Meet me at the old bridge after sunset and bring the map.\tTwo tabs\x01 and Zoë."
         for shift in (7, 19):
             with self.subTest(shift=shift):
-                self.set_text(native(plain.encode(), shift, False).decode())
+                cipher = native(plain.encode(), shift, False)
+                self.set_options(4, False)
+                self.set_text(cipher.decode())
+                # The same order and the same previews as --candidates.
+                self.assertEqual(self.ranked(), native_candidates(cipher))
+                self.assertIn(f"shift {shift}", self.break_status())
+                # Ranking alone leaves the settings and the result alone.
+                self.assertEqual(self.settings(), ("4", False))
+                self.assertEqual(self.result().encode(), native(cipher, 4, False))
                 self.browser.element("break").click()
-                self.browser.wait_visible("break-results")
-                items = self.browser.element("candidates").find_elements(By.TAG_NAME, "li")
-                self.assertEqual(len(items), 26)
-                self.assertEqual(items[0].get_attribute("data-shift"), str(shift))
-                self.assertEqual(sorted(int(i.get_attribute("data-shift")) for i in items), list(range(26)))
-                # The best candidate deciphers the text at once.
+                self.assertEqual(self.settings(), (str(shift), True))
                 self.assertEqual(self.result(), plain)
-                # Another pick deciphers with that one instead.
+                self.assertIn("the result above uses it", self.break_status())
+                # Another pick deciphers with that one, and it is the one shown as taken.
+                items = self.browser.element("candidates").find_elements(By.TAG_NAME, "li")
                 items[1].find_element(By.TAG_NAME, "label").click()
                 other = int(items[1].get_attribute("data-shift"))
-                self.assertEqual(self.result().encode(), native(self.ciphertext(), other, True))
-        self.browser.driver.execute_script("document.getElementById('candidates').children[0]"
-                                           ".querySelector('input').click()")
-        self.browser.screenshot(SCREENSHOT)
+                self.assertEqual(self.result().encode(), native(cipher, other, True))
+                self.assertEqual(self.script("return document.querySelector('#candidates input:checked').value"),
+                                 str(other))
+                # The arrow keys move along the list, taking each candidate.
+                self.browser.driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN)
+                third = int(items[2].get_attribute("data-shift"))
+                self.assertEqual(self.settings(), (str(third), True))
+                self.assertEqual(self.result().encode(), native(cipher, third, True))
+        self.set_text(native(b"Meet me at the old bridge after sunset and bring the map.", 7, False).decode())
+        self.ranked()
+        self.browser.element("break").click()
+        for scheme in ("light", "dark"):
+            self.scheme(scheme)
+            self.browser.screenshot(os.path.join(SCREENSHOTS, f"page-desktop-{scheme}.png"))
+        driver = self.browser.driver
+        size = driver.get_window_size()
+        try:
+            driver.set_window_size(360, 740)
+            for scheme in ("light", "dark"):
+                self.scheme(scheme)
+                self.browser.screenshot(os.path.join(SCREENSHOTS, f"page-phone-{scheme}.png"))
+        finally:
+            self.scheme("light")
+            driver.set_window_size(size["width"], size["height"])
 
+    def test_candidates_always_describe_the_text_on_screen(self):
+        self.set_options(3, False)
+        first = native(b"The quick brown fox jumps over the lazy dog", 5, False)
+        self.set_text(first.decode())
+        self.assertEqual(self.ranked()[0][0], 5)
+        second = native(b"Friends, Romans, countrymen, lend me your ears", 11, False)
+        self.set_text(second.decode())
+        # Until the new ranking, the old one is marked as out of date.
+        self.assertEqual(self.script("return document.getElementById('break-results').getAttribute('aria-busy')"),
+                         "true")
+        self.assertEqual(self.ranked(), native_candidates(second))
+        self.assertIn("shift 11", self.break_status())
+        # A text without letters just says so: no candidates, settings kept.
+        for text in ("1234 5678 !?", "", "日本語 ½ €"):
+            with self.subTest(text=text):
+                self.set_text(text)
+                expected = "" if text == "" else "The text has no letters A–Z or a–z, so there is no shift to find."
+                WebDriverWait(self.browser.driver, 10).until(lambda d: self.break_status() == expected)
+                self.assertTrue(self.browser.element("break-results").get_attribute("hidden"))
+                self.assertFalse(self.browser.element("break").is_enabled())
+                self.assertEqual(self.settings(), ("3", False))
+        self.set_text(second.decode())
+        self.assertEqual(self.ranked()[0][0], 11)
+
+    def test_typing_a_text_in_keys_ranks_it(self):
+        box = self.browser.element("text")
+        box.click()
+        box.send_keys(native(b"Attack at dawn from the north side", 2, False).decode())
+        self.assertEqual(self.ranked()[0][0], 2)
+
+    def model_requests(self):
+        return self.script("return performance.getEntriesByType('resource')"
+                           ".filter((entry) => entry.name.endsWith('/english.model')).length")
+
+    def test_model_is_fetched_on_first_need_and_once(self):
+        self.assertEqual(self.model_requests(), 0)
+        self.set_text("12345")
+        time.sleep(0.5)
+        self.assertEqual(self.model_requests(), 0)
+        self.set_text("Wkh glh lv fdvw")
+        self.assertEqual(self.ranked()[0][0], 3)
+        self.set_text("Wkh glh lv fdvw dw odvw")
+        self.ranked()
+        self.assertEqual(self.model_requests(), 1)
+
+    def test_model_errors_are_told_apart(self):
+        cases = [(MISSING_MODEL, "The English model could not be loaded (HTTP 404"),
+                 (DAMAGED_MODEL, "The English model was loaded but is damaged")]
+        try:
+            for folder, message in cases:
+                with self.subTest(folder=folder):
+                    self.browser.open(self.root + folder)
+                    self.set_text("Wkh glh lv fdvw")
+                    WebDriverWait(self.browser.driver, 10).until(lambda d: self.break_status() != "")
+                    self.assertTrue(self.break_status().startswith(message), self.break_status())
+                    self.assertTrue(self.browser.element("break-results").get_attribute("hidden"))
+                    # The cipher itself still works.
+                    self.assertEqual(self.result(), "Znk jok oy igyz")
+        finally:
+            # The 404 is on the console by design; nothing else may be.
+            self.browser.driver.get_log("browser")
+
+    def test_long_texts_keep_every_key_quick_and_the_whole_result(self):
+        with open("/usr/share/common-licenses/GPL-3", "rb") as file:
+            sample = file.read()
+        driver = self.browser.driver
+        for size in (20_000, 1_000_000, 10_000_000):
+            with self.subTest(size=size):
+                self.browser.open(self.url)
+                text = (sample * (size // len(sample) + 1))[:size].decode()
+                self.set_options(3, False)
+                self.set_text(text)
+                self.ranked()
+                # The boxes keep a bounded height: the rest of the page stays in reach.
+                for box in ("text", "result"):
+                    self.assertLess(self.browser.element(box).size["height"], 400)
+                self.assertLess(self.browser.element("break").location["y"], 1500)
+                self.script("window.longTasks = [];"
+                            "new PerformanceObserver((list) => longTasks.push("
+                            "...list.getEntries().map((e) => e.duration))).observe({type: 'longtask'})")
+                self.script("const box = document.getElementById('text'); box.focus();"
+                            "box.setSelectionRange(box.value.length, box.value.length)")
+                for key in "ab":
+                    for kind in ("keyDown", "keyUp"):
+                        driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": kind, "key": key, "text": key})
+                time.sleep(0.4)
+                shift = self.browser.element("shift")
+                shift.send_keys(Keys.CONTROL, "a")
+                shift.send_keys("-7")
+                time.sleep(0.2)
+                self.browser.element("decode").click()
+                self.ranked()
+                time.sleep(0.5)
+                longest = max(self.script("return longTasks"), default=0)
+                self.assertLess(longest, 100, f"a task of {longest:.0f} ms")
+                expected = native((text + "ab").encode(), -7, True)
+                self.assertTrue(expected.decode().startswith(self.result()))
+                self.browser.element("save-result").click()
+                self.assertEqual(self.downloaded("deciphered.txt"), expected)
+                self.browser.element("copy").click()
+                WebDriverWait(driver, 30).until(lambda d: self.browser.element("copy-status").text == "Copied.")
+                copied = driver.execute_async_script(
+                    "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0](String(e)))")
+                self.assertEqual(copied.encode(), expected)
     def ciphertext(self):
         return self.browser.element("text").get_attribute("value").encode()
 
@@ -160,16 +563,57 @@ class PageTest(unittest.TestCase):
                 labels = self.browser.driver.execute_script(
                     f"return document.getElementById('{control}').labels.length")
                 self.assertGreater(labels, 0)
+        self.assertEqual(self.script("return document.getElementById('file-progress').ariaLabel"
+                                     " || document.getElementById('file-progress').labels.length"),
+                         "Progress of the file")
+        # The result changes with every key: not a live region, nor inside one.
+        self.assertIsNone(self.script(
+            "const live = document.getElementById('result')"
+            ".closest('[aria-live], [role=status], [role=alert], [role=log], output');"
+            "return live && live.outerHTML"))
         driver = self.browser.driver
         size = driver.get_window_size()
+        # Long enough to be kept in parts, so that their controls show too.
+        self.set_text("A long line without spaces: " + "x" * 300 + " " +
+                      native(b"Meet me at the old bridge after sunset", 13, False).decode() + " and" * 70000)
+        self.ranked()
+        self.set_options(13, True)
+        self.assertTrue(self.browser.element("text-parts").is_displayed())
         try:
-            driver.set_window_size(360, 740)
-            self.set_text("A long line without spaces: " + "x" * 300)
-            overflow = driver.execute_script(
-                "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
-            self.assertLessEqual(overflow, 0)
+            # A phone, and a laptop's window at 400% zoom.
+            for width in (360, 320):
+                for scheme in ("light", "dark"):
+                    with self.subTest(width=width, scheme=scheme):
+                        driver.set_window_size(width, 740)
+                        self.scheme(scheme)
+                        self.assertEqual(self.script(OVERFLOW_SCRIPT), [])
         finally:
+            self.scheme("light")
             driver.set_window_size(size["width"], size["height"])
+
+    def test_contrast_in_both_schemes(self):
+        self.set_text(native(b"Meet me at the old bridge after sunset", 13, False).decode())
+        self.ranked()
+        self.set_options("1.5", False)  # the error text shows
+        self.script("document.getElementById('file-status').textContent = 'Status';"
+                    "document.getElementById('download').hidden = false;")
+        try:
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme=scheme):
+                    self.scheme(scheme)
+                    self.assertEqual(self.script(CONTRAST_SCRIPT), [])
+        finally:
+            self.scheme("light")
+
+    def test_server_sends_the_page_policy_and_forbids_framing(self):
+        with urllib.request.urlopen(self.url) as response:
+            policy = response.headers["Content-Security-Policy"]
+        self.assertIn("frame-ancestors 'none'", policy)
+        self.assertIn("default-src 'none'", policy)
+        self.assertIn("script-src 'self' 'wasm-unsafe-eval'", policy)
+        # The page still runs under it, worker and module included.
+        self.set_text("abc")
+        self.assertEqual(self.result(), "def")
 
     @classmethod
     def check_requests(cls):
@@ -185,10 +629,10 @@ class PageTest(unittest.TestCase):
         urls += driver.execute_script(
             "return performance.getEntriesByType('resource').map((entry) => entry.name)")
         network = [url for url in urls if url.split(":", 1)[0] in ("http", "https", "ws", "wss", "ftp")]
-        own = [url for url in network if url.startswith(cls.url)]
-        foreign = [url for url in network if not url.startswith(cls.url)]
+        own = [url for url in network if url.startswith(cls.root)]
+        foreign = [url for url in network if not url.startswith(cls.root)]
         if foreign or cls.url + "caesar.wasm" not in own:
-            raise AssertionError(f"requests beyond {cls.url}: {foreign}; its own: {own}")
+            raise AssertionError(f"requests beyond {cls.root}: {foreign}; its own: {own}")
         # A request that the page's content security policy stopped, or any
         # other error, shows on the console.
         errors = [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]

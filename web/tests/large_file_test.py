@@ -8,6 +8,7 @@ Usage: large_file_test.py SITE_DIR NATIVE_CAESAR
 import hashlib
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,6 +24,8 @@ SITE, NATIVE = sys.argv[1:3]
 SIZE = (2 << 30) + 12345
 MEMORY_BOUND = 300 << 20
 BLOCK = 1 << 20
+# The file, the page's result in the browser's storage and the download.
+DISK_NEEDED = 3 * SIZE + (512 << 20)
 
 
 def write_file(path):
@@ -88,6 +91,10 @@ class LargeFileTest(unittest.TestCase):
     def setUp(self):
         if not os.access(NATIVE, os.X_OK):
             raise unittest.SkipTest(f"no native caesar command at {NATIVE}: build it first")
+        free = shutil.disk_usage(tempfile.gettempdir()).free
+        if free < DISK_NEEDED:
+            raise unittest.SkipTest(f"not enough free disk: {free >> 20} MiB in "
+                                    f"{tempfile.gettempdir()}, {DISK_NEEDED >> 20} MiB needed")
 
     def test_a_file_over_2_gib_in_bounded_memory(self):
         with tempfile.TemporaryDirectory(prefix="caesar-large-") as folder:

@@ -151,9 +151,6 @@ bool transform(Inputs& inputs, int shift, Direction direction)
 
 bool write(const std::string& bytes)
 {
-    if (outputFailed) {
-        return false;
-    }
     if (!io::writeAll(io::standardOutput, bytes.data(), bytes.size())) {
         outputFailed = true;
         messages::writeError(errno);

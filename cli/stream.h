@@ -57,7 +57,7 @@ enum class Direction { encipher, decipher };
 bool transform(Inputs& inputs, int shift, Direction direction);
 
 // Writes bytes to standard output: false, after reporting why, when they
-// cannot be written. Once a write has failed, nothing more is written.
+// cannot be written.
 bool write(const std::string& bytes);
 
 // Reads a whole named file into text; false, with the cause in errno, when

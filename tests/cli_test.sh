@@ -340,6 +340,12 @@ cp hello same
 status=$?
 expect_status 0 "caesar same >same"
 [[ ! -s same && ! -s err ]] || fail "caesar same >same: file '$(cat same)', stderr '$(cat err)'"
+# Nor is an input read at its end: appending to an empty file it reads.
+: >same
+"${caesar[@]}" same >>same 2>err
+status=$?
+expect_status 0 "caesar same >>same, same empty"
+[[ ! -s same && ! -s err ]] || fail "caesar same >>same, same empty: file '$(cat same)', stderr '$(cat err)'"
 # Output that lands where the input has been read already cannot be read back:
 # the file is rewritten in place. Windows cannot tell this from appending.
 if [[ $system != Windows ]]; then

@@ -334,8 +334,9 @@ std::string helpText()
             " of the FILEs, taken\n"
             "as one text; their output starts once that much, or all, is read.\n"
             "\n"
-            "Exit status: 0 on success, 1 if an input could not be read or the output\n"
-            "could not be written, 2 on a usage error or an unusable --sample.\n"
+            "Exit status: 0 on success, 1 if an input could not be read, the output\n"
+            "could not be written or memory ran out, 2 on a usage error or an\n"
+            "unusable --sample.\n"
             "\n"
             "Examples:\n"
             "  echo 'Hello' | " +

@@ -281,14 +281,18 @@ tr -d '\r' <log >log.lf
     fail "output and message out of order in one file: $(cat log)"
 
 # A closed standard input cannot be read, as with cat: the files around it
-# keep descriptors of their own and are not taken for it.
-run hello - xyz <&-
-expect_status 1 "caesar hello - xyz with standard input closed"
-expect_stdout "$(printf 'Khoor, Zruog!\nabc ABC')" "caesar hello - xyz with standard input closed"
-expect_stderr "caesar: -: Bad file descriptor" "caesar hello - xyz with standard input closed"
-run -d - <&-
-expect_status 1 "caesar -d - with standard input closed"
-expect_stderr "caesar: -: Bad file descriptor" "caesar -d - with standard input closed"
+# keep descriptors of their own and are not taken for it. Wine hands a
+# program whose standard input is closed a handle that reads as empty.
+if [[ $system != Windows ]]; then
+    run hello - xyz <&-
+    expect_status 1 "caesar hello - xyz with standard input closed"
+    expect_stdout "$(printf 'Khoor, Zruog!\nabc ABC')" "caesar hello - xyz with standard input closed"
+    expect_stderr "caesar: -: Bad file descriptor" "caesar hello - xyz with standard input closed"
+    run --crack - hello <&-
+    expect_status 1 "caesar --crack - hello with standard input closed"
+    expect_stdout "Hello, World!" "caesar --crack - hello with standard input closed"
+    expect_stderr "caesar: -: Bad file descriptor" "caesar --crack - hello with standard input closed"
+fi
 
 # --- File names in messages: plain ones as they are, odd ones quoted for the shell
 # with their odd bytes escaped, as the GNU tools show them. Windows allows no

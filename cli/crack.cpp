@@ -99,7 +99,11 @@ ExitStatus run(const options::Options& options)
     if (options.verbose) {
         messages::shiftChosen(best.shift, best.probability);
     }
-    // The first part is still to come from the inputs, and the rest after it.
+    // The first part comes out of the inputs again, in chunks like the rest.
+    // Deciphered whole, it would leave the cipher a result 16 bytes longer
+    // than a chunk's, whose copies then lie 16 bytes apart from it modulo a
+    // page: some CPUs copy several times slower so, which made --crack twice
+    // as slow as -d.
     stream::transform(inputs, best.shift, stream::Direction::decipher);
     return inputs.status();
 }

@@ -135,10 +135,12 @@ void reportParseError(int result, const char* element)
         if (std::strncmp(element, "--", 2) == 0) {
             text = std::string("option '--") + row->longName + "' requires an argument";
         } else {
-            text = "option requires an argument -- " + quoting::quoteValue(std::string(1, static_cast<char>(optopt)));
+            text = "option requires an argument -- " +
+                   quoting::quoteValue(std::string(1, static_cast<char>(optopt)));
         }
     } else if (optopt != 0) {
-        text = "invalid option -- " + quoting::quoteValue(std::string(1, static_cast<char>(optopt)));
+        text =
+            "invalid option -- " + quoting::quoteValue(std::string(1, static_cast<char>(optopt)));
     } else {
         // A long option that matches none, or more than one, of the names.
         const char* name = element + 2;

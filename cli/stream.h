@@ -44,7 +44,7 @@ private:
     const std::vector<std::string>& names_;
     std::size_t next_ = 0; // the input after the current one
     int current_ = -1;
-    std::string ahead_;     // read ahead, not yet handed out
+    std::string ahead_;       // read ahead, not yet handed out
     std::size_t aheadAt_ = 0; // where in ahead_ readSome() goes on
     ExitStatus status_ = ExitStatus::success;
 };

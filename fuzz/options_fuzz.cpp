@@ -78,7 +78,8 @@ void requireUsable(const Options& options)
 
 // What a POSIX shell makes of the quoting that messages use: '...', $'...'
 // with C escapes and octal bytes, "..." without anything special inside,
-// and plain characters.
+// a character after a backslash, and plain characters, none of them special
+// to the shell.
 std::string unquote(const std::string& quoted)
 {
     std::string word;
@@ -126,6 +127,9 @@ std::string unquote(const std::string& quoted)
         } else if (c == '\\') {
             word += next();
         } else {
+            require(std::string(" \t\n|&;<>()$`\"*?[!^").find(c) == std::string::npos &&
+                        !(at == 1 && (c == '#' || c == '~')),
+                    "nothing special to the shell outside quotes");
             word += c;
         }
     }

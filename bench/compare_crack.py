@@ -6,8 +6,13 @@
 Enciphers a large English text with shift 3, checks that --crack gives the
 same output as -d -s 3, then times both over several alternating runs, from
 the file to /dev/null and from a pipe to a pipe, and prints the medians,
-their ratios and the largest resident set size each needed. What --crack
-adds is fixed: building the English model and ranking the first 64 KiB.
+their ratios and the largest resident set size each needed.
+
+What --crack should add is fixed: building the English model and ranking the
+first 64 KiB. The same runs also time both commands on those first 64 KiB
+alone, whose difference is that fixed cost, and the report sets --crack on
+the whole text against -d -s 3 plus it: a ratio near 1 means that once the
+shift is chosen, --crack streams as fast as -d.
 """
 import os
 import shlex
@@ -38,6 +43,9 @@ def main():
         make_text(plain, size)
     secret = os.path.join(workdir, "secret.txt")
     run([caesar, "-s", "3"], plain, secret)
+    first_part = os.path.join(workdir, "first-part.txt")
+    with open(secret, "rb") as whole, open(first_part, "wb") as part:
+        part.write(whole.read(64 * 1024))
 
     commands = {"-d -s 3": [caesar, "-d", "-s", "3"], "--crack": [caesar, "--crack"]}
     outputs = {}
@@ -54,6 +62,7 @@ def main():
     settings = {
         "file to /dev/null": lambda command: run(command, secret, os.devnull),
         "pipe to pipe": lambda command: run_piped(command, secret),
+        "first 64 KiB only": lambda command: run(command, first_part, os.devnull),
     }
     times = {(setting, name): [] for setting in settings for name in commands}
     for _ in range(runs):
@@ -64,13 +73,22 @@ def main():
 
     print(f"{size / 1e6:.0f} MB through caesar --crack and caesar -d -s 3, identical output;"
           f" medians of {runs} interleaved runs:")
+    medians = {key: statistics.median(values) for key, values in times.items()}
+    fixed = medians["first 64 KiB only", "--crack"] - medians["first 64 KiB only", "-d -s 3"]
     for setting in settings:
-        medians = {name: statistics.median(times[setting, name]) for name in commands}
         print(f"  {setting}:")
-        for name, median in medians.items():
-            print(f"    {name:8s} {median * 1000:8.1f} ms  {size / median / 1e9:6.2f} GB/s")
-        ratio = medians["--crack"] / medians["-d -s 3"]
-        print(f"    --crack takes {ratio:.2f} times as long as -d -s 3")
+        for name in commands:
+            median = medians[setting, name]
+            if setting == "first 64 KiB only":
+                print(f"    {name:8s} {median * 1000:8.1f} ms")
+            else:
+                print(f"    {name:8s} {median * 1000:8.1f} ms  {size / median / 1e9:6.2f} GB/s")
+        if setting == "first 64 KiB only":
+            print(f"    what --crack adds, choosing the shift: {fixed * 1000:.1f} ms")
+            continue
+        crack, decode = medians[setting, "--crack"], medians[setting, "-d -s 3"]
+        print(f"    --crack takes {crack / decode:.2f} times as long as -d -s 3,"
+              f" {crack / (decode + fixed):.2f} times as long as -d -s 3 plus choosing the shift")
     for name in commands:
         print(f"  max RSS of {name}: {peaks[name] / 1024:.1f} MiB")
 

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -75,42 +74,38 @@ std::string candidateList(std::string_view text, const analysis::LanguageModel& 
     return list;
 }
 
-int listCandidates(const options::Options& options, const analysis::LanguageModel& model)
-{
-    std::string firstPart;
-    const int status = stream::readFirstPart(options.files, firstPart);
-    const int written = stream::writeText(
-        candidateList(firstPart, model, static_cast<std::size_t>(options.candidates)));
-    return written == EXIT_SUCCESS ? status : written;
-}
-
-int decipher(const options::Options& options, const analysis::LanguageModel& model)
-{
-    return stream::decipherWithChosenShift(options.files, [&](std::string_view firstPart) {
-        const analysis::Candidate best = analysis::rankShifts(firstPart, model).front();
-        if (options.verbose) {
-            messages::shiftChosen(best.shift, best.probability);
-        }
-        return best.shift;
-    });
-}
-
 } // namespace
 
-int run(const options::Options& options)
+ExitStatus run(const options::Options& options)
 {
     std::optional<analysis::LanguageModel> sample;
     if (options.sample) {
         sample = loadSample(*options.sample);
         if (!sample) {
-            return options::usageErrorStatus;
+            return ExitStatus::usageError;
         }
     }
     // The English model takes a moment to build, so only the commands that
     // rank shifts, and have no model of their own, build it.
     const analysis::LanguageModel& model = sample ? *sample : analysis::LanguageModel::english();
-    return options.mode == options::Mode::crack ? decipher(options, model)
-                                                : listCandidates(options, model);
+
+    stream::Inputs inputs(options.files);
+    const std::string_view firstPart = inputs.readAhead(firstPartSize);
+    if (options.mode == options::Mode::candidates) {
+        stream::write(candidateList(firstPart, model, options.candidates));
+        return inputs.status();
+    }
+    const analysis::Candidate best = analysis::rankShifts(firstPart, model).front();
+    if (options.verbose) {
+        messages::shiftChosen(best.shift, best.probability);
+    }
+    // The first part comes out of the inputs again, in chunks like the rest.
+    // Deciphered whole, it would leave the cipher a result 16 bytes longer
+    // than a chunk's, whose copies then lie 16 bytes apart from it modulo a
+    // page: some CPUs copy several times slower so, which made --crack twice
+    // as slow as -d.
+    stream::transform(inputs, best.shift, stream::Direction::decipher);
+    return inputs.status();
 }
 
 } // namespace caesar::cli::crack

@@ -4,13 +4,19 @@
 #ifndef CAESAR_CLI_CRACK_H
 #define CAESAR_CLI_CRACK_H
 
+#include "exit_status.h"
 #include "options.h"
+
+#include <cstddef>
 
 namespace caesar::cli::crack {
 
-// Runs options.mode, crack or candidates: the exit status, or
-// stream::outputFailed.
-int run(const options::Options& options);
+// How much of the input the shifts are ranked on: enough for any language
+// model to be sure, little enough to hold in memory and rank at once.
+constexpr std::size_t firstPartSize = std::size_t{64} * 1024;
+
+// Runs options.mode, crack or candidates.
+ExitStatus run(const options::Options& options);
 
 } // namespace caesar::cli::crack
 

@@ -12,13 +12,21 @@ namespace caesar::cli::io {
 
 constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
+constexpr int standardError = 2;
 
 // Makes standard input and output pass bytes through unchanged.
 void prepareStandardStreams();
 
-// Opens a named file for reading: a descriptor, or -1.
+// Opens a named file for reading: a descriptor, or -1. The descriptor is
+// never one of the three standard ones, even when one of those was closed
+// at the start: reading "-" then fails as it should, instead of reading the
+// file, and nothing meant for standard output or error lands in it.
 int openInput(const char* name);
 void closeInput(int fd);
+
+// Closes standard output, for the last chance to see a failed write: false,
+// with the cause in errno, when the system reports one.
+bool closeOutput();
 
 // Reads what is available, up to size bytes, waiting only until some bytes
 // arrive: the count, 0 at the end of the input, or -1.

@@ -16,12 +16,24 @@ int openInput(const char* name)
     do {
         fd = ::open(name, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && fd <= standardError) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, standardError + 1);
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        fd = moved;
+    }
     return fd;
 }
 
 void closeInput(int fd)
 {
     ::close(fd);
+}
+
+bool closeOutput()
+{
+    return ::close(standardOutput) == 0;
 }
 
 long readSome(int fd, char* buffer, std::size_t size)

@@ -32,14 +32,34 @@ void prepareStandardStreams()
     _setmode(standardOutput, _O_BINARY);
 }
 
+// _open and _dup both take the lowest free descriptor, so a descriptor that
+// lands on a closed standard one is duplicated until the copy lies past
+// them, and only then are the others closed.
 int openInput(const char* name)
 {
-    return _open(name, _O_RDONLY | _O_BINARY);
+    int fd = _open(name, _O_RDONLY | _O_BINARY);
+    int taken[standardError + 1];
+    int count = 0;
+    while (fd >= 0 && fd <= standardError) {
+        taken[count++] = fd;
+        fd = _dup(fd);
+    }
+    const int error = errno;
+    for (int i = 0; i < count; ++i) {
+        _close(taken[i]);
+    }
+    errno = error;
+    return fd;
 }
 
 void closeInput(int fd)
 {
     _close(fd);
+}
+
+bool closeOutput()
+{
+    return _close(standardOutput) == 0;
 }
 
 long readSome(int fd, char* buffer, std::size_t size)

@@ -1,40 +1,42 @@
 // caesar: enciphers or deciphers files or standard input with the Caesar
 // cipher, through the public interface of the library, or breaks a message
 // whose shift is unknown, through the analysis library.
-//
-// Exit status: 0 on success, 1 when an input could not be read or the output
-// could not be written, 2 on a usage error.
 
 #include "crack.h"
+#include "exit_status.h"
 #include "io.h"
 #include "messages.h"
 #include "options.h"
 #include "stream.h"
 
 #include <clocale>
-#include <cstdlib>
 #include <new>
 
 namespace caesar::cli {
 namespace {
 
-int run(int argc, char** argv)
+ExitStatus run(int argc, char** argv)
 {
     options::Options options;
     switch (options::parse(argc, argv, options)) {
     case options::Action::usageError:
-        return options::usageErrorStatus;
+        return ExitStatus::usageError;
     case options::Action::showHelp:
-        return stream::writeText(options::helpText());
+        stream::write(options::helpText());
+        return ExitStatus::success;
     case options::Action::showVersion:
-        return stream::writeText(options::versionText());
+        stream::write(options::versionText());
+        return ExitStatus::success;
     case options::Action::run:
         break;
     }
     if (options.mode != options::Mode::transform) {
         return crack::run(options);
     }
-    return stream::transformInputs(options.files, options.shift, options.decode);
+    stream::Inputs inputs(options.files);
+    stream::transform(inputs, options.shift,
+                      options.decode ? stream::Direction::decipher : stream::Direction::encipher);
+    return inputs.status();
 }
 
 } // namespace
@@ -47,15 +49,14 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "");
     using namespace caesar::cli;
     io::prepareStandardStreams();
-    int status;
     try {
-        status = run(argc, argv);
+        ExitStatus status = run(argc, argv);
+        if (!stream::closeOutput()) {
+            status = ExitStatus::failure;
+        }
+        return static_cast<int>(status);
     } catch (const std::bad_alloc&) {
-        messages::error("out of memory");
-        return EXIT_FAILURE;
+        messages::outOfMemory();
+        return static_cast<int>(ExitStatus::failure);
     }
-    if (status == stream::outputFailed || !stream::closeOutput()) {
-        return EXIT_FAILURE;
-    }
-    return status;
 }

@@ -10,16 +10,12 @@ namespace caesar::cli::messages {
 
 extern const char* const programName;
 
-// A file name as it can be shown in a message: as it is when it is plain,
-// otherwise quoted for a POSIX shell with its odd bytes escaped, so that it
-// cannot break the message and can be pasted back into a command line.
-std::string quoteName(const std::string& name);
-
-// "caesar: TEXT" on standard error, after what was already written to
-// standard output, so that both keep their order in one file.
+// "caesar: TEXT". Each message leaves whole, in one write; standard output
+// is never held in a buffer, so a message also comes after all the output
+// before it.
 void error(const std::string& text);
 
-// "caesar: NAME: TEXT".
+// "caesar: NAME: TEXT", with NAME quoted as quoting::quoteName does.
 void fileError(const std::string& name, const std::string& text);
 
 // "caesar: NAME: " and the system's description of the error number.
@@ -36,6 +32,10 @@ void shiftChosen(int shift, double probability);
 
 // A usage error, and the hint on where to learn the usage.
 void usageError(const std::string& text);
+
+// "caesar: out of memory". It allocates nothing, so it works when memory has
+// run out for good.
+void outOfMemory() noexcept;
 
 } // namespace caesar::cli::messages
 

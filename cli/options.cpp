@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include "crack.h"
 #include "messages.h"
+#include "quoting.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,12 +50,12 @@ const OptionRow optionTable[] = {
      "range of int, reduced modulo 26 (default 3)"},
     {crackCode, "crack", no_argument, nullptr,
      "decipher with the most probable shift, chosen from\n"
-     "the first 64 KiB of the input"},
+     "the start of the input"},
     {candidatesCode, "candidates", optional_argument, "N",
-     "list the N most probable shifts (default all 26),\n"
-     "best first: SHIFT, PROBABILITY and a PREVIEW of the\n"
-     "text deciphered with it, separated by tabs; reads\n"
-     "only the first 64 KiB of the input"},
+     "list the N most probable shifts (default and at\n"
+     "most all 26), best first: SHIFT, PROBABILITY and a\n"
+     "PREVIEW of the text deciphered with it, separated\n"
+     "by tabs; reads only the start of the input"},
     {sampleCode, "sample", required_argument, "FILE",
      "with --crack or --candidates: rank the shifts by a\n"
      "model of the language of FILE instead of English"},
@@ -96,6 +98,28 @@ bool parseInteger(const char* text, int& number)
     return true;
 }
 
+// Accepts decimal digits with an optional '+', from 1 up and of any size:
+// more than there are shifts lists them all, as head lists a short file
+// whole.
+bool parseCount(const char* text, std::size_t& count)
+{
+    if (*text == '+') {
+        ++text;
+    }
+    if (*text == '\0') {
+        return false;
+    }
+    constexpr std::size_t all = 26;
+    count = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+        count = std::min(all, count * 10 + static_cast<std::size_t>(*text - '0'));
+    }
+    return count > 0;
+}
+
 // getopt_long is told to stay quiet: its own messages would name the
 // program after argv[0] and, in some C libraries, word them differently.
 // These are the GNU C library's texts.
@@ -111,11 +135,12 @@ void reportParseError(int result, const char* element)
         if (std::strncmp(element, "--", 2) == 0) {
             text = std::string("option '--") + row->longName + "' requires an argument";
         } else {
-            text =
-                std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+            text = "option requires an argument -- " +
+                   quoting::quoteValue(std::string(1, static_cast<char>(optopt)));
         }
     } else if (optopt != 0) {
-        text = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+        text =
+            "invalid option -- " + quoting::quoteValue(std::string(1, static_cast<char>(optopt)));
     } else {
         // A long option that matches none, or more than one, of the names.
         const char* name = element + 2;
@@ -129,10 +154,10 @@ void reportParseError(int result, const char* element)
             }
         }
         if (matches > 1) {
-            text = std::string("option '") + element +
-                   "' is ambiguous; possibilities:" + possibilities;
+            text = "option " + quoting::quoteValue(element) +
+                   " is ambiguous; possibilities:" + possibilities;
         } else {
-            text = std::string("unrecognized option '") + element + "'";
+            text = "unrecognized option " + quoting::quoteValue(element);
         }
     }
     messages::usageError(text);
@@ -186,6 +211,14 @@ std::string optionForm(const OptionRow& row)
     return form;
 }
 
+// The bound of the text that --crack and --candidates rank, as --help
+// gives it.
+std::string firstPartText()
+{
+    static_assert(crack::firstPartSize % 1024 == 0, "the first part is a whole number of KiB");
+    return std::to_string(crack::firstPartSize / 1024) + " KiB";
+}
+
 } // namespace
 
 Action parse(int argc, char** argv, Options& options)
@@ -206,6 +239,9 @@ Action parse(int argc, char** argv, Options& options)
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     opterr = 0;
+    // 0 rather than 1 has GNU getopt start afresh, also within a word of
+    // combined short options that an earlier call left half read.
+    optind = 0;
     bool shiftGiven = false;
     int code;
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
@@ -216,8 +252,8 @@ Action parse(int argc, char** argv, Options& options)
             break;
         case shiftCode:
             if (!parseInteger(optarg, options.shift)) {
-                messages::usageError(std::string("invalid shift '") + optarg +
-                                     "': expected a whole number within the range of int");
+                messages::usageError("invalid shift " + quoting::quoteValue(optarg) +
+                                     ": expected a whole number within the range of int");
                 return Action::usageError;
             }
             shiftGiven = true;
@@ -231,13 +267,10 @@ Action parse(int argc, char** argv, Options& options)
             if (!chooseMode(options, Mode::candidates)) {
                 return Action::usageError;
             }
-            // More than there are shifts lists them all, as head lists a
-            // short file whole.
             options.candidates = 26;
-            if (optarg != nullptr &&
-                (!parseInteger(optarg, options.candidates) || options.candidates < 1)) {
-                messages::usageError(std::string("invalid number of candidates '") + optarg +
-                                     "': expected a whole number from 1 up");
+            if (optarg != nullptr && !parseCount(optarg, options.candidates)) {
+                messages::usageError("invalid number of candidates " + quoting::quoteValue(optarg) +
+                                     ": expected a whole number from 1 up");
                 return Action::usageError;
             }
             break;
@@ -298,11 +331,14 @@ std::string helpText()
     text += "\n"
             "Options may come before, between or after the FILEs; -- ends them,\n"
             "so that a FILE named like an option can follow. --crack and\n"
-            "--candidates rank the shifts from the first 64 KiB of the FILEs, taken\n"
+            "--candidates rank the shifts from the first " +
+            firstPartText() +
+            " of the FILEs, taken\n"
             "as one text; their output starts once that much, or all, is read.\n"
             "\n"
-            "Exit status: 0 on success, 1 if an input could not be read or the output\n"
-            "could not be written, 2 on a usage error or an unusable --sample.\n"
+            "Exit status: 0 on success, 1 if an input could not be read, the output\n"
+            "could not be written or memory ran out, 2 on a usage error or an\n"
+            "unusable --sample.\n"
             "\n"
             "Examples:\n"
             "  echo 'Hello' | " +

@@ -4,14 +4,12 @@
 #ifndef CAESAR_CLI_OPTIONS_H
 #define CAESAR_CLI_OPTIONS_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace caesar::cli::options {
-
-// The exit status of a usage error, and of an unusable --sample.
-constexpr int usageErrorStatus = 2;
 
 enum class Mode {
     transform,  // encipher, or decipher with -d, with the shift given
@@ -23,7 +21,7 @@ struct Options {
     Mode mode = Mode::transform;
     bool decode = false;
     int shift = 3;
-    int candidates = 26; // how many --candidates lists
+    std::size_t candidates = 26; // how many --candidates lists: 1..26
     bool verbose = false;
     std::optional<std::string> sample; // the file --sample names
     std::vector<std::string> files;    // in order; "-" is standard input
@@ -32,7 +30,8 @@ struct Options {
 enum class Action { run, showHelp, showVersion, usageError };
 
 // Fills options from the command line. A usage error has been reported by
-// the time it returns Action::usageError.
+// the time it returns Action::usageError. It may be called again, on
+// another command line, with fresh options.
 Action parse(int argc, char** argv, Options& options);
 
 std::string helpText();

@@ -4,50 +4,69 @@
 #ifndef CAESAR_CLI_STREAM_H
 #define CAESAR_CLI_STREAM_H
 
+#include "exit_status.h"
+
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace caesar::cli::stream {
 
-// What the functions below return, instead of an exit status, once they
-// have reported a failed write: it ends the work at once, and there is no
-// point in closing the output.
-constexpr int outputFailed = -1;
+// The named inputs ("-" is standard input) read one after the other as one
+// text. Those that cannot be opened or read, and one that is the output
+// file where reading it would read the command's own output, are reported
+// where they stand and left out; status() remembers them.
+class Inputs {
+public:
+    explicit Inputs(const std::vector<std::string>& names) : names_(names) {}
+    Inputs(const Inputs&) = delete;
+    Inputs& operator=(const Inputs&) = delete;
+    ~Inputs() { closeCurrent(); }
 
-// How much of the input a shift is chosen from: enough for any language
-// model to be sure, little enough to hold in memory and rank at once.
-constexpr std::size_t firstPartSize = std::size_t{64} * 1024;
+    // Reads the next size bytes of the text, or all of it when shorter,
+    // without opening an input beyond them. They stay the next bytes that
+    // readSome() hands out; the view lasts until then.
+    std::string_view readAhead(std::size_t size);
 
-// Transforms each input in order ("-" is standard input) to standard
-// output, reporting what fails. Returns the exit status, or outputFailed.
-int transformInputs(const std::vector<std::string>& names, int shift, bool decode);
+    // What one read returns, up to size bytes (first what was read ahead),
+    // moving on to the next input at the end of one: 0 once all are read.
+    std::size_t readSome(char* buffer, std::size_t size);
 
-// Reads the first part of the inputs as one text (all of them, when they
-// are shorter), has chooseShift pick a shift from it, and deciphers with
-// that shift the first part and then the rest as it arrives. Inputs that
-// cannot be read are reported and left out. Returns the exit status, or
-// outputFailed.
-int decipherWithChosenShift(const std::vector<std::string>& names,
-                            const std::function<int(std::string_view firstPart)>& chooseShift);
+    ExitStatus status() const { return status_; }
 
-// Reads the first part of the inputs as one text into firstPart, and no
-// more of them. Returns the exit status of the reading.
-int readFirstPart(const std::vector<std::string>& names, std::string& firstPart);
+private:
+    std::size_t readFromInputs(char* buffer, std::size_t size);
+    bool openNext();
+    void closeCurrent();
+    void fail(int error);
+
+    const std::vector<std::string>& names_;
+    std::size_t next_ = 0; // the input after the current one
+    int current_ = -1;
+    std::string ahead_;       // read ahead, not yet handed out
+    std::size_t aheadAt_ = 0; // where in ahead_ readSome() goes on
+    ExitStatus status_ = ExitStatus::success;
+};
+
+enum class Direction { encipher, decipher };
+
+// Enciphers or deciphers the rest of the inputs with shift to standard
+// output, each read's bytes written before the next read. False when a write
+// failed.
+bool transform(Inputs& inputs, int shift, Direction direction);
+
+// Writes bytes to standard output: false, after reporting why, when they
+// cannot be written.
+bool write(const std::string& bytes);
 
 // Reads a whole named file into text; false, with the cause in errno, when
 // it cannot be read.
 bool readFile(const std::string& name, std::string& text);
 
-// Writes a text such as --help to standard output: EXIT_SUCCESS, or
-// outputFailed.
-int writeText(const std::string& text);
-
-// Flushes and closes standard output, so that a failure of the last write is
-// seen, and reports it. A standard output that was never open is fine when
-// nothing was written to it.
+// Closes standard output, so that a write that fails only then is seen, and
+// reports it: false when this or an earlier write failed. A standard output
+// that was never open is fine when nothing was written to it.
 bool closeOutput();
 
 } // namespace caesar::cli::stream

@@ -197,13 +197,25 @@ done <<'EOF'
 --candidates=|invalid number of candidates ''
 --candidates=two|invalid number of candidates 'two'
 --candidates=2.5|invalid number of candidates '2.5'
---candidates=2147483648|invalid number of candidates '2147483648'
+--candidates=-2147483648|invalid number of candidates '-2147483648'
 EOF
 
 # A shift with blanks around it, which strtol alone would accept.
 for shift in ' 3' '3 ' ''; do
     run -s "$shift" hello
     expect_usage_error "invalid shift '$shift'" "caesar -s '$shift'"
+done
+
+# Option values, and words taken for options, are quoted in messages as odd
+# file names are, so that their control bytes cannot reach the terminal.
+odd_arguments=($'-s\e[31mX' $'--shift=\001' $'--candidates=\e' $'-\e' $'--\e[0m')
+odd_messages=("invalid shift ''\$'\\033''[31mX': expected a whole number within the range of int"
+    "invalid shift ''\$'\\001'" "invalid number of candidates ''\$'\\033'"
+    "invalid option -- ''\$'\\033'" "unrecognized option '--'\$'\\033''[0m'")
+for i in "${!odd_arguments[@]}"; do
+    run "${odd_arguments[i]}" hello
+    expect_usage_error "${odd_messages[i]}" "caesar with the odd argument ${odd_messages[i]}"
+    ! LC_ALL=C grep -q $'[\001-\010\016-\037\177]' err || fail "a control byte in the message: $(cat -v err)"
 done
 
 # An option that lacks its argument is the last word of the command line.
@@ -226,6 +238,8 @@ grep -q '^Usage: caesar' out || fail "--help does not start with the usage line"
 grep -q '^With no FILE, or when FILE is -, read standard input' out ||
     fail "--help does not say what - means"
 grep -q -- '-- ends them' out || fail "--help does not say what -- does"
+grep -q -- 'rank the shifts from the first 64 KiB of the FILEs' out ||
+    fail "--help does not give the size of the part that --crack ranks"
 for option in --version --vers; do
     run $option
     expect_status 0 "$option"
@@ -265,6 +279,20 @@ fi
 tr -d '\r' <log >log.lf
 [[ $(cat log.lf) == "$(printf 'Khoor, Zruog!\ncaesar: missing: No such file or directory\nabc ABC')" ]] ||
     fail "output and message out of order in one file: $(cat log)"
+
+# A closed standard input cannot be read, as with cat: the files around it
+# keep descriptors of their own and are not taken for it. Wine hands a
+# program whose standard input is closed a handle that reads as empty.
+if [[ $system != Windows ]]; then
+    run hello - xyz <&-
+    expect_status 1 "caesar hello - xyz with standard input closed"
+    expect_stdout "$(printf 'Khoor, Zruog!\nabc ABC')" "caesar hello - xyz with standard input closed"
+    expect_stderr "caesar: -: Bad file descriptor" "caesar hello - xyz with standard input closed"
+    run --crack - hello <&-
+    expect_status 1 "caesar --crack - hello with standard input closed"
+    expect_stdout "Hello, World!" "caesar --crack - hello with standard input closed"
+    expect_stderr "caesar: -: Bad file descriptor" "caesar --crack - hello with standard input closed"
+fi
 
 # --- File names in messages: plain ones as they are, odd ones quoted for the shell
 # with their odd bytes escaped, as the GNU tools show them. Windows allows no
@@ -316,6 +344,12 @@ cp hello same
 status=$?
 expect_status 0 "caesar same >same"
 [[ ! -s same && ! -s err ]] || fail "caesar same >same: file '$(cat same)', stderr '$(cat err)'"
+# Nor is an input read at its end: appending to an empty file it reads.
+: >same
+"${caesar[@]}" same >>same 2>err
+status=$?
+expect_status 0 "caesar same >>same, same empty"
+[[ ! -s same && ! -s err ]] || fail "caesar same >>same, same empty: file '$(cat same)', stderr '$(cat err)'"
 # Output that lands where the input has been read already cannot be read back:
 # the file is rewritten in place. Windows cannot tell this from appending.
 if [[ $system != Windows ]]; then
@@ -325,6 +359,21 @@ if [[ $system != Windows ]]; then
     expect_status 0 "caesar same 1<>same"
     [[ $(cat same) == "Khoor, Zruog!" ]] || fail "caesar same 1<>same left: $(cat same)"
 fi
+
+# Output that lands ahead of where the input is read would be read back,
+# though nothing appends: the two bytes written first move the output past
+# the start of the input.
+cp hello same
+(ulimit -f 4096 && { printf 'ab' && "${caesar[@]}" xyz same; } 1<>same 2>err)
+status=$?
+expect_status 1 "caesar same 1<>same, the output ahead of the input"
+expect_stderr "caesar: same: input file is output file" "caesar same 1<>same, the output ahead"
+[[ $(cat same) == "$(printf 'ababc ABC\nld!')" ]] || fail "caesar same 1<>same, the output ahead, left: $(head -c 100 same)"
+cp hello same
+(ulimit -f 4096 && { printf 'ab' && "${caesar[@]}" -; } <same 1<>same 2>err)
+status=$?
+expect_status 1 "caesar - <same 1<>same, the output ahead of the input"
+expect_stderr "caesar: -: input file is output file" "caesar - <same 1<>same, the output ahead"
 
 # --- Output that cannot be written ------------------------------------------------
 "${caesar[@]}" big >/dev/full 2>err
@@ -482,7 +531,7 @@ cmp -s list expected || fail "--candidates lines differ from their shifts' previ
 cut -f2 list | sort -rn -c || fail "--candidates: not best first"
 awk -F'\t' '{ sum += $2 } END { exit !(sum > 0.998 && sum < 1.002) }' list ||
     fail "--candidates: the probabilities do not sum to 1"
-for count in 1 5 27; do
+for count in 1 5 27 2147483648 99999999999999999999999; do
     run --candidates=$count menu.9
     expect_status 0 "--candidates=$count"
     wanted=$((count < 26 ? count : 26))
@@ -492,6 +541,23 @@ run --cand=2 missing menu.9
 expect_status 1 "--candidates with a missing file"
 expect_stdout "$(head -n 2 list)" "--candidates with a missing file"
 expect_stderr "caesar: missing: No such file or directory" "--candidates with a missing file"
+
+# The shifts are ranked on exactly the first 64 KiB, and no input beyond
+# them is opened: a letter just past them changes nothing, one just within
+# them does.
+head -c 65536 /dev/zero | tr '\0' 7 >digits
+{ cat digits && printf 'Wkh glh lv fdvw\n'; } >late.secret
+run --candidates late.secret missing
+expect_status 0 "--candidates, letters only after the first part"
+expect_stdout "$(for s in $(seq 0 25); do printf '%d\t0.0385\t%s\n' "$s" "$(preview_of <digits)"; done)" \
+    "--candidates, letters only after the first part"
+[[ ! -s err ]] || fail "--candidates opened an input after the first part: $(cat err)"
+run --crack -v late.secret
+expect_stderr "caesar: shift 0 (probability 0.038)" "--crack, letters only after the first part"
+cmp -s out late.secret || fail "--crack, letters only after the first part: not passed through"
+{ head -c 65535 digits && printf 'Wkh glh lv fdvw\n'; } >early.secret
+run --candidates=1 early.secret
+[[ $(cut -f2 out) != 0.0385 ]] || fail "--candidates did not rank the last byte of the first part"
 
 # A model of the language of a sample breaks what the English one cannot:
 # openings of German proverbs, with a sample of German jokes (fortunes-de).
@@ -544,6 +610,44 @@ for mode in --crack --candidates; do
     expect_status 1 "$mode to a full device"
     expect_stderr "caesar: write error: No space left on device" "$mode to a full device"
 done
+
+# --- Memory that runs out and stays out ------------------------------------------
+# With operator new failing from its Nth call on, for every N up to the
+# number of calls a run makes, the command ends as when memory runs out:
+# what it wrote before stands, then "caesar: out of memory" and status 1,
+# never an abort. The preloaded library that fails the calls exists where
+# the command runs on Linux without an emulator.
+failing_new=${CAESAR_FAILING_NEW:-}
+# ASan wants to come first among the libraries; the test's one comes first.
+asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+# out_of_memory_sweep ARGS...: the sweep for one command line.
+out_of_memory_sweep() {
+    "${caesar[@]}" "$@" >sweep.out 2>sweep.err </dev/null
+    CAESAR_COUNT_NEW_TO=sweep.count ASAN_OPTIONS=$asan_options LD_PRELOAD=$failing_new \
+        "${caesar[@]}" "$@" >/dev/null 2>&1 </dev/null
+    local calls n
+    calls=$(cat sweep.count)
+    ((calls > 0)) || fail "caesar $*: no allocation counted"
+    for ((n = 1; n <= calls; n++)); do
+        CAESAR_FAIL_NEW_FROM=$n ASAN_OPTIONS=$asan_options LD_PRELOAD=$failing_new \
+            "${caesar[@]}" "$@" >oom.out 2>oom.err </dev/null
+        status=$?
+        local what="caesar $* with allocation $n of $calls failing"
+        expect_status 1 "$what"
+        [[ $(tail -n 1 oom.err) == "caesar: out of memory" ]] || fail "$what: stderr $(cat oom.err)"
+        head -n -1 oom.err >oom.before
+        cmp -s oom.before <(head -c "$(wc -c <oom.before)" sweep.err) ||
+            fail "$what: stderr $(cat oom.err)"
+        cmp -s oom.out <(head -c "$(wc -c <oom.out)" sweep.out) || fail "$what: other output"
+    done
+}
+if [[ -n $failing_new ]]; then
+    out_of_memory_sweep -s 5 hello missing xyz
+    out_of_memory_sweep -s $'\e'
+    out_of_memory_sweep --help
+    out_of_memory_sweep --crack -v english.11
+    out_of_memory_sweep --candidates=3 --sample=english menu.9
+fi
 
 # Memory stays that of a short input however long the stream: a 210 MB pipe.
 if [[ ${CAESAR_MEASURE_MEMORY:-0} == 1 ]]; then

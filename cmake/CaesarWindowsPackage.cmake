@@ -15,9 +15,18 @@ if(MINGW)
     foreach(dll IN LISTS caesar_runtime_dlls)
         get_filename_component(name ${dll} NAME)
         set(stripped ${PROJECT_BINARY_DIR}/runtime/${name})
+        # strip stamps a PE file with the time it runs unless told a time:
+        # SOURCE_DATE_EPOCH where the build sets one, else the DLL's own
+        # date, so that every build of the same sources gives the same bytes.
+        if(DEFINED ENV{SOURCE_DATE_EPOCH})
+            set(epoch $ENV{SOURCE_DATE_EPOCH})
+        else()
+            file(TIMESTAMP ${dll} epoch "%s" UTC)
+        endif()
         add_custom_command(OUTPUT ${stripped}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/runtime
-            COMMAND ${CMAKE_STRIP} --strip-debug -o ${stripped} ${dll}
+            COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                ${CMAKE_STRIP} --strip-debug -o ${stripped} ${dll}
             DEPENDS ${dll}
             VERBATIM)
         list(APPEND caesar_stripped_runtime_dlls ${stripped})

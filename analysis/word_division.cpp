@@ -58,6 +58,8 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             const std::size_t length = end - start;
             if (range.first != range.second) {
                 range = words.narrowedRange(range, length - 1, letter);
+            } else if (length > longestUnknownDividedWord) {
+                break;
             }
             double word = 0;
             if (end < n || lastComplete) {

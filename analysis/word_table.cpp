@@ -76,6 +76,14 @@ WordTable::WordTable(WordList words) : words_(std::move(words)), cumulative_(siz
         }
         slots_[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
     }
+
+    const std::pair<std::size_t, std::size_t> all{0, size()};
+    for (char first = 'a'; first <= 'z'; ++first) {
+        firstLetterRanges_.push_back(searchNarrowed(all, 0, first));
+        for (char second = 'a'; second <= 'z'; ++second) {
+            firstTwoLetterRanges_.push_back(searchNarrowed(firstLetterRanges_.back(), 1, second));
+        }
+    }
 }
 
 // The first of the words from `from` on that does not sort before `key`.
@@ -107,6 +115,23 @@ std::pair<std::size_t, std::size_t> WordTable::prefixRange(std::string_view pref
 std::pair<std::size_t, std::size_t>
 WordTable::narrowedRange(std::pair<std::size_t, std::size_t> range, std::size_t depth,
                          char letter) const
+{
+    if (depth < 2 && letter >= 'a' && letter <= 'z' && range.first != range.second) {
+        const auto next = static_cast<std::size_t>(letter - 'a');
+        if (depth == 0) {
+            return firstLetterRanges_[next];
+        }
+        const auto first = static_cast<std::size_t>(word(range.first)[0] - 'a');
+        if (first < 26) {
+            return firstTwoLetterRanges_[26 * first + next];
+        }
+    }
+    return searchNarrowed(range, depth, letter);
+}
+
+std::pair<std::size_t, std::size_t>
+WordTable::searchNarrowed(std::pair<std::size_t, std::size_t> range, std::size_t depth,
+                          char letter) const
 {
     // Within the range, a word of just `depth` letters sorts first, and the
     // others in the order of their letter at `depth`.

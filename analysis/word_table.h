@@ -64,6 +64,9 @@ public:
     // Of the words [range.first, range.second), which all start with the
     // same `depth` letters, those whose next letter is `letter`: the range of
     // the prefix one letter longer, found without reading the prefix again.
+    // At depth 0 the range is that of all the words. The first two letters
+    // a..z come from a table, since a division narrows the whole table for
+    // every start and would spend most of its time there.
     std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
                                                       std::size_t depth, char letter) const;
 
@@ -79,8 +82,15 @@ private:
         return static_cast<std::uint32_t>(hash >> 32U) & ~indexMask_;
     }
 
+    std::pair<std::size_t, std::size_t> searchNarrowed(std::pair<std::size_t, std::size_t> range,
+                                                       std::size_t depth, char letter) const;
+
     WordList words_;
     std::vector<double> cumulative_;
+    // The ranges of the words that start with each letter a..z, and with
+    // each two letters (index 26 * first + second).
+    std::vector<std::pair<std::size_t, std::size_t>> firstLetterRanges_;
+    std::vector<std::pair<std::size_t, std::size_t>> firstTwoLetterRanges_;
     // Each slot holds a word's index + 1 in the bits of indexMask_ (0:
     // empty) and the top bits of its hash above them, so that most probes
     // need not touch the word; 32 bits keep the table small.

@@ -185,7 +185,7 @@ void readWords(ModelReader& reader, std::size_t fileSize, WordList& words)
                 }
                 const std::string_view word = fields.substr(start, k - start);
                 if (!isWordSpelling(word)) {
-                    reader.fail("a word is lower-case letters a..z, apostrophes between them: \"" +
+                    reader.fail("a word is lower-case letters in UTF-8, apostrophes between them: \"" +
                                 std::string(word) + "\"");
                 }
                 words.starts.push_back(base + k + 1);

@@ -15,9 +15,10 @@ namespace caesar::analysis::detail {
 // their spelling alone, in two pieces, serves.
 inline constexpr std::size_t longestDividedWord = 24;
 
-// Natural log of the probability of the letters (lower-case a..z) as a
+// Natural log of the probability of the letters (as words hold them, see
+// forEachWord, without apostrophes) as a
 // sequence of words, summed over every division of them into words of
-// at most longestDividedWord letters, each word scored as
+// at most longestDividedWord bytes, each word scored as
 // wordLogProbability scores it. With `lastComplete` false the letters may
 // have been cut, and their last word is scored as the start of a word. No
 // letters: 0.

@@ -9,7 +9,8 @@
 // CODE is a built-in language's code; a code given again adds its file to
 // that language's text. Each trial takes a snippet of whole words with a
 // given number of letters (of any alphabet, as the analysis reads words),
-// from a word start chosen at random (fixed seed), enciphers it with a
+// within one line of prose (see isProse), from a word start chosen at
+// random (fixed seed), enciphers it with a
 // random shift 1..25 and asks for the shift. Prints one tab-separated line
 // per language and length: code, letters, trials, the share right with the
 // language's own model, with all languages, by chi-squared, and the share
@@ -35,18 +36,41 @@ namespace {
 using caesar::analysis::LanguageModel;
 using caesar::analysis::detail::letterAt;
 
-// The starts of the text's words.
+// Whether a line reads as prose: at least four in five of its bytes other
+// than spaces are letters. Man pages hold tables (of characters, of
+// options, of numbers) that are no language's prose and that no message is
+// made of.
+bool isProse(const std::string& line)
+{
+    std::size_t letters = 0;
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t length = letterAt(line, i).length;
+        letters += length != 0 ? 1U : 0U;
+        other += length == 0 && line[i] != ' ' ? 1U : 0U;
+        i += std::max<std::size_t>(length, 1);
+    }
+    return letters >= 4 * other && letters > 0;
+}
+
+// The starts of the words of the text's lines of prose.
 std::vector<std::size_t> wordStarts(const std::string& text)
 {
     std::vector<std::size_t> starts;
-    bool inWord = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = letterAt(text, i).length;
-        if (length != 0 && !inWord) {
-            starts.push_back(i);
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t end = std::min(text.find('\n', line), text.size());
+        if (isProse(text.substr(line, end - line))) {
+            bool inWord = false;
+            for (std::size_t i = line; i < end;) {
+                const std::size_t length = letterAt(text, i).length;
+                if (length != 0 && !inWord) {
+                    starts.push_back(i);
+                }
+                inWord = length != 0;
+                i += std::max<std::size_t>(length, 1);
+            }
         }
-        inWord = length != 0;
-        i += std::max<std::size_t>(length, 1);
+        line = end + 1;
     }
     return starts;
 }
@@ -65,7 +89,8 @@ std::string wholeWords(const std::string& text, std::size_t start, int letters)
         seen += length != 0 ? 1 : 0;
         end += std::max<std::size_t>(length, 1);
     }
-    return seen == letters ? text.substr(start, end - start) : std::string();
+    const std::string snippet = text.substr(start, end - start);
+    return seen == letters && snippet.find('\n') == std::string::npos ? snippet : std::string();
 }
 
 int chiSquaredShift(const std::string& text, const std::array<double, 26>& frequencies)

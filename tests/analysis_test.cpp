@@ -398,6 +398,48 @@ std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// Each built-in language by its code, built once; the languages told apart
+// on a sentence of each, whatever its shift.
+TEST(LanguageModel, BuiltInLanguagesAreFoundByCodeAndTold)
+{
+    const std::vector<caesar::analysis::Language>& languages = caesar::analysis::builtInLanguages();
+    ASSERT_EQ(languages.size(), 9U);
+    EXPECT_EQ(languages[0].code, "en");
+    EXPECT_EQ(&LanguageModel::builtIn("en"), &english());
+    EXPECT_EQ(&LanguageModel::builtIn("de"), &LanguageModel::builtIn("de"));
+    for (const char* code : {"", "EN", "eng", "xx", "auto"}) {
+        EXPECT_THROW(LanguageModel::builtIn(code), std::invalid_argument) << code;
+    }
+    // One sentence a language, in the order of builtInLanguages().
+    const char* sentences[] = {
+        "The weather was fine and we walked to the village",
+        "Das Wetter war sch\xc3\xb6n und wir gingen zu Fu\xc3\x9f ins Dorf",
+        "Il faisait beau et nous sommes all\xc3\xa9s \xc3\xa0 pied au village",
+        "Hac\xc3\xada buen tiempo y fuimos caminando al pueblo",
+        "Il tempo era bello e siamo andati a piedi al villaggio",
+        "O tempo estava bom e fomos a p\xc3\xa9 at\xc3\xa9 a aldeia",
+        "Het weer was mooi en we liepen naar het dorp",
+        "Pogoda by\xc5\x82" "a pi\xc4\x99kna i poszli\xc5\x9bmy pieszo do wsi",
+        "V\xc3\xa4" "dret var vackert och vi gick till byn",
+    };
+    Caesar cipher;
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        EXPECT_NO_THROW(LanguageModel::builtIn(languages[i].code));
+        for (int shift : {0, 5, 19}) {
+            const caesar::analysis::LanguageRanking ranking =
+                caesar::analysis::rankShiftsInBuiltInLanguages(cipher.encode(shift, sentences[i]));
+            EXPECT_EQ(ranking.candidates.front().shift, shift) << sentences[i];
+            EXPECT_EQ(languages[ranking.language].code, languages[i].code) << sentences[i];
+            EXPECT_GT(ranking.languageProbabilities[ranking.language], 0.9) << sentences[i];
+        }
+    }
+    // Nothing to read: every language as likely, the first named.
+    const caesar::analysis::LanguageRanking none = caesar::analysis::rankShiftsInBuiltInLanguages("1234");
+    EXPECT_EQ(none.language, 0U);
+    EXPECT_DOUBLE_EQ(none.languageProbabilities[8], 1.0 / 9);
+    EXPECT_DOUBLE_EQ(none.candidates.front().probability, 1.0 / 26);
+}
+
 // The openings of German sentences (two words), from German man pages the
 // built-in German model was not built from: too little for the English
 // model, enough for a model built from the other half of those pages, for

@@ -325,10 +325,12 @@ TEST(LanguageModel, ReadsWordsInAnyOrderAndWritesThemInByteOrder)
     const std::string counts = "caesar-language-model 1 order 3\n"
                                "letters 5 1 1 1 9 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
                                "ngrams 2\n__t 4\nthe 3\n";
-    const std::string sorted = counts + "words 5 lines 3\n1 an of\n4 the\n1 to zoo\n";
+    // A word with a letter of another alphabet, in UTF-8, sorts after z.
+    const std::string sorted =
+        counts + "words 6 lines 3\n1 an of\n4 the\n1 to zoo \xc3\xbc" "ber\n";
     for (const std::string& words :
-         {std::string("words 5 lines 2\n4 the\n1 zoo to of an\n"),
-          std::string("words 5 lines 5\n1 to\n1 an\n4 the\n1 zoo\n1 of\n")}) {
+         {std::string("words 6 lines 2\n4 the\n1 zoo \xc3\xbc" "ber to of an\n"),
+          std::string("words 6 lines 6\n1 to\n1 an\n4 the\n1 \xc3\xbc" "ber\n1 zoo\n1 of\n")}) {
         const LanguageModel model = LanguageModel::deserialize(counts + words);
         EXPECT_EQ(model.serialize(), sorted) << words;
         EXPECT_EQ(model.wordLogProbability("t", false),
@@ -375,6 +377,11 @@ TEST(LanguageModel, DeserializeRejectsMalformedBytes)
         header + letters + "ngrams 2\n__t 4\nthe 3x\n" + words,
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of of\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of To\n",
+        // Letters of other alphabets only in UTF-8, folded, and whole.
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\x9c" "ber\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xfc" "ber\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\x97\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n0 of to\n",
         header + letters + ngrams + "words 4 lines 2\n4 the\n1 of to\n",
         header + letters + ngrams + "words 3 lines 3\n4 the\n1 of to\n",
@@ -415,7 +422,7 @@ TEST(LanguageModel, BuiltInLanguagesAreFoundByCodeAndTold)
         "The weather was fine and we walked to the village",
         "Das Wetter war sch\xc3\xb6n und wir gingen zu Fu\xc3\x9f ins Dorf",
         "Il faisait beau et nous sommes all\xc3\xa9s \xc3\xa0 pied au village",
-        "Hac\xc3\xada buen tiempo y fuimos caminando al pueblo",
+        "Hac\xc3\xad" "a buen tiempo y fuimos caminando al pueblo",
         "Il tempo era bello e siamo andati a piedi al villaggio",
         "O tempo estava bom e fomos a p\xc3\xa9 at\xc3\xa9 a aldeia",
         "Het weer was mooi en we liepen naar het dorp",

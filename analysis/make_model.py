@@ -2,8 +2,8 @@
 """Builds a language model from texts that Debian packages.
 
     make_model.py english GCIDE.dict.dz WORDLIST OUTPUT
-    make_model.py manpages PACKAGE WORDLIST OUTPUT [EVALUATION]
-    make_model.py evaluation PACKAGE EVALUATION
+    make_model.py manpages PACKAGE WORDLIST ENGLISH_WORDLIST OUTPUT [EVALUATION]
+    make_model.py evaluation PACKAGE WORDLIST ENGLISH_WORDLIST EVALUATION
 
 English: GCIDE.dict.dz is the GNU Collaborative International Dictionary of
 English in dictd form (package dict-gcide): its definitions and quotations
@@ -13,7 +13,9 @@ Other languages: PACKAGE is a package of translated man pages (such as
 manpages-de); its pages, rendered to plain text by groff, are the running
 text, but for every tenth page (in the order of their paths), which is kept
 out as the language's evaluation text and, with EVALUATION given, written
-there; the third form writes only that.
+there; the third form writes only that. Lines whose words are more English
+than the language's (by ENGLISH_WORDLIST, the English model's word list,
+against WORDLIST) are left out of both.
 
 WORDLIST is a plain word list, one word a line (wamerican, wngerman, ...):
 every word in it counts once more, so that the model knows the words the
@@ -181,7 +183,7 @@ def rendered_pages(package):
             rendered([p for i, p in enumerate(pages) if held_out(i)]))
 
 
-def listed_words(path):
+def all_listed_words(path):
     """The word list's words as the library reads them, each once; a list
     that is not UTF-8 is Latin-1, as Debian's older lists are."""
     with open(path, "rb") as f:
@@ -195,7 +197,30 @@ def listed_words(path):
         entry = line.strip()
         if entry and WORD.fullmatch(entry):
             listed.add(words_of(entry)[0])
+    return listed
+
+
+def listed_words(listed):
+    """The words of the list that the model keeps, the shortest first."""
     return sorted(sorted(listed), key=len)[:LISTED_WORD_LIMIT]
+
+
+def in_language(text, own_words, english_words):
+    """The lines of the text in its own language: translated man pages keep
+    some paragraphs, and whole pages, in English. A line goes when more of
+    its words are English ones (in the English word list, not in the
+    language's own) than words of its language."""
+    kept = []
+    for line in text.split("\n"):
+        own = english = 0
+        for word in words_of(line):
+            if word in own_words:
+                own += 1
+            elif word in english_words:
+                english += 1
+        if english <= own:
+            kept.append(line)
+    return "\n".join(kept)
 
 
 def serialize(letters, ngrams, words):
@@ -223,7 +248,7 @@ def serialize(letters, ngrams, words):
     return "\n".join(lines) + "\n"
 
 
-def build(prose, wordlist):
+def build(prose, listed_all):
     prose_words = words_of(prose)
     letters = collections.Counter()
     ngrams = collections.Counter()
@@ -232,7 +257,7 @@ def build(prose, wordlist):
 
     # Letter frequencies are those of running prose; the word list adds
     # coverage of words and their spellings, not letter statistics.
-    listed = listed_words(wordlist)
+    listed = listed_words(listed_all)
     add_words(listed, collections.Counter(), ngrams)
 
     words = {w: c for w, c in prose_counts.items() if c >= MIN_DICTIONARY_COUNT}
@@ -241,28 +266,32 @@ def build(prose, wordlist):
     return serialize(letters, ngrams, words)
 
 
+def write(path, text):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
 def main():
     usage = ("usage: make_model.py english GCIDE.dict.dz WORDLIST OUTPUT\n"
-             "       make_model.py manpages PACKAGE WORDLIST OUTPUT [EVALUATION]\n"
-             "       make_model.py evaluation PACKAGE EVALUATION")
+             "       make_model.py manpages PACKAGE WORDLIST ENGLISH_WORDLIST OUTPUT [EVALUATION]\n"
+             "       make_model.py evaluation PACKAGE WORDLIST ENGLISH_WORDLIST EVALUATION")
     args = sys.argv[1:]
-    if len(args) == 3 and args[0] == "evaluation":
-        pages = man_pages(args[1])
-        with open(args[2], "w", encoding="utf-8", newline="\n") as f:
-            f.write(rendered([p for i, p in enumerate(pages) if held_out(i)]))
-        return
     if len(args) == 4 and args[0] == "english":
-        prose, evaluation = dictionary_prose(args[1]), None
-    elif len(args) in (4, 5) and args[0] == "manpages":
+        write(args[3], build(dictionary_prose(args[1]), all_listed_words(args[2])))
+    elif len(args) in (5, 6) and args[0] == "manpages" or len(args) == 5 and args[0] == "evaluation":
+        own = all_listed_words(args[2])
+        english = all_listed_words(args[3])
+        if args[0] == "evaluation":
+            pages = man_pages(args[1])
+            held = rendered([p for i, p in enumerate(pages) if held_out(i)])
+            write(args[4], in_language(held, own, english))
+            return
         prose, evaluation = rendered_pages(args[1])
+        write(args[4], build(in_language(prose, own, english), own))
+        if len(args) == 6:
+            write(args[5], in_language(evaluation, own, english))
     else:
         sys.exit(usage)
-    model = build(prose, args[2])
-    with open(args[3], "w", encoding="utf-8", newline="\n") as f:
-        f.write(model)
-    if len(args) == 5:
-        with open(args[4], "w", encoding="utf-8", newline="\n") as f:
-            f.write(evaluation)
 
 
 if __name__ == "__main__":

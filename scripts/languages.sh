@@ -13,6 +13,9 @@ languages=(
     "sv swedish manpages-sv wswedish /usr/share/dict/swedish"
 )
 gcide=/usr/share/dictd/gcide.dict.dz
+# The English word list, which also tells the English lines of translated
+# man pages.
+english_words=/usr/share/dict/american-english
 
 # Every package the languages need.
 language_packages() {

@@ -1,8 +1,8 @@
 // How often the shift is found on short snippets of each language's held-out
 // text, with that language's model alone, with every built-in language at
 // once (as when the language is not given), and by chi-squared on the
-// language's letter frequencies; and how often the language found is the
-// right one.
+// language's letter frequencies; how often the language found is the
+// right one; and how reliable the top candidate's probability is.
 //
 //     caesar_language_accuracy TRIALS CODE=FILE...
 //
@@ -14,7 +14,9 @@
 // random shift 1..25 and asks for the shift. Prints one tab-separated line
 // per language and length: code, letters, trials, the share right with the
 // language's own model, with all languages, by chi-squared, and the share
-// of snippets whose most probable language is the right one.
+// of snippets whose most probable language is the right one. Then, for
+// each language and band of the top candidate's probability (all languages
+// at once), the answers in it, their mean probability and the share right.
 #include <Caesar.h>
 #include <analysis.h>
 #include <letters.h>
@@ -27,6 +29,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +133,16 @@ int main(int argc, char** argv)
 
     const std::vector<caesar::analysis::Language>& languages =
         caesar::analysis::builtInLanguages();
+    // The bands of printed top probability; the last holds only those
+    // printed as 1.0000.
+    const std::array<std::pair<double, double>, 6> bands{{
+        {0.0, 0.5}, {0.5, 0.7}, {0.7, 0.9}, {0.9, 0.99}, {0.99, 0.99995}, {0.99995, 2.0}}};
+    struct Band {
+        int answers = 0;
+        double probabilitySum = 0;
+        int right = 0;
+    };
+    std::map<std::string, std::array<Band, 6>> reliability;
     std::mt19937_64 random(20240601);
     Caesar cipher;
     std::cout << "language\tletters\ttrials\town_model\tall_languages\tchi_squared\tlanguage_found\n";
@@ -154,6 +167,15 @@ int main(int argc, char** argv)
                 const caesar::analysis::LanguageRanking all =
                     caesar::analysis::rankShiftsInBuiltInLanguages(secret);
                 allRight += all.candidates.front().shift == shift;
+                const double top = all.candidates.front().probability;
+                for (std::size_t b = 0; b < bands.size(); ++b) {
+                    if (top >= bands[b].first && top < bands[b].second) {
+                        Band& band = reliability[code][b];
+                        ++band.answers;
+                        band.probabilitySum += top;
+                        band.right += all.candidates.front().shift == shift ? 1 : 0;
+                    }
+                }
                 languageRight += languages[all.language].code == code;
                 chiRight += chiSquaredShift(secret, frequencies) == shift;
             }
@@ -161,6 +183,20 @@ int main(int argc, char** argv)
             std::printf("%s\t%d\t%d\t%.4f\t%.4f\t%.4f\t%.4f\n", code.c_str(), letters, trials,
                         share(ownRight), share(allRight), share(chiRight), share(languageRight));
             std::fflush(stdout);
+        }
+    }
+
+    // Reliability: of the top candidates with all languages at once, in each
+    // band of their probability, how many there are, their mean probability
+    // and the share that is right.
+    std::cout << "\n\nlanguage\tband\tanswers\tmean_probability\tright\n";
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        for (const auto& [code, tally] : reliability) {
+            const Band& band = tally[b];
+            std::printf("%s\t%.2f-%.4f\t%d\t%.4f\t%.4f\n", code.c_str(), bands[b].first,
+                        bands[b].second, band.answers,
+                        band.answers ? band.probabilitySum / band.answers : 0.0,
+                        band.answers ? band.right / static_cast<double>(band.answers) : 0.0);
         }
     }
 }

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
-#include <optional>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -35,9 +35,9 @@ const std::vector<Language>& builtInLanguages()
 {
     // In the order of the models' files (analysis/CMakeLists.txt).
     static const std::vector<Language> languages{
-        {"en", "English"}, {"de", "German"}, {"fr", "French"},
+        {"en", "English"}, {"de", "German"},  {"fr", "French"},
         {"es", "Spanish"}, {"it", "Italian"}, {"pt", "Portuguese"},
-        {"nl", "Dutch"},   {"pl", "Polish"}, {"sv", "Swedish"},
+        {"nl", "Dutch"},   {"pl", "Polish"},  {"sv", "Swedish"},
     };
     return languages;
 }
@@ -57,9 +57,8 @@ const LanguageModel& LanguageModel::builtIn(std::string_view code)
     // for that one alone.
     static std::array<std::once_flag, detail::builtInLanguageCount> built;
     static std::array<std::optional<LanguageModel>, detail::builtInLanguageCount> models;
-    std::call_once(built[index], [index] {
-        models[index] = deserialize(detail::builtInModelFiles()[index]);
-    });
+    std::call_once(built[index],
+                   [index] { models[index] = deserialize(detail::builtInModelFiles()[index]); });
     return *models[index];
 }
 

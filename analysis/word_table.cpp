@@ -19,10 +19,10 @@ bool isWordSpelling(std::string_view word)
         // A letter as words keep it: a..z, or another alphabet's in UTF-8,
         // already folded.
         const Letter letter = letterAt(word, i);
-        const bool kept = letter.length == 1 ? word[i] >= 'a' && word[i] <= 'z'
-                                             : letter.length == 2 &&
-                                                   foldedLetter(letter.codePoint) ==
-                                                       letter.codePoint;
+        const bool kept =
+            letter.length == 1
+                ? word[i] >= 'a' && word[i] <= 'z'
+                : letter.length == 2 && foldedLetter(letter.codePoint) == letter.codePoint;
         if (!kept) {
             return false;
         }

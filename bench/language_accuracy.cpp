@@ -29,9 +29,9 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,12 +131,11 @@ int main(int argc, char** argv)
         texts[code] += '\n';
     }
 
-    const std::vector<caesar::analysis::Language>& languages =
-        caesar::analysis::builtInLanguages();
+    const std::vector<caesar::analysis::Language>& languages = caesar::analysis::builtInLanguages();
     // The bands of printed top probability; the last holds only those
     // printed as 1.0000.
-    const std::array<std::pair<double, double>, 6> bands{{
-        {0.0, 0.5}, {0.5, 0.7}, {0.7, 0.9}, {0.9, 0.99}, {0.99, 0.99995}, {0.99995, 2.0}}};
+    const std::array<std::pair<double, double>, 6> bands{
+        {{0.0, 0.5}, {0.5, 0.7}, {0.7, 0.9}, {0.9, 0.99}, {0.99, 0.99995}, {0.99995, 2.0}}};
     struct Band {
         int answers = 0;
         double probabilitySum = 0;
@@ -145,7 +144,8 @@ int main(int argc, char** argv)
     std::map<std::string, std::array<Band, 6>> reliability;
     std::mt19937_64 random(20240601);
     Caesar cipher;
-    std::cout << "language\tletters\ttrials\town_model\tall_languages\tchi_squared\tlanguage_found\n";
+    std::cout
+        << "language\tletters\ttrials\town_model\tall_languages\tchi_squared\tlanguage_found\n";
     for (const std::string& code : order) {
         const std::string& text = texts[code];
         const LanguageModel& own = LanguageModel::builtIn(code);

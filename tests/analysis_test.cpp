@@ -251,7 +251,9 @@ TEST(RankShifts, FollowsTheCiphersLetterRules)
     const double words = english().score("the cat sat ");
     EXPECT_DOUBLE_EQ(english().score("THE Cat sAT\n"), words);
     EXPECT_DOUBLE_EQ(english().score("the1cat\xe2\x82\xacsat\x80"), words);
-    EXPECT_DOUBLE_EQ(english().score("the\xc3\x97" "cat\xc2\xa0sat\xd7"), words); // x, NBSP, Latin-1 x
+    EXPECT_DOUBLE_EQ(english().score("the\xc3\x97"
+                                     "cat\xc2\xa0sat\xd7"),
+                     words); // x, NBSP, Latin-1 x
     EXPECT_DOUBLE_EQ(english().score(std::string("the\0cat-sat.", 12)), words);
     // "caf\xc3\xa9" (cafe with an acute accent) is one word, whatever the
     // accent's case or encoding, and not "caf" and a word of its own.
@@ -326,11 +328,12 @@ TEST(LanguageModel, ReadsWordsInAnyOrderAndWritesThemInByteOrder)
                                "letters 5 1 1 1 9 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
                                "ngrams 2\n__t 4\nthe 3\n";
     // A word with a letter of another alphabet, in UTF-8, sorts after z.
-    const std::string sorted =
-        counts + "words 6 lines 3\n1 an of\n4 the\n1 to zoo \xc3\xbc" "ber\n";
-    for (const std::string& words :
-         {std::string("words 6 lines 2\n4 the\n1 zoo \xc3\xbc" "ber to of an\n"),
-          std::string("words 6 lines 6\n1 to\n1 an\n4 the\n1 \xc3\xbc" "ber\n1 zoo\n1 of\n")}) {
+    const std::string sorted = counts + "words 6 lines 3\n1 an of\n4 the\n1 to zoo \xc3\xbc"
+                                        "ber\n";
+    for (const std::string& words : {std::string("words 6 lines 2\n4 the\n1 zoo \xc3\xbc"
+                                                 "ber to of an\n"),
+                                     std::string("words 6 lines 6\n1 to\n1 an\n4 the\n1 \xc3\xbc"
+                                                 "ber\n1 zoo\n1 of\n")}) {
         const LanguageModel model = LanguageModel::deserialize(counts + words);
         EXPECT_EQ(model.serialize(), sorted) << words;
         EXPECT_EQ(model.wordLogProbability("t", false),
@@ -378,8 +381,12 @@ TEST(LanguageModel, DeserializeRejectsMalformedBytes)
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of of\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of To\n",
         // Letters of other alphabets only in UTF-8, folded, and whole.
-        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\x9c" "ber\n",
-        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xfc" "ber\n",
+        header + letters + ngrams +
+            "words 3 lines 2\n4 the\n1 of \xc3\x9c"
+            "ber\n",
+        header + letters + ngrams +
+            "words 3 lines 2\n4 the\n1 of \xfc"
+            "ber\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\x97\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n0 of to\n",
@@ -422,12 +429,15 @@ TEST(LanguageModel, BuiltInLanguagesAreFoundByCodeAndTold)
         "The weather was fine and we walked to the village",
         "Das Wetter war sch\xc3\xb6n und wir gingen zu Fu\xc3\x9f ins Dorf",
         "Il faisait beau et nous sommes all\xc3\xa9s \xc3\xa0 pied au village",
-        "Hac\xc3\xad" "a buen tiempo y fuimos caminando al pueblo",
+        "Hac\xc3\xad"
+        "a buen tiempo y fuimos caminando al pueblo",
         "Il tempo era bello e siamo andati a piedi al villaggio",
         "O tempo estava bom e fomos a p\xc3\xa9 at\xc3\xa9 a aldeia",
         "Het weer was mooi en we liepen naar het dorp",
-        "Pogoda by\xc5\x82" "a pi\xc4\x99kna i poszli\xc5\x9bmy pieszo do wsi",
-        "V\xc3\xa4" "dret var vackert och vi gick till byn",
+        "Pogoda by\xc5\x82"
+        "a pi\xc4\x99kna i poszli\xc5\x9bmy pieszo do wsi",
+        "V\xc3\xa4"
+        "dret var vackert och vi gick till byn",
     };
     Caesar cipher;
     for (std::size_t i = 0; i < languages.size(); ++i) {
@@ -441,7 +451,8 @@ TEST(LanguageModel, BuiltInLanguagesAreFoundByCodeAndTold)
         }
     }
     // Nothing to read: every language as likely, the first named.
-    const caesar::analysis::LanguageRanking none = caesar::analysis::rankShiftsInBuiltInLanguages("1234");
+    const caesar::analysis::LanguageRanking none =
+        caesar::analysis::rankShiftsInBuiltInLanguages("1234");
     EXPECT_EQ(none.language, 0U);
     EXPECT_DOUBLE_EQ(none.languageProbabilities[8], 1.0 / 9);
     EXPECT_DOUBLE_EQ(none.candidates.front().probability, 1.0 / 26);
@@ -459,7 +470,8 @@ struct GermanTexts {
 bool isWordOfLetters(const std::string& token)
 {
     return std::all_of(token.begin(), token.end(), [](char byte) {
-        return static_cast<unsigned char>(byte) >= 0x80 || std::isalpha(static_cast<unsigned char>(byte));
+        return static_cast<unsigned char>(byte) >= 0x80 ||
+               std::isalpha(static_cast<unsigned char>(byte));
     });
 }
 
@@ -477,8 +489,9 @@ GermanTexts germanTexts()
         std::istringstream words(line);
         std::string first;
         std::string second;
-        if ((words >> first >> second) && first.size() >= 2 && std::isupper(static_cast<unsigned char>(first[0])) &&
-            isWordOfLetters(first) && isWordOfLetters(second)) {
+        if ((words >> first >> second) && first.size() >= 2 &&
+            std::isupper(static_cast<unsigned char>(first[0])) && isWordOfLetters(first) &&
+            isWordOfLetters(second)) {
             texts.openings.push_back(first + ' ' + second);
         }
     }

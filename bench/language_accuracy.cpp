@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     for (std::size_t b = 0; b < bands.size(); ++b) {
         for (const auto& [code, tally] : reliability) {
             const Band& band = tally[b];
-            std::printf("%s\t%.2f-%.4f\t%d\t%.4f\t%.4f\n", code.c_str(), bands[b].first,
+            std::printf("%s\t%g-%g\t%d\t%.4f\t%.4f\n", code.c_str(), bands[b].first,
                         bands[b].second, band.answers,
                         band.answers ? band.probabilitySum / band.answers : 0.0,
                         band.answers ? band.right / static_cast<double>(band.answers) : 0.0);

@@ -2,11 +2,16 @@
 // deciphered text fits a language model.
 //
 // The letter rules are the cipher's own: only the ASCII letters A-Z and a-z
-// count, and case is folded. Every other byte separates words, except an
+// move, and case is folded. The letters of other alphabets (U+00C0..U+052F
+// but for the signs U+00D7 and U+00F7: accented Latin letters, Greek,
+// Cyrillic), in UTF-8 or as single Latin-1 bytes, never move but belong to
+// the word they stand in: "für", "où", "niño" and "città" are one word
+// each, whatever their case. Every other byte separates words, except an
 // apostrophe (ASCII, or U+2019 in UTF-8) between two letters, which keeps
-// them in one word: "don't", "o'clock" and "dog's" are one word each. Nothing here
-// reads files or talks to the platform: the functions take bytes and return
-// values, so that any host (a command, a web page) can use them.
+// them in one word: "don't", "o'clock", "dog's" and "l'été" are one word
+// each. Nothing here reads files or talks to the platform: the functions
+// take bytes and return values, so that any host (a command, a web page)
+// can use them.
 #ifndef CAESAR_ANALYSIS_H
 #define CAESAR_ANALYSIS_H
 
@@ -26,6 +31,15 @@ enum class TextEnd {
     whole, // a last run of letters is a whole word
     cut,   // a last run of letters may be the start of a longer word
 };
+
+// A built-in language: its code (ISO 639-1) and its name in English.
+struct Language {
+    std::string_view code; // "en", "de", "fr", "es", "it", "pt", "nl", "pl", "sv"
+    std::string_view name; // "English", "German", ...
+};
+
+// The built-in languages, English first.
+const std::vector<Language>& builtInLanguages();
 
 namespace detail {
 struct ModelCounts;
@@ -58,9 +72,15 @@ struct ModelParts;
 // never change), movable, and safe to share between threads.
 class LanguageModel {
 public:
-    // The built-in English model, compiled into the library from the
-    // committed model file. Built on first use; the reference stays valid for
-    // the life of the program.
+    // The built-in model of a language of builtInLanguages(), by its code
+    // ("en", "de", ...), compiled into the library from the committed model
+    // file; throws std::invalid_argument for any other code. Each is built
+    // on its first use; the reference stays valid for the life of the
+    // program. English is built from a dictionary's prose and a word list,
+    // the others from their man pages and word lists.
+    static const LanguageModel& builtIn(std::string_view code);
+
+    // The built-in English model: builtIn("en").
     static const LanguageModel& english();
 
     // Builds a model from a sample text in any language (only ASCII letters
@@ -68,8 +88,8 @@ public:
     // std::invalid_argument when the sample has no letters.
     static LanguageModel fromSample(std::string_view sample);
 
-    // Reads a model in the committed compact form (the file
-    // `analysis/english.model`); throws std::invalid_argument, naming the
+    // Reads a model in the committed compact form (the files
+    // `analysis/*.model`); throws std::invalid_argument, naming the
     // line and the fault, when the bytes are not a well-formed model with at
     // least one letter and one word.
     static LanguageModel deserialize(std::string_view bytes);
@@ -82,9 +102,10 @@ public:
     // sum to 1.
     std::array<double, 26> letterFrequencies() const;
 
-    // Natural log of the probability of one word, given in lower-case letters
-    // a..z, with apostrophes ('\'') between letters allowed (anything else is
-    // rejected with std::invalid_argument). With
+    // Natural log of the probability of one word, given in lower-case
+    // letters (a..z, and the other alphabets' in UTF-8), with apostrophes
+    // ('\'') between letters allowed (anything else is rejected with
+    // std::invalid_argument). With
     // `complete` false the word may go on: the probability is that of a word
     // starting with these letters.
     double wordLogProbability(std::string_view word, bool complete = true) const;
@@ -118,6 +139,33 @@ struct Candidate {
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model,
                                   TextEnd end = TextEnd::whole);
 
+// The shifts of a text ranked over several languages at once, when the
+// language is not known.
+struct LanguageRanking {
+    // The 26 shifts, most probable first (ties in shift order): each
+    // shift's probability sums over the languages, each weighted by how well
+    // it explains the text, all equally likely before it is read. A score is
+    // the log-likelihood of the deciphered text under that mixture: the log
+    // of the mean of its likelihoods under the languages.
+    std::vector<Candidate> candidates;
+    // For each language, in the order of the models given, the probability
+    // that the text is in it; they sum to 1.
+    std::vector<double> languageProbabilities;
+    // The most probable language (the first of equals): an index into the
+    // models given.
+    std::size_t language;
+};
+
+// The ranking of `text` under each of `models` together (at least one; none
+// null). Text without ASCII letters: shifts 0..25 in order, each with
+// probability 1/26.
+LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
+                           TextEnd end = TextEnd::whole);
+
+// The same over every built-in language: `language` is an index into
+// builtInLanguages().
+LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end = TextEnd::whole);
+
 // Whether `text` deciphered with `shift` contains `crib`: ASCII letters
 // compared without regard to case, every other byte exactly. An empty crib
 // is in every text.
@@ -136,7 +184,9 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
 // log-likelihood per letter lies below what letters drawn at random would
 // get from a model that knows nothing (the log of 1/26), with a margin that
 // real prose of the language stays clear of. `best` is the candidate the
-// text is read with (the first of rankShifts, or of candidatesContaining).
+// text is read with (the first of rankShifts, of either form, or of
+// candidatesContaining); with several languages its score is that of their
+// mixture, so that a text is judged so only when it reads as none of them.
 // Texts of fewer than readingJudgedLetters letters are never judged so:
 // a few letters say too little.
 bool readsAsNoLanguage(std::string_view text, const Candidate& best);

@@ -3,13 +3,16 @@
 #include "language_model.h"
 
 #include "analysis.h"
-#include "english_model.h"
+#include "built_in_models.h"
 #include "model_file.h"
 #include "scoring.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -28,10 +31,40 @@ LanguageModel::LanguageModel(detail::ModelCounts counts)
 {
 }
 
+const std::vector<Language>& builtInLanguages()
+{
+    // In the order of the models' files (analysis/CMakeLists.txt).
+    static const std::vector<Language> languages{
+        {"en", "English"}, {"de", "German"},  {"fr", "French"},
+        {"es", "Spanish"}, {"it", "Italian"}, {"pt", "Portuguese"},
+        {"nl", "Dutch"},   {"pl", "Polish"},  {"sv", "Swedish"},
+    };
+    return languages;
+}
+
+const LanguageModel& LanguageModel::builtIn(std::string_view code)
+{
+    const std::vector<Language>& languages = builtInLanguages();
+    const auto language =
+        std::find_if(languages.begin(), languages.end(),
+                     [code](const Language& candidate) { return candidate.code == code; });
+    if (language == languages.end()) {
+        throw std::invalid_argument("no built-in language has the code \"" + std::string(code) +
+                                    "\"");
+    }
+    const auto index = static_cast<std::size_t>(language - languages.begin());
+    // Each built when first asked for: a host that needs one language pays
+    // for that one alone.
+    static std::array<std::once_flag, detail::builtInLanguageCount> built;
+    static std::array<std::optional<LanguageModel>, detail::builtInLanguageCount> models;
+    std::call_once(built[index],
+                   [index] { models[index] = deserialize(detail::builtInModelFiles()[index]); });
+    return *models[index];
+}
+
 const LanguageModel& LanguageModel::english()
 {
-    static const LanguageModel model = deserialize(detail::englishModel());
-    return model;
+    return builtIn("en");
 }
 
 LanguageModel LanguageModel::fromSample(std::string_view sample)
@@ -44,7 +77,7 @@ LanguageModel LanguageModel::fromSample(std::string_view sample)
     detail::forEachWord(sample, TextEnd::whole, [&](const std::string& word, bool) {
         ++words[word];
         for (char letter : word) {
-            if (letter != '\'') {
+            if (letter >= 'a' && letter <= 'z') {
                 ++counts.letters[static_cast<std::size_t>(letter - 'a')];
             }
         }
@@ -52,7 +85,8 @@ LanguageModel LanguageModel::fromSample(std::string_view sample)
             ++counts.trigrams[detail::trigramIndex(a, b, c)];
         });
     });
-    if (words.empty()) {
+    // Letter frequencies need the letters a shift moves.
+    if (std::accumulate(counts.letters.begin(), counts.letters.end(), std::uint64_t{0}) == 0) {
         throw std::invalid_argument("the sample has no letters");
     }
     detail::WordList unsorted;
@@ -90,7 +124,8 @@ std::array<double, 26> LanguageModel::letterFrequencies() const
 double LanguageModel::wordLogProbability(std::string_view word, bool complete) const
 {
     if (!detail::isWordSpelling(word)) {
-        throw std::invalid_argument("a word is lower-case letters a..z, apostrophes between them");
+        throw std::invalid_argument(
+            "a word is lower-case letters in UTF-8, apostrophes between them");
     }
     return detail::wordLogProbability(*parts_, word, complete);
 }

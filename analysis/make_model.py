@@ -1,21 +1,36 @@
 #!/usr/bin/env python3
-"""Builds the English language model from two texts that Debian packages.
+"""Builds a language model from texts that Debian packages.
 
-    make_model.py GCIDE.dict.dz WORDLIST OUTPUT
+    make_model.py english GCIDE.dict.dz WORDLIST OUTPUT
+    make_model.py manpages PACKAGE WORDLIST ENGLISH_WORDLIST OUTPUT [EVALUATION]
+    make_model.py evaluation PACKAGE WORDLIST ENGLISH_WORDLIST EVALUATION
 
-GCIDE.dict.dz is the GNU Collaborative International Dictionary of English in
-dictd form (package dict-gcide): its definitions and quotations give the word
-counts, the letter counts and the letter n-gram counts. WORDLIST is a plain
-word list, one word a line (package wamerican): every word in it counts once
-more, so that the model knows the words the dictionary's prose never uses.
+English: GCIDE.dict.dz is the GNU Collaborative International Dictionary of
+English in dictd form (package dict-gcide): its definitions and quotations
+give the word counts, the letter counts and the letter n-gram counts.
+
+Other languages: PACKAGE is a package of translated man pages (such as
+manpages-de); its pages, rendered to plain text by groff, are the running
+text, but for every tenth page (in the order of their paths), which is kept
+out as the language's evaluation text and, with EVALUATION given, written
+there; the third form writes only that. Lines whose words are more English
+than the language's (by ENGLISH_WORDLIST, the English model's word list,
+against WORDLIST) are left out of both.
+
+WORDLIST is a plain word list, one word a line (wamerican, wngerman, ...):
+every word in it counts once more, so that the model knows the words the
+running text never uses.
 
 The output is the model file in the form that LanguageModel::deserialize
 reads and LanguageModel::serialize writes, and the same inputs always give
 the same bytes. Standard library only.
 """
 import collections
+import concurrent.futures
 import gzip
+import os
 import re
+import subprocess
 import sys
 
 ALPHABET = "abcdefghijklmnopqrstuvwxyz"
@@ -26,10 +41,54 @@ ORDER = 3
 MIN_DICTIONARY_COUNT = 2
 LINE_LIMIT = 100
 
-# An apostrophe between two letters keeps them in one word ("don't",
-# "o'clock", "dog's"), as the library reads words; elsewhere it is a quote.
-WORD = re.compile(r"[a-z]+(?:'[a-z]+)*")
-LISTED_WORD = re.compile(r"[A-Za-z]+(?:'[A-Za-z]+)*")
+# The word list's words beyond this many, the longest first, are left out:
+# a list of every inflected form (Polish has four million) would make a
+# model too large to carry, and the spelling model still knows their like.
+LISTED_WORD_LIMIT = 200000
+# Every tenth man page is the evaluation text.
+HELD_OUT_EVERY = 10
+
+# Letters as the library reads them: the ASCII letters, and the letters of
+# other alphabets U+00C0..U+052F but for the signs U+00D7 and U+00F7. An
+# apostrophe (ASCII or U+2019) between two letters keeps them in one word
+# ("don't", "o'clock", "l'\u00e9t\u00e9"); elsewhere it is a quote.
+LETTER = "A-Za-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u052f"
+WORD = re.compile(f"[{LETTER}]+(?:['\u2019][{LETTER}]+)*")
+
+
+def folded(c):
+    """A letter's lower-case form, as the library folds it: ASCII, Latin-1,
+    Latin Extended-A, Greek and Cyrillic; any other letter is its own."""
+    o = ord(c)
+    if c.isascii():
+        return c.lower()
+    if (0xC0 <= o <= 0xDE) or (0x391 <= o <= 0x3AB and o != 0x3A2) or (0x410 <= o <= 0x42F):
+        return chr(o + 0x20)
+    if 0x400 <= o <= 0x40F:
+        return chr(o + 0x50)
+    even_upper = 0x100 <= o <= 0x137 or 0x14A <= o <= 0x177
+    odd_upper = 0x139 <= o <= 0x148 or 0x179 <= o <= 0x17E
+    if (even_upper and o % 2 == 0) or (odd_upper and o % 2 == 1):
+        return chr(o + 1)
+    return "\u00ff" if o == 0x178 else c
+
+
+FOLD = {}
+
+
+def words_of(text):
+    """The words of a text as the library reads them: folded, each
+    apostrophe inside a word as "'"."""
+    out = []
+    for match in WORD.finditer(text):
+        word = match.group()
+        for c in set(word):
+            if c not in FOLD:
+                FOLD[c] = "'" if c in "'\u2019" else folded(c)
+        out.append("".join(FOLD[c] for c in word))
+    return out
+
+
 INNERMOST_BRACKETS = re.compile(r"\[[^\[\]]*\]")
 PRONUNCIATION = re.compile(r"\\[^\\\n]*\\")
 CITATION = re.compile(r"--[^\n]*")
@@ -61,14 +120,107 @@ def dictionary_prose(path):
 
 
 def add_words(words, letters, ngrams):
-    # An apostrophe inside a word is spelled as a boundary, as the library
-    # spells it, and is no letter.
+    # Only a..z are symbols of the spelling: an apostrophe inside a word, and
+    # a letter of another alphabet, are spelled as a boundary, as the
+    # library spells them; neither is counted as a letter.
     for word in words:
-        for letter in word.replace("'", ""):
-            letters[letter] += 1
-        padded = BOUNDARY * (ORDER - 1) + word.replace("'", BOUNDARY) + BOUNDARY
+        for letter in word:
+            if "a" <= letter <= "z":
+                letters[letter] += 1
+        spelled = "".join(c if "a" <= c <= "z" else BOUNDARY for c in word)
+        padded = BOUNDARY * (ORDER - 1) + spelled + BOUNDARY
         for i in range(len(padded) - ORDER + 1):
             ngrams[padded[i:i + ORDER]] += 1
+
+
+def render(page):
+    """A man page as plain text, rendered by groff as man would: without
+    hyphenation, so that no word is split at a line's end."""
+    with gzip.open(page, "rb") as f:
+        source = f.read()
+    result = subprocess.run(
+        ["groff", "-k", "-Kutf-8", "-t", "-mandoc", "-Tutf8", "-rHY=0", "-rLL=200n", "-P-cbou"],
+        input=source, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    return result.stdout.decode("utf-8", errors="replace")
+
+
+def man_pages(package):
+    """The package's man pages, in the order of their paths; links and pages
+    that only include another are left out."""
+    listing = subprocess.run(["dpkg-query", "-L", package], stdout=subprocess.PIPE,
+                             check=True, text=True).stdout.split("\n")
+    pages = []
+    for path in sorted(listing):
+        if "/man/" not in path or not path.endswith(".gz") or os.path.islink(path):
+            continue
+        if not os.path.isfile(path):
+            continue
+        with gzip.open(path, "rb") as f:
+            if f.read(4) == b".so ":
+                continue
+        pages.append(path)
+    if not pages:
+        # A system that excludes documentation from dpkg installs none.
+        sys.exit(f"make_model.py: {package} has no man pages on this system")
+    return pages
+
+
+def held_out(index):
+    return index % HELD_OUT_EVERY == HELD_OUT_EVERY - 1
+
+
+def rendered(pages):
+    # groff runs on every core; the texts come back in the pages' order.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        return "\n".join(pool.map(render, pages))
+
+
+def rendered_pages(package):
+    """The package's pages rendered: the model's text, and the evaluation
+    text (every tenth page)."""
+    pages = man_pages(package)
+    return (rendered([p for i, p in enumerate(pages) if not held_out(i)]),
+            rendered([p for i, p in enumerate(pages) if held_out(i)]))
+
+
+def all_listed_words(path):
+    """The word list's words as the library reads them, each once; a list
+    that is not UTF-8 is Latin-1, as Debian's older lists are."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        text = raw.decode("latin-1")
+    listed = set()
+    for line in text.split("\n"):
+        entry = line.strip()
+        if entry and WORD.fullmatch(entry):
+            listed.add(words_of(entry)[0])
+    return listed
+
+
+def listed_words(listed):
+    """The words of the list that the model keeps, the shortest first."""
+    return sorted(sorted(listed), key=len)[:LISTED_WORD_LIMIT]
+
+
+def in_language(text, own_words, english_words):
+    """The lines of the text in its own language: translated man pages keep
+    some paragraphs, and whole pages, in English. A line goes when more of
+    its words are English ones (in the English word list, not in the
+    language's own) than words of its language."""
+    kept = []
+    for line in text.split("\n"):
+        own = english = 0
+        for word in words_of(line):
+            if word in own_words:
+                own += 1
+            elif word in english_words:
+                english += 1
+        if english <= own:
+            kept.append(line)
+    return "\n".join(kept)
 
 
 def serialize(letters, ngrams, words):
@@ -83,7 +235,8 @@ def serialize(letters, ngrams, words):
     line, line_count = "", None
     for word in sorted(words):
         count = words[word]
-        if count != line_count or len(line) + 1 + len(word) > LINE_LIMIT:
+        # The limit is in bytes, as the library wraps its lines.
+        if count != line_count or len(line.encode()) + 1 + len(word.encode()) > LINE_LIMIT:
             if line:
                 body.append(line)
             line, line_count = str(count), count
@@ -95,12 +248,8 @@ def serialize(letters, ngrams, words):
     return "\n".join(lines) + "\n"
 
 
-def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: make_model.py GCIDE.dict.dz WORDLIST OUTPUT")
-    gcide, wordlist, output = sys.argv[1:]
-
-    prose_words = WORD.findall(dictionary_prose(gcide).lower())
+def build(prose, listed_all):
+    prose_words = words_of(prose)
     letters = collections.Counter()
     ngrams = collections.Counter()
     add_words(prose_words, letters, ngrams)
@@ -108,17 +257,41 @@ def main():
 
     # Letter frequencies are those of running prose; the word list adds
     # coverage of words and their spellings, not letter statistics.
-    letter_counts = collections.Counter(letters)
-    with open(wordlist, encoding="utf-8", errors="replace") as f:
-        listed = sorted({w.lower() for w in f.read().split() if LISTED_WORD.fullmatch(w)})
+    listed = listed_words(listed_all)
     add_words(listed, collections.Counter(), ngrams)
 
     words = {w: c for w, c in prose_counts.items() if c >= MIN_DICTIONARY_COUNT}
     for word in listed:
         words[word] = words.get(word, 0) + 1
+    return serialize(letters, ngrams, words)
 
-    with open(output, "w", encoding="ascii", newline="\n") as f:
-        f.write(serialize(letter_counts, ngrams, words))
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def main():
+    usage = ("usage: make_model.py english GCIDE.dict.dz WORDLIST OUTPUT\n"
+             "       make_model.py manpages PACKAGE WORDLIST ENGLISH_WORDLIST OUTPUT [EVALUATION]\n"
+             "       make_model.py evaluation PACKAGE WORDLIST ENGLISH_WORDLIST EVALUATION")
+    args = sys.argv[1:]
+    if len(args) == 4 and args[0] == "english":
+        write(args[3], build(dictionary_prose(args[1]), all_listed_words(args[2])))
+    elif len(args) in (5, 6) and args[0] == "manpages" or len(args) == 5 and args[0] == "evaluation":
+        own = all_listed_words(args[2])
+        english = all_listed_words(args[3])
+        if args[0] == "evaluation":
+            pages = man_pages(args[1])
+            held = rendered([p for i, p in enumerate(pages) if held_out(i)])
+            write(args[4], in_language(held, own, english))
+            return
+        prose, evaluation = rendered_pages(args[1])
+        write(args[4], build(in_language(prose, own, english), own))
+        if len(args) == 6:
+            write(args[5], in_language(evaluation, own, english))
+    else:
+        sys.exit(usage)
 
 
 if __name__ == "__main__":

@@ -185,8 +185,9 @@ void readWords(ModelReader& reader, std::size_t fileSize, WordList& words)
                 }
                 const std::string_view word = fields.substr(start, k - start);
                 if (!isWordSpelling(word)) {
-                    reader.fail("a word is lower-case letters a..z, apostrophes between them: \"" +
-                                std::string(word) + "\"");
+                    reader.fail(
+                        "a word is lower-case letters in UTF-8, apostrophes between them: \"" +
+                        std::string(word) + "\"");
                 }
                 words.starts.push_back(base + k + 1);
                 words.counts.push_back(count);

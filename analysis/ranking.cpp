@@ -34,6 +34,51 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
     return detail::rankScores(model.shiftScores(text, end));
 }
 
+LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
+                           TextEnd end)
+{
+    // With every shift and language equally likely beforehand, a shift's
+    // likelihood under the mixture is the mean over the languages, and the
+    // text's likelihood in a language the sum over its shifts. All in logs:
+    // the likelihoods of a long text underflow any double.
+    const double minusInfinity = -std::numeric_limits<double>::infinity();
+    std::array<double, 26> mixed{};
+    mixed.fill(minusInfinity);
+    std::vector<double> languageScores(models.size(), minusInfinity);
+    for (std::size_t language = 0; language < models.size(); ++language) {
+        const std::array<double, 26> scores = models[language]->shiftScores(text, end);
+        for (std::size_t shift = 0; shift < mixed.size(); ++shift) {
+            mixed[shift] = detail::logAdd(mixed[shift], scores[shift]);
+            languageScores[language] = detail::logAdd(languageScores[language], scores[shift]);
+        }
+    }
+    for (double& score : mixed) {
+        score -= std::log(static_cast<double>(models.size()));
+    }
+    LanguageRanking ranking{detail::rankScores(mixed), std::vector<double>(models.size()), 0};
+    const double best = *std::max_element(languageScores.begin(), languageScores.end());
+    double total = 0;
+    for (std::size_t language = 0; language < models.size(); ++language) {
+        ranking.languageProbabilities[language] = std::exp(languageScores[language] - best);
+        total += ranking.languageProbabilities[language];
+    }
+    for (double& probability : ranking.languageProbabilities) {
+        probability /= total;
+    }
+    ranking.language = static_cast<std::size_t>(
+        std::max_element(languageScores.begin(), languageScores.end()) - languageScores.begin());
+    return ranking;
+}
+
+LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
+{
+    std::vector<const LanguageModel*> models;
+    for (const Language& language : builtInLanguages()) {
+        models.push_back(&LanguageModel::builtIn(language.code));
+    }
+    return rankShifts(text, models, end);
+}
+
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)
 {
     const int back = ((shift % 26) + 26) % 26;
@@ -92,9 +137,15 @@ bool readsAsNoLanguage(std::string_view text, const Candidate& best)
     // clear of the judgement.
     constexpr double margin = 0.5;
     const std::array<std::uint64_t, 26> counts = letterCounts(text);
-    const auto letters = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
-    if (letters < readingJudgedLetters) {
+    if (std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) < readingJudgedLetters) {
         return false;
+    }
+    // Letters of other alphabets are spelled too, and so count as letters.
+    std::size_t letters = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = detail::letterAt(text, i).length;
+        letters += length != 0 ? 1U : 0U;
+        i += std::max<std::size_t>(length, 1);
     }
     return best.score / static_cast<double>(letters) < -std::log(26.0) - margin;
 }

@@ -53,6 +53,16 @@ double wordLogProbability(const ModelParts& model, double known, double spelledL
     return logAdd(std::log((1.0 - model.unknownWeight) * known), spelled);
 }
 
+std::string deciphered(std::string word, int shift)
+{
+    for (char& byte : word) {
+        if (byte >= 'a' && byte <= 'z') {
+            byte = static_cast<char>('a' + (byte - 'a' + 26 - shift) % 26);
+        }
+    }
+    return word;
+}
+
 double textScore(const ModelParts& model, std::string_view text, TextEnd end)
 {
     double sum = 0;
@@ -84,20 +94,12 @@ std::array<double, 26> shiftScores(const ModelParts& model, std::string_view tex
         distinct[place->second].occurrences += 1.0;
     });
 
-    constexpr int alphabetSize = 26;
     std::array<double, 26> scores{};
-    std::string deciphered;
-    for (int shift = 0; shift < alphabetSize; ++shift) {
+    for (int shift = 0; shift < 26; ++shift) {
         double sum = 0;
         for (const Word& word : distinct) {
-            deciphered = word.letters;
-            for (char& letter : deciphered) {
-                if (letter != '\'') {
-                    letter = static_cast<char>('a' + (letter - 'a' + alphabetSize - shift) %
-                                                         alphabetSize);
-                }
-            }
-            sum += word.occurrences * wordLogProbability(model, deciphered, word.complete);
+            sum += word.occurrences *
+                   wordLogProbability(model, deciphered(word.letters, shift), word.complete);
         }
         scores[static_cast<std::size_t>(shift)] = sum;
     }
@@ -123,15 +125,16 @@ double anyDivisionWeight(std::string_view text)
 {
     std::vector<std::size_t> runs;
     bool inRun = false;
-    for (char byte : text) {
-        const bool letter = letterIndex(byte) >= 0;
-        if (letter && !inRun) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = letterAt(text, i).length;
+        if (length != 0 && !inRun) {
             runs.push_back(0);
         }
-        if (letter) {
+        if (length != 0) {
             ++runs.back();
         }
-        inRun = letter;
+        inRun = length != 0;
+        i += std::max<std::size_t>(length, 1);
     }
     if (runs.size() == 1) {
         return unspacedAnyDivisionWeight;
@@ -164,45 +167,39 @@ ReadingParts splitForDivision(std::string_view text, TextEnd end)
     std::size_t letters = 0;
     std::size_t split = 0;
     while (split < text.size() && letters < anyDivisionLetters) {
-        letters += letterIndex(text[split++]) >= 0 ? 1U : 0U;
+        const std::size_t length = letterAt(text, split).length;
+        letters += length != 0 ? 1U : 0U;
+        split += std::max<std::size_t>(length, 1);
     }
     const std::size_t limit = std::min(text.size(), split + anyDivisionLetters);
     std::size_t wordEnd = split;
-    while (wordEnd < limit && letterIndex(text[wordEnd]) >= 0) {
-        ++wordEnd;
+    while (wordEnd < limit && letterAt(text, wordEnd).length != 0) {
+        wordEnd += letterAt(text, wordEnd).length;
     }
-    if (wordEnd < limit || wordEnd == text.size()) {
-        split = wordEnd;
+    if (wordEnd < limit || wordEnd >= text.size()) {
+        split = std::min(wordEnd, text.size());
     }
     const std::string_view rest = text.substr(split);
     TextEnd partEnd = end;
     if (!rest.empty()) {
-        partEnd = letterIndex(rest.front()) >= 0 ? TextEnd::cut : TextEnd::whole;
+        partEnd = letterAt(rest, 0).length != 0 ? TextEnd::cut : TextEnd::whole;
     }
     return {text.substr(0, split), partEnd, rest};
 }
 
-// The letters of a text, 0..25, without anything between them.
-std::vector<int> lettersOf(std::string_view text)
+// The letters of a text as its words hold them, without anything between
+// them.
+std::string lettersOf(std::string_view text)
 {
-    std::vector<int> letters;
-    for (char byte : text) {
-        const int letter = letterIndex(byte);
-        if (letter >= 0) {
-            letters.push_back(letter);
+    std::string letters;
+    forEachWord(text, TextEnd::whole, [&](const std::string& word, bool) {
+        for (char byte : word) {
+            if (byte != '\'') {
+                letters += byte;
+            }
         }
-    }
+    });
     return letters;
-}
-
-// The letters moved back by `shift`, as lower-case a..z.
-std::string deciphered(const std::vector<int>& letters, int shift)
-{
-    std::string out(letters.size(), 'a');
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        out[i] = static_cast<char>('a' + (letters[i] + 26 - shift) % 26);
-    }
-    return out;
 }
 
 } // namespace
@@ -222,7 +219,7 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
     const ReadingParts reading = splitForDivision(text, end);
     const std::array<double, 26> asDivided = shiftScores(model, reading.part, reading.partEnd);
     const std::array<double, 26> restAsDivided = shiftScores(model, reading.rest, end);
-    const std::vector<int> letters = lettersOf(reading.part);
+    const std::string letters = lettersOf(reading.part);
     const double weight = anyDivisionWeight(reading.part);
     std::array<double, 26> scores{};
     for (int shift = 0; shift < 26; ++shift) {

@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 #include "language_model.h"
+#include "letters.h"
 
 #include <array>
 #include <cstddef>
@@ -14,55 +15,35 @@
 
 namespace caesar::analysis::detail {
 
-// The cipher's letter rule: the ASCII letters only, case folded; 0..25, or
-// -1 for any other byte.
-inline int letterIndex(char byte)
-{
-    if (byte >= 'a' && byte <= 'z') {
-        return byte - 'a';
-    }
-    if (byte >= 'A' && byte <= 'Z') {
-        return byte - 'A';
-    }
-    return -1;
-}
-
-// The length of the apostrophe at `at`, ASCII or U+2019 in UTF-8; 0 for
-// none. Between two letters it joins them into one word ("don't", "dog's").
-inline std::size_t apostropheLength(std::string_view text, std::size_t at)
-{
-    if (text[at] == '\'') {
-        return 1;
-    }
-    return text.compare(at, 3, "\xE2\x80\x99") == 0 ? 3 : 0;
-}
-
 // Calls onWord(word, complete) for each word of the text: a maximal run of
-// letters, lower-cased, with any apostrophe between two of its letters kept
-// as '\''. The last word is incomplete when the text was cut and ends on a
-// letter, since the cut may have fallen inside it.
+// letters (see letters.h), each as appendLetter writes it, with any
+// apostrophe between two of its letters kept as '\''. The last word is
+// incomplete when the text was cut and ends on a letter, since the cut may
+// have fallen inside it.
 template <typename OnWord>
 void forEachWord(std::string_view text, TextEnd end, OnWord onWord)
 {
     std::string word;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int letter = letterIndex(text[i]);
-        if (letter >= 0) {
-            word += static_cast<char>('a' + letter);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Letter letter = letterAt(text, i);
+        if (letter.length != 0) {
+            appendLetter(word, letter);
+            i += letter.length;
             continue;
         }
-        if (word.empty()) {
-            continue;
+        if (!word.empty()) {
+            const std::size_t apostrophe = apostropheLength(text, i);
+            if (apostrophe != 0 && i + apostrophe < text.size() &&
+                letterAt(text, i + apostrophe).length != 0) {
+                word += '\'';
+                i += apostrophe;
+                continue;
+            }
+            onWord(word, true);
+            word.clear();
         }
-        const std::size_t apostrophe = apostropheLength(text, i);
-        if (apostrophe != 0 && i + apostrophe < text.size() &&
-            letterIndex(text[i + apostrophe]) >= 0) {
-            word += '\'';
-            i += apostrophe - 1;
-            continue;
-        }
-        onWord(word, true);
-        word.clear();
+        ++i;
     }
     if (!word.empty()) {
         onWord(word, end == TextEnd::whole);
@@ -80,8 +61,8 @@ double logAdd(double a, double b);
 // before: the share of new types among tokens and types together.
 double unknownWordWeight(double types, double tokens);
 
-// Natural log of the probability of a word in letters a..z, apostrophes
-// between them allowed (unchecked): its
+// Natural log of the probability of a word as forEachWord gives it
+// (unchecked): its
 // share of the words' counts, weighted by 1 - unknownWeight, plus the
 // probability of its spelling, weighted by unknownWeight. With `complete`
 // false, of a word starting with these letters.
@@ -90,6 +71,10 @@ double wordLogProbability(const ModelParts& model, std::string_view word, bool c
 // The same from the word's share of the words' counts (`known`, 0 for a word
 // the model lacks) and the log of its spelling's probability.
 double wordLogProbability(const ModelParts& model, double known, double spelledLog);
+
+// A word as forEachWord gives it, its ASCII letters moved back by `shift`:
+// the word the text deciphered with that shift holds.
+std::string deciphered(std::string word, int shift);
 
 // The sum of wordLogProbability over the text's words as they are divided in
 // the text; 0 without letters.

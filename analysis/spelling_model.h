@@ -26,19 +26,36 @@ constexpr std::size_t trigramIndex(std::size_t a, std::size_t b, std::size_t c)
     return (a * symbolCount + b) * symbolCount + c;
 }
 
-// Calls onTrigram(a, b, c) for each trigram of a word in letters a..z, padded
-// with two boundaries in front and, when `complete`, one behind. An
-// apostrophe inside the word is spelled as a boundary: "don't" as "don_t",
-// whose trigrams "on_", "n_t" and "_t_" only contractions and possessives
-// teach the model, so that an apostrophe where none belongs costs a
-// spelling what it should.
+// The symbol a byte of a word stands for in its spelling: a..z as
+// themselves; the first byte of a letter of another alphabet, and an
+// apostrophe inside the word, as a boundary ("don't" as "don_t", "für" as
+// "f_r"); and noSymbol for the later bytes of such a letter. The trigrams
+// around such a boundary, "on_", "n_t" and "_t_", only words that have one
+// teach the model, so that an apostrophe or an accented letter where none
+// belongs costs a spelling what it should; and a letter the cipher never
+// moves needs no symbol of its own to tell the shifts apart.
+constexpr std::size_t noSymbol = symbolCount;
+
+constexpr std::size_t spellingSymbol(char byte)
+{
+    if (byte >= 'a' && byte <= 'z') {
+        return static_cast<std::size_t>(byte - 'a');
+    }
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U ? noSymbol : boundary;
+}
+
+// Calls onTrigram(a, b, c) for each trigram of a word as forEachWord gives
+// it, padded with two boundaries in front and, when `complete`, one behind.
 template <typename OnTrigram>
 void forEachTrigram(std::string_view word, bool complete, OnTrigram onTrigram)
 {
     std::size_t a = boundary;
     std::size_t b = boundary;
-    for (char letter : word) {
-        const std::size_t c = letter == '\'' ? boundary : static_cast<std::size_t>(letter - 'a');
+    for (char byte : word) {
+        const std::size_t c = spellingSymbol(byte);
+        if (c == noSymbol) {
+            continue;
+        }
         onTrigram(a, b, c);
         a = b;
         b = c;
@@ -70,7 +87,7 @@ public:
     {
         return probabilities_[trigramIndex(a, b, c)];
     }
-    // Natural log of the probability of a spelling in letters a..z; with
+    // Natural log of the probability of a word's spelling; with
     // `complete` false, of a word that starts with it.
     double logProbability(std::string_view word, bool complete) const
     {

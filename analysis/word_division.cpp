@@ -1,5 +1,6 @@
 #include "word_division.h"
 
+#include "letters.h"
 #include "scoring.h"
 
 #include <algorithm>
@@ -51,15 +52,20 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
         std::pair<std::size_t, std::size_t> range{0, words.size()};
         for (std::size_t end = start + 1; end <= last; ++end) {
             const char letter = letters[end - 1];
-            const auto c = static_cast<std::size_t>(letter - 'a');
-            spelledStart *= model.spelling.probability(a, b, c);
-            a = b;
-            b = c;
+            const std::size_t c = spellingSymbol(letter);
+            if (c != noSymbol) {
+                spelledStart *= model.spelling.probability(a, b, c);
+                a = b;
+                b = c;
+            }
             const std::size_t length = end - start;
             if (range.first != range.second) {
                 range = words.narrowedRange(range, length - 1, letter);
             } else if (length > longestUnknownDividedWord) {
                 break;
+            }
+            if (end < n && isContinuationByte(letters[end])) {
+                continue; // no word ends inside a letter
             }
             double word = 0;
             if (end < n || lastComplete) {

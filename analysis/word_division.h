@@ -20,10 +20,11 @@ namespace caesar::analysis::detail {
 inline constexpr std::size_t longestDividedWord = 24;
 inline constexpr std::size_t longestUnknownDividedWord = 10;
 
-// Natural log of the probability of the letters (lower-case a..z) as a
+// Natural log of the probability of the letters (as words hold them, see
+// forEachWord, without apostrophes) as a
 // sequence of words, summed over every division of them into words of
-// at most longestDividedWord letters (longestUnknownDividedWord for a
-// word no word of the model starts with), each word scored as
+// at most longestDividedWord bytes (longestUnknownDividedWord for a word
+// that no word of the model starts with), each word scored as
 // wordLogProbability scores it. With `lastComplete` false the letters may
 // have been cut, and their last word is scored as the start of a word. No
 // letters: 0.

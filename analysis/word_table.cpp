@@ -1,5 +1,7 @@
 #include "word_table.h"
 
+#include "letters.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -7,16 +9,27 @@ namespace caesar::analysis::detail {
 
 bool isWordSpelling(std::string_view word)
 {
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char byte = word[i];
-        const bool letter = byte >= 'a' && byte <= 'z';
-        const bool joins = byte == '\'' && i > 0 && i + 1 < word.size() && word[i - 1] != '\'' &&
-                           word[i + 1] != '\'';
-        if (!letter && !joins) {
+    bool afterLetter = false;
+    for (std::size_t i = 0; i < word.size();) {
+        if (word[i] == '\'' && afterLetter && i + 1 < word.size()) {
+            afterLetter = false;
+            ++i;
+            continue;
+        }
+        // A letter as words keep it: a..z, or another alphabet's in UTF-8,
+        // already folded.
+        const Letter letter = letterAt(word, i);
+        const bool kept =
+            letter.length == 1
+                ? word[i] >= 'a' && word[i] <= 'z'
+                : letter.length == 2 && foldedLetter(letter.codePoint) == letter.codePoint;
+        if (!kept) {
             return false;
         }
+        afterLetter = true;
+        i += letter.length;
     }
-    return true;
+    return afterLetter || word.empty();
 }
 
 void WordList::add(std::string_view word, std::uint64_t count)

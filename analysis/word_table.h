@@ -14,8 +14,9 @@
 
 namespace caesar::analysis::detail {
 
-// Whether a word is spelled as the model keeps words: lower-case letters
-// a..z, with an apostrophe ('\'') allowed between two of them.
+// Whether a word is spelled as the model keeps words (as forEachWord gives
+// them): letters a..z and lower-case letters of other alphabets in UTF-8
+// (see letters.h), with an apostrophe ('\'') allowed between two of them.
 bool isWordSpelling(std::string_view word);
 
 // Words one after another, each followed by a space, with a count each: word

@@ -123,6 +123,38 @@ inline void requireSoundFrequencies(const LanguageModel& model)
     require(std::abs(sum - 1) <= 1e-9, "the letter frequencies sum to 1");
 }
 
+// A ranking over several languages: every shift once, best first, finite
+// scores, probabilities of shifts and of languages that each sum to 1, the
+// language named the most probable.
+inline void requireSoundLanguageRanking(std::string_view text,
+                                        const std::vector<const LanguageModel*>& models)
+{
+    const LanguageRanking ranking = rankShifts(text, models);
+    require(ranking.candidates.size() == 26, "26 candidates over the languages");
+    std::vector<bool> seen(26);
+    double sum = 0;
+    for (std::size_t i = 0; i < ranking.candidates.size(); ++i) {
+        const Candidate& candidate = ranking.candidates[i];
+        require(candidate.shift >= 0 && candidate.shift < 26 &&
+                    !seen[static_cast<std::size_t>(candidate.shift)],
+                "each shift once over the languages");
+        seen[static_cast<std::size_t>(candidate.shift)] = true;
+        require(std::isfinite(candidate.score), "a finite log-likelihood over the languages");
+        require(i == 0 || ranking.candidates[i - 1].probability >= candidate.probability,
+                "best first over the languages");
+        sum += candidate.probability;
+    }
+    require(close(sum, 1.0), "shift probabilities over the languages sum to 1");
+    require(ranking.languageProbabilities.size() == models.size(), "one probability a language");
+    double languages = 0;
+    for (double probability : ranking.languageProbabilities) {
+        require(probability >= 0 && probability <= ranking.languageProbabilities[ranking.language],
+                "the language named is the most probable");
+        languages += probability;
+    }
+    require(close(languages, 1.0), "language probabilities sum to 1");
+}
+
 } // namespace caesar::analysis::fuzz
 
 #endif

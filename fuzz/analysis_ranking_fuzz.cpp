@@ -1,10 +1,12 @@
-// libFuzzer target for ranking: any text, under the English model and under
-// a small model of another sample, gives a sound ranking.
+// libFuzzer target for ranking: any text, under the English and German
+// models, under a small model of another sample, and under the three at
+// once, gives a sound ranking.
 #include "analysis_properties.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 using namespace caesar::analysis;
 
@@ -12,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const LanguageModel small = LanguageModel::fromSample("az a az zz, b; ba!");
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (const LanguageModel* model : {&LanguageModel::english(), &small}) {
+    const std::vector<const LanguageModel*> models{&LanguageModel::english(),
+                                                   &LanguageModel::builtIn("de"), &small};
+    fuzz::requireSoundLanguageRanking(text, models);
+    for (const LanguageModel* model : models) {
         fuzz::requireSoundRanking(text, *model);
         fuzz::requireSoundWords(text, *model);
         fuzz::requireSoundCribs(text, *model);

@@ -2,6 +2,8 @@
 // letter gives a sound model of its own counts, any other a refusal.
 #include "analysis_properties.h"
 
+#include <letters.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -30,7 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           static_cast<double>(counts[i]) / static_cast<double>(letters),
                       "the letter frequencies are the sample's");
     }
-    fuzz::require(model->vocabularySize() > 0 && model->vocabularySize() <= letters,
+    // Words may hold letters of other alphabets alone, which count too.
+    std::size_t everyLetter = 0;
+    for (std::size_t i = 0; i < sample.size();) {
+        const std::size_t length = detail::letterAt(sample, i).length;
+        everyLetter += length != 0 ? 1U : 0U;
+        i += length != 0 ? length : 1;
+    }
+    fuzz::require(model->vocabularySize() > 0 && model->vocabularySize() <= everyLetter,
                   "each word of the sample once");
     fuzz::requireRoundTrip(*model);
     fuzz::requireSoundFrequencies(*model);

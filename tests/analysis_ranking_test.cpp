@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +70,54 @@ TEST(Ranking, ShiftProbabilitiesOfTheTinyModel)
         EXPECT_EQ(candidate.shift, shift);
         EXPECT_NEAR(candidate.probability, other / total, 1e-12); // 0.00025818511356...
     }
+}
+
+// Two languages at once: the tiny model, and the one of "ba b ba", which is
+// the tiny model with every letter one further on (nothing in a model
+// favours one letter over another), so that it gives a word the
+// probability the tiny model gives the word one letter back. The text
+// "b " deciphered with shift s is the word b - s:
+//     shift 0, b:   tiny: other;  "ba b ba": a
+//     shift 1, a:   tiny: a;      "ba b ba": z
+//     shift 2, z:   tiny: z;      "ba b ba": other
+//     others:       other under both
+// (a, z and other as above). A shift's likelihood is the mean of the two,
+// and its probability that over the sum of all 26, which is the same total
+// as for one language. Each language explains the text as well as the
+// other, summed over the shifts: 1/2 each.
+TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
+{
+    const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
+    const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
+    const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
+    const double total = a + z + 24 * other;
+
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const LanguageModel next = LanguageModel::fromSample("ba b ba");
+    const caesar::analysis::LanguageRanking ranking = rankShifts("b ", {&tiny, &next});
+    ASSERT_EQ(ranking.candidates.size(), 26U);
+    const std::pair<int, double> expected[] = {
+        {1, (a + z) / 2}, {0, (a + other) / 2}, {2, (z + other) / 2}, {3, other}, {25, other}};
+    const std::size_t places[] = {0, 1, 2, 3, 25};
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        const Candidate& candidate = ranking.candidates[places[i]];
+        EXPECT_EQ(candidate.shift, expected[i].first);
+        EXPECT_NEAR(candidate.probability, expected[i].second / total, 1e-12);
+        EXPECT_NEAR(candidate.score, std::log(expected[i].second), 1e-12);
+    }
+    ASSERT_EQ(ranking.languageProbabilities.size(), 2U);
+    EXPECT_NEAR(ranking.languageProbabilities[0], 0.5, 1e-12);
+    EXPECT_NEAR(ranking.languageProbabilities[1], 0.5, 1e-12);
+
+    // One language alone ranks as rankShifts with that model does.
+    const caesar::analysis::LanguageRanking alone = rankShifts("b ", {&next});
+    const std::vector<Candidate> single = rankShifts("b ", next);
+    for (std::size_t i = 0; i < single.size(); ++i) {
+        EXPECT_EQ(alone.candidates[i].shift, single[i].shift);
+        EXPECT_DOUBLE_EQ(alone.candidates[i].probability, single[i].probability);
+        EXPECT_DOUBLE_EQ(alone.candidates[i].score, single[i].score);
+    }
+    EXPECT_EQ(alone.languageProbabilities, std::vector<double>{1.0});
 }
 
 // Text "aab" against a language of half a's, the rest spread evenly (1/50

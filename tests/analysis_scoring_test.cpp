@@ -6,12 +6,15 @@
 #include <language_model.h>
 #include <model_file.h>
 #include <scoring.h>
+#include <word_table.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,49 @@ TEST(Scoring, LogAddIsTheLogOfTheSum)
     EXPECT_EQ(logAdd(-2, -infinity), -2);
     EXPECT_EQ(logAdd(-infinity, -2), -2);
     EXPECT_EQ(logAdd(-infinity, -infinity), -infinity);
+}
+
+// The words scoring reads in a text: letters of any alphabet kept in their
+// word, folded and in UTF-8 whatever form the text had them in; signs,
+// punctuation and spaces of other alphabets end a word.
+TEST(Scoring, WordsHoldTheLettersOfEveryAlphabet)
+{
+    struct Case {
+        std::string_view text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"F\xc3\xbcr mich", {"f\xc3\xbcr", "mich"}}, // "Fuer mich", u with diaeresis
+        {"F\xdcR", {"f\xc3\xbcr"}},                  // the same letter in Latin-1
+        {"o\xc3\xb9 ni\xc3\xb1o citt\xc3\xa0", {"o\xc3\xb9", "ni\xc3\xb1o", "citt\xc3\xa0"}},
+        {"\xc5\x81\xc3\x93"
+         "d\xc5\xb9",
+         {"\xc5\x82\xc3\xb3"
+          "d\xc5\xba"}},                                            // Polish, capitals
+        {"\xd0\x9c\xd0\xb8\xd1\x80", {"\xd0\xbc\xd0\xb8\xd1\x80"}}, // Cyrillic, capital
+        {"l'\xc3\xa9t\xc3\xa9 l\xe2\x80\x99\xc3\xa9t\xc3\xa9",
+         {"l'\xc3\xa9t\xc3\xa9", "l'\xc3\xa9t\xc3\xa9"}},
+        {"nai\xcc\x88ve", {"nai\xcc\x88ve"}}, // a combining diaeresis
+        {"\xc2\xab"
+         "oui\xc2\xa0\xc2\xbb\xe2\x80\x94non\xc3\x97"
+         "2",
+         {"oui", "non"}},
+        {"caf\xe9 \x80s", {"caf\xc3\xa9", "s"}}, // a lone byte 0x80 is no letter
+        {"\xc3", {"\xc3\xa3"}},                  // nor UTF-8 cut short: Latin-1
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words;
+        caesar::analysis::detail::forEachWord(
+            c.text, caesar::analysis::TextEnd::whole,
+            [&](const std::string& word, bool) { words.push_back(word); });
+        EXPECT_EQ(words, c.words) << c.text;
+        for (const std::string& word : words) {
+            EXPECT_TRUE(caesar::analysis::detail::isWordSpelling(word)) << word;
+        }
+    }
+    for (const char* notKept : {"F\xc3\xbcr", "f\xc3\x9cr", "f\xfcr", "f\xc3", "\xc3\x97"}) {
+        EXPECT_FALSE(caesar::analysis::detail::isWordSpelling(notKept)) << notKept;
+    }
 }
 
 // Witten-Bell for words: new kinds among kinds and words together.

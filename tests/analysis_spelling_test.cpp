@@ -147,6 +147,12 @@ TEST(SpellingModel, SpellingsAreProductsOfTheirTrigrams)
         EXPECT_NEAR(model.logProbability(c.word, c.complete), std::log(c.probability), 1e-12)
             << '"' << c.word << "\" " << c.complete;
     }
+    // A letter of another alphabet, whatever its length in UTF-8, is
+    // spelled as one boundary, as an apostrophe inside a word is: a..z
+    // are the symbols a shift moves.
+    for (const char* word : {"a\xc3\xa4z", "a\xc5\x82z", "a\xd0\xb6z"}) {
+        EXPECT_EQ(model.logProbability(word, true), model.logProbability("a'z", true)) << word;
+    }
 }
 
 } // namespace

@@ -2,11 +2,12 @@
 // serialized form.
 #include <Caesar.h>
 #include <analysis.h>
-#include <english_model.h>
+#include <built_in_models.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -222,6 +223,8 @@ TEST(RankShifts, ScoresAreThoseOfTheDecipheredTextsBestFirst)
     }
 }
 
+// Without ASCII letters nothing moves under a shift: letters of other
+// alphabets, which the cipher leaves alone, score the same under all 26.
 TEST(RankShifts, TextWithoutLettersGivesEveryShiftTheSameChance)
 {
     const std::string texts[] = {"", "2024-06-01 12:00:00\n", std::string("\0\t\r\n@[`{\x7f", 9),
@@ -232,20 +235,37 @@ TEST(RankShifts, TextWithoutLettersGivesEveryShiftTheSameChance)
         for (int shift = 0; shift < 26; ++shift) {
             const Candidate& candidate = ranking[static_cast<std::size_t>(shift)];
             EXPECT_EQ(candidate.shift, shift);
-            EXPECT_EQ(candidate.score, 0.0);
+            EXPECT_EQ(candidate.score, ranking[0].score);
             EXPECT_DOUBLE_EQ(candidate.probability, 1.0 / 26);
         }
     }
+    EXPECT_EQ(rankShifts("2024-06-01 \xe2\x82\xac\x80", english())[0].score, 0.0);
 }
 
-// Only ASCII letters count, case folded; any other byte, a digit or a byte
-// of a UTF-8 sequence included, ends a word.
+// ASCII letters count, case folded; so do the letters of other alphabets,
+// in UTF-8 or as single Latin-1 bytes, which stay in their word and never
+// move. Any other byte, a digit, a sign or a byte of another UTF-8
+// sequence included, ends a word.
 TEST(RankShifts, FollowsTheCiphersLetterRules)
 {
     const double words = english().score("the cat sat ");
     EXPECT_DOUBLE_EQ(english().score("THE Cat sAT\n"), words);
-    EXPECT_DOUBLE_EQ(english().score("the1cat\xc3\xa9sat\x80"), words);
+    EXPECT_DOUBLE_EQ(english().score("the1cat\xe2\x82\xacsat\x80"), words);
+    EXPECT_DOUBLE_EQ(english().score("the\xc3\x97"
+                                     "cat\xc2\xa0sat\xd7"),
+                     words); // x, NBSP, Latin-1 x
     EXPECT_DOUBLE_EQ(english().score(std::string("the\0cat-sat.", 12)), words);
+    // "caf\xc3\xa9" (cafe with an acute accent) is one word, whatever the
+    // accent's case or encoding, and not "caf" and a word of its own.
+    const double cafe = english().score("caf\xc3\xa9");
+    EXPECT_DOUBLE_EQ(english().score("CAF\xc3\x89"), cafe);
+    EXPECT_DOUBLE_EQ(english().score("caf\xe9"), cafe);
+    EXPECT_NE(english().score("caf \xc3\xa9"), cafe);
+    // Under a shift the accented letter stays where it is: "fdi\xc3\xa9"
+    // deciphered with 3 is "caf\xc3\xa9".
+    EXPECT_DOUBLE_EQ(english().shiftScores("fdi\xc3\xa9")[3], cafe);
+    EXPECT_THROW(english().wordLogProbability("caf\xc3\x89"), std::invalid_argument);
+    EXPECT_THROW(english().wordLogProbability("caf\xe9"), std::invalid_argument);
     // A text cut short may end inside its last word; a whole one ends on a
     // whole word, with or without a final newline.
     EXPECT_GT(english().score("the ca", caesar::analysis::TextEnd::cut), english().score("the ca"));
@@ -273,7 +293,7 @@ TEST(LanguageModel, SerializedFormReadsBackToTheSameModel)
     // The committed file is in the order the model keeps its words, which
     // is what lets the built-in model load without sorting them.
     const std::string bytes = english().serialize();
-    EXPECT_EQ(bytes, caesar::analysis::detail::englishModel());
+    EXPECT_EQ(bytes, caesar::analysis::detail::builtInModelFiles()[0]);
     const LanguageModel copy = LanguageModel::deserialize(bytes);
     EXPECT_EQ(copy.serialize(), bytes);
     EXPECT_EQ(copy.score("The quick brown fox"), english().score("The quick brown fox"));
@@ -284,11 +304,14 @@ TEST(LanguageModel, SerializedFormReadsBackToTheSameModel)
 
 TEST(LanguageModel, FromSampleCountsTheSamplesLetters)
 {
+    // Letter frequencies are those of the ASCII letters, which a shift
+    // moves; the other alphabets' letters still make words.
     const LanguageModel model = LanguageModel::fromSample("Aab\n\xc3\xa4 b-A");
     const auto frequencies = model.letterFrequencies();
     EXPECT_DOUBLE_EQ(frequencies[0], 0.6);
     EXPECT_DOUBLE_EQ(frequencies[1], 0.4);
-    EXPECT_EQ(model.vocabularySize(), 3U); // aab, b, a
+    EXPECT_EQ(model.vocabularySize(), 4U); // aab, b, a, and a with a diaeresis
+    EXPECT_GT(model.wordLogProbability("\xc3\xa4"), model.wordLogProbability("\xc3\xb6"));
     EXPECT_GT(model.wordLogProbability("aab"), model.wordLogProbability("baa"));
 }
 
@@ -304,10 +327,13 @@ TEST(LanguageModel, ReadsWordsInAnyOrderAndWritesThemInByteOrder)
     const std::string counts = "caesar-language-model 1 order 3\n"
                                "letters 5 1 1 1 9 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
                                "ngrams 2\n__t 4\nthe 3\n";
-    const std::string sorted = counts + "words 5 lines 3\n1 an of\n4 the\n1 to zoo\n";
-    for (const std::string& words :
-         {std::string("words 5 lines 2\n4 the\n1 zoo to of an\n"),
-          std::string("words 5 lines 5\n1 to\n1 an\n4 the\n1 zoo\n1 of\n")}) {
+    // A word with a letter of another alphabet, in UTF-8, sorts after z.
+    const std::string sorted = counts + "words 6 lines 3\n1 an of\n4 the\n1 to zoo \xc3\xbc"
+                                        "ber\n";
+    for (const std::string& words : {std::string("words 6 lines 2\n4 the\n1 zoo \xc3\xbc"
+                                                 "ber to of an\n"),
+                                     std::string("words 6 lines 6\n1 to\n1 an\n4 the\n1 \xc3\xbc"
+                                                 "ber\n1 zoo\n1 of\n")}) {
         const LanguageModel model = LanguageModel::deserialize(counts + words);
         EXPECT_EQ(model.serialize(), sorted) << words;
         EXPECT_EQ(model.wordLogProbability("t", false),
@@ -354,6 +380,15 @@ TEST(LanguageModel, DeserializeRejectsMalformedBytes)
         header + letters + "ngrams 2\n__t 4\nthe 3x\n" + words,
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of of\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n1 of To\n",
+        // Letters of other alphabets only in UTF-8, folded, and whole.
+        header + letters + ngrams +
+            "words 3 lines 2\n4 the\n1 of \xc3\x9c"
+            "ber\n",
+        header + letters + ngrams +
+            "words 3 lines 2\n4 the\n1 of \xfc"
+            "ber\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\n",
+        header + letters + ngrams + "words 3 lines 2\n4 the\n1 of \xc3\x97\n",
         header + letters + ngrams + "words 3 lines 2\n4 the\n0 of to\n",
         header + letters + ngrams + "words 4 lines 2\n4 the\n1 of to\n",
         header + letters + ngrams + "words 3 lines 3\n4 the\n1 of to\n",
@@ -377,39 +412,119 @@ std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// German proverbs from Debian's fortunes-de, each cut to its first two
-// words: too little for the English model, enough for a model built from
-// another of the package's German texts.
-TEST(LanguageModel, SampleModelBreaksTextsOfItsLanguage)
+// Each built-in language by its code, built once; the languages told apart
+// on a sentence of each, whatever its shift.
+TEST(LanguageModel, BuiltInLanguagesAreFoundByCodeAndTold)
+{
+    const std::vector<caesar::analysis::Language>& languages = caesar::analysis::builtInLanguages();
+    ASSERT_EQ(languages.size(), 9U);
+    EXPECT_EQ(languages[0].code, "en");
+    EXPECT_EQ(&LanguageModel::builtIn("en"), &english());
+    EXPECT_EQ(&LanguageModel::builtIn("de"), &LanguageModel::builtIn("de"));
+    for (const char* code : {"", "EN", "eng", "xx", "auto"}) {
+        EXPECT_THROW(LanguageModel::builtIn(code), std::invalid_argument) << code;
+    }
+    // One sentence a language, in the order of builtInLanguages().
+    const char* sentences[] = {
+        "The weather was fine and we walked to the village",
+        "Das Wetter war sch\xc3\xb6n und wir gingen zu Fu\xc3\x9f ins Dorf",
+        "Il faisait beau et nous sommes all\xc3\xa9s \xc3\xa0 pied au village",
+        "Hac\xc3\xad"
+        "a buen tiempo y fuimos caminando al pueblo",
+        "Il tempo era bello e siamo andati a piedi al villaggio",
+        "O tempo estava bom e fomos a p\xc3\xa9 at\xc3\xa9 a aldeia",
+        "Het weer was mooi en we liepen naar het dorp",
+        "Pogoda by\xc5\x82"
+        "a pi\xc4\x99kna i poszli\xc5\x9bmy pieszo do wsi",
+        "V\xc3\xa4"
+        "dret var vackert och vi gick till byn",
+    };
+    Caesar cipher;
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        EXPECT_NO_THROW(LanguageModel::builtIn(languages[i].code));
+        for (int shift : {0, 5, 19}) {
+            const caesar::analysis::LanguageRanking ranking =
+                caesar::analysis::rankShiftsInBuiltInLanguages(cipher.encode(shift, sentences[i]));
+            EXPECT_EQ(ranking.candidates.front().shift, shift) << sentences[i];
+            EXPECT_EQ(languages[ranking.language].code, languages[i].code) << sentences[i];
+            EXPECT_GT(ranking.languageProbabilities[ranking.language], 0.9) << sentences[i];
+        }
+    }
+    // Nothing to read: every language as likely, the first named.
+    const caesar::analysis::LanguageRanking none =
+        caesar::analysis::rankShiftsInBuiltInLanguages("1234");
+    EXPECT_EQ(none.language, 0U);
+    EXPECT_DOUBLE_EQ(none.languageProbabilities[8], 1.0 / 9);
+    EXPECT_DOUBLE_EQ(none.candidates.front().probability, 1.0 / 26);
+}
+
+// The openings of German sentences (two words), from German man pages the
+// built-in German model was not built from: too little for the English
+// model, enough for a model built from the other half of those pages, for
+// the built-in German model, and for all the built-in languages at once.
+struct GermanTexts {
+    std::string sample;
+    std::vector<std::string> openings;
+};
+
+bool isWordOfLetters(const std::string& token)
+{
+    return std::all_of(token.begin(), token.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) >= 0x80 ||
+               std::isalpha(static_cast<unsigned char>(byte));
+    });
+}
+
+GermanTexts germanTexts()
 {
     const char* directory = std::getenv("CAESAR_GERMAN_TEXTS");
-    ASSERT_NE(directory, nullptr) << "set CAESAR_GERMAN_TEXTS to fortunes-de's directory";
-    const LanguageModel german =
-        LanguageModel::fromSample(readFile(std::string(directory) + "/witze"));
-
-    std::istringstream proverbs(readFile(std::string(directory) + "/sprichworte"));
-    Caesar cipher;
-    int openings = 0;
-    int englishWrong = 0;
-    int germanWrong = 0;
-    for (std::string line; std::getline(proverbs, line);) {
+    if (directory == nullptr) {
+        throw std::runtime_error("set CAESAR_GERMAN_TEXTS to a directory with German text, de.txt");
+    }
+    const std::string text = readFile(std::string(directory) + "/de.txt");
+    const std::size_t half = text.find('\n', text.size() / 2);
+    GermanTexts texts{text.substr(0, half), {}};
+    std::istringstream lines(text.substr(half));
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string first;
         std::string second;
-        if (line.rfind('%', 0) == 0 || line.find("--") != std::string::npos ||
-            !(words >> first >> second)) {
-            continue;
+        if ((words >> first >> second) && first.size() >= 2 &&
+            std::isupper(static_cast<unsigned char>(first[0])) && isWordOfLetters(first) &&
+            isWordOfLetters(second)) {
+            texts.openings.push_back(first + ' ' + second);
         }
-        first += ' ';
-        first += second;
-        const std::string secret = cipher.encode(7, first);
-        ++openings;
-        englishWrong += topShift(secret, english()) != 7 ? 1 : 0;
-        germanWrong += topShift(secret, german) != 7 ? 1 : 0;
     }
-    ASSERT_GT(openings, 100);
-    EXPECT_GE(englishWrong, 10) << "of " << openings;
-    EXPECT_LE(germanWrong, 2) << "of " << openings;
+    return texts;
+}
+
+TEST(LanguageModel, SampleModelBreaksTextsOfItsLanguage)
+{
+    const GermanTexts texts = germanTexts();
+    const LanguageModel german = LanguageModel::fromSample(texts.sample);
+    Caesar cipher;
+    int englishWrong = 0;
+    int sampleWrong = 0;
+    int builtInWrong = 0;
+    int allWrong = 0;
+    int foundGerman = 0;
+    for (const std::string& opening : texts.openings) {
+        const std::string secret = cipher.encode(7, opening);
+        englishWrong += topShift(secret, english()) != 7 ? 1 : 0;
+        sampleWrong += topShift(secret, german) != 7 ? 1 : 0;
+        builtInWrong += topShift(secret, LanguageModel::builtIn("de")) != 7 ? 1 : 0;
+        const caesar::analysis::LanguageRanking all =
+            caesar::analysis::rankShiftsInBuiltInLanguages(secret);
+        allWrong += all.candidates.front().shift != 7 ? 1 : 0;
+        foundGerman += caesar::analysis::builtInLanguages()[all.language].code == "de" ? 1 : 0;
+    }
+    const auto openings = static_cast<int>(texts.openings.size());
+    ASSERT_GT(openings, 300);
+    EXPECT_GE(englishWrong, openings / 20) << "of " << openings;
+    EXPECT_LE(sampleWrong, openings / 50) << "of " << openings;
+    EXPECT_LE(builtInWrong, openings / 50) << "of " << openings;
+    EXPECT_LE(allWrong, openings / 50) << "of " << openings;
+    EXPECT_GE(foundGerman, openings * 8 / 10) << "of " << openings;
 }
 
 } // namespace

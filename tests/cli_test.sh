@@ -745,7 +745,24 @@ if [[ -f $german/witze && -f $german/sprichworte ]]; then
         run --candidates=1 --sample=german.sample proverb.7
         [[ $(cut -f1,3 out) == "$(printf '7\t%s ' "$opening")" ]] ||
             fail "--candidates --sample on '$opening': $(cat out)"
+        run --crack --sample=- proverb.7 <german.sample
+        expect_status 0 "--crack --sample=- on '$opening'"
+        expect_stdout "$opening" "--crack --sample=- on '$opening'"
     done
+    # A crib picks among the sample model's shifts too, here one it ranks
+    # low, which is then the only one.
+    printf 'Es gibt\n' | "${caesar[@]}" -s 12 >proverb.12
+    run --crack --sample=german.sample --crib=FHAS proverb.12
+    expect_status 0 "--crack --sample --crib"
+    expect_stdout "Dr fhas" "--crack --sample --crib"
+    run --candidates --sample=german.sample --crib=fhas proverb.12
+    expect_stdout "$(printf '13\t1.0000\tDr fhas ')" "--candidates --sample --crib"
+    run --candidates --sample=german.sample --crib=flag proverb.12
+    expect_status 1 "--candidates --sample --crib=flag"
+    expect_stderr "caesar: no shift gives a text containing 'flag'" "--candidates --sample --crib=flag"
+    run --crack --sample=german.sample random.letters
+    expect_stderr "caesar: no shift makes this read as the sample's language" \
+        "--crack --sample on random letters"
 else
     fail "set CAESAR_GERMAN_TEXTS to the directory of fortunes-de's German texts"
 fi
@@ -766,6 +783,35 @@ EOF
 run --candidates --sample=adir hello
 expect_status 2 "--sample of a directory"
 expect_stderr_has "caesar: adir: cannot read the sample: " "--sample of a directory"
+run --crack --sample=- </dev/null
+expect_usage_error "option '--sample=-' reads the sample from standard input: name the FILEs to break" \
+    "--sample=- with no FILE"
+run --crack --sample=- hello </dev/null
+expect_status 2 "--sample=- from an empty standard input"
+expect_stderr "caesar: -: the sample is empty" "--sample=- from an empty standard input"
+
+# A sample is read up to its bound of 16 MiB and no further: a sample of
+# zero bytes there has no letters, whatever comes after, and one endless
+# sample is refused as soon as the bound is read. The time limit only keeps
+# a fault from hanging the test.
+bound=$((16 * 1024 * 1024))
+{ head -c $bound /dev/zero && printf 'letters\n'; } >zeros.sample
+head -c $((bound - 1)) zeros.sample >zeros.short
+printf 'abc\n' >>zeros.short
+run --crack --sample=zeros.sample hello
+expect_status 2 "--sample, letters just past the bound"
+expect_stderr "caesar: zeros.sample: the sample has no letters A-Z or a-z" \
+    "--sample, letters just past the bound"
+run --crack --sample=zeros.short hello
+expect_status 0 "--sample, a letter just within the bound"
+samples=(-)
+[[ $system == Windows ]] || samples+=(/dev/zero)
+for sample in "${samples[@]}"; do
+    timeout 120 "${caesar[@]}" --crack --sample="$sample" hello </dev/zero >out 2>err
+    status=$?
+    expect_status 2 "--sample=$sample from /dev/zero"
+    expect_stderr "caesar: $sample: the sample has no letters A-Z or a-z" "--sample=$sample from /dev/zero"
+done
 
 # The errors of any input and output.
 cp hello same
@@ -831,6 +877,21 @@ if [[ ${CAESAR_MEASURE_MEMORY:-0} == 1 ]]; then
         long=$(tail -n 1 rss.long)
         ((long <= short + 4096)) ||
             fail "--crack on a long stream: max RSS $long KiB, on a short input $short KiB"
+        # A model built from a sample of 16 MiB takes a few times that at
+        # most, and an endless sample no more than its first 16 MiB.
+        if [[ -f german.sample ]]; then
+            for _ in $(seq $((bound / $(wc -c <german.sample) + 1))); do cat german.sample; done |
+                head -c $bound >sample.bounded
+            /usr/bin/time -f %M -o rss.sample "${caesar[@]}" --crack --sample=sample.bounded hello >/dev/null
+            (cat sample.bounded && yes) |
+                /usr/bin/time -f %M -o rss.endless "${caesar[@]}" --crack --sample=- hello >/dev/null
+            sample=$(tail -n 1 rss.sample)
+            endless=$(tail -n 1 rss.endless)
+            ((sample <= short + 4 * bound / 1024)) ||
+                fail "--sample of 16 MiB: max RSS $sample KiB, without a sample $short KiB"
+            ((endless <= sample + 4096)) ||
+                fail "an endless --sample: max RSS $endless KiB, 16 MiB of it $sample KiB"
+        fi
     else
         fail "measuring memory needs GNU time (/usr/bin/time)"
     fi

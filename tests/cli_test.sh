@@ -666,8 +666,9 @@ printf "$(random_bytes 600)" >random.bin
 LC_ALL=C tr -dc a-z <random.bin | head -c 40 >random.letters
 [[ $(wc -c <random.letters) -eq 40 ]] || fail "too few random letters: $(cat random.letters)"
 base64 <random.bin | head -c 200 >random.base64
+cp "${caesar[-1]}" program.bin
 no_english="caesar: no shift makes this read as English"
-for input in random.letters random.base64 random.bin "${caesar[-1]}"; do
+for input in random.letters random.base64 random.bin program.bin; do
     run --crack -v "$input"
     expect_status 0 "--crack on $input"
     shift=$(reported_shift)

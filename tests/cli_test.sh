@@ -805,6 +805,7 @@ expect_stderr "caesar: zeros.sample: the sample has no letters A-Z or a-z" \
     "--sample, letters just past the bound"
 run --crack --sample=zeros.short hello
 expect_status 0 "--sample, a letter just within the bound"
+# Windows names no /dev/zero: there it comes in only as standard input.
 samples=(-)
 [[ $system == Windows ]] || samples+=(/dev/zero)
 for sample in "${samples[@]}"; do

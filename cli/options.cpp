@@ -251,9 +251,10 @@ std::string firstPartText()
 // The most of a sample that --sample reads, as --help gives it.
 std::string sampleLimitText()
 {
-    static_assert(crack::sampleSizeLimit % (1024 * 1024) == 0,
+    constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
+    static_assert(crack::sampleSizeLimit % mebibyte == 0,
                   "the sample's bound is a whole number of MiB");
-    return std::to_string(crack::sampleSizeLimit / (1024 * 1024)) + " MiB";
+    return std::to_string(crack::sampleSizeLimit / mebibyte) + " MiB";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace caesar::cli::crack {
 
@@ -25,7 +26,7 @@ constexpr std::size_t previewSize = 60;
 std::optional<analysis::LanguageModel> loadSample(const std::string& name)
 {
     std::string sample;
-    if (!stream::readFile(name, sample)) {
+    if (!stream::readFile(name, sample, sampleSizeLimit)) {
         messages::fileError(name, std::string("cannot read the sample: ") + std::strerror(errno));
         return std::nullopt;
     }
@@ -56,14 +57,14 @@ std::string preview(std::string_view text, int shift)
     return shown;
 }
 
-// SHIFT, PROBABILITY and PREVIEW, separated by tabs, for the most probable
-// shifts, best first.
-std::string candidateList(std::string_view text, const analysis::LanguageModel& model,
+// SHIFT, PROBABILITY and PREVIEW, separated by tabs, for the first count
+// candidates.
+std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,
                           std::size_t count)
 {
     std::string list;
     char figures[32];
-    for (const analysis::Candidate& candidate : analysis::rankShifts(text, model)) {
+    for (const analysis::Candidate& candidate : ranked) {
         if (count-- == 0) {
             break;
         }
@@ -72,6 +73,13 @@ std::string candidateList(std::string_view text, const analysis::LanguageModel& 
         list += figures + preview(text, candidate.shift) + '\n';
     }
     return list;
+}
+
+// A first part shorter than its bound holds the whole of the inputs; one
+// that fills it may stop inside a word.
+analysis::TextEnd endOf(std::string_view firstPart)
+{
+    return firstPart.size() < firstPartSize ? analysis::TextEnd::whole : analysis::TextEnd::cut;
 }
 
 } // namespace
@@ -91,13 +99,26 @@ ExitStatus run(const options::Options& options)
 
     stream::Inputs inputs(options.files);
     const std::string_view firstPart = inputs.readAhead(firstPartSize);
-    if (options.mode == options::Mode::candidates) {
-        stream::write(candidateList(firstPart, model, options.candidates));
+    if (!inputs.anyReadable()) {
+        // Nothing was read, so nothing is ranked: the errors say why.
         return inputs.status();
     }
-    const analysis::Candidate best = analysis::rankShifts(firstPart, model).front();
-    if (options.verbose) {
+    std::vector<analysis::Candidate> ranked = analysis::candidatesContaining(
+        analysis::rankShifts(firstPart, model, endOf(firstPart)), firstPart, options.cribs);
+    if (ranked.empty()) {
+        messages::noShiftContains(options.cribs);
+        return ExitStatus::failure;
+    }
+    const analysis::Candidate& best = ranked.front();
+    if (options.verbose && options.mode == options::Mode::crack) {
         messages::shiftChosen(best.shift, best.probability);
+    }
+    if (analysis::readsAsNoLanguage(firstPart, best)) {
+        messages::readsAsNoLanguage(sample ? messages::Model::sample : messages::Model::builtIn);
+    }
+    if (options.mode == options::Mode::candidates) {
+        stream::write(candidateList(firstPart, ranked, options.candidates));
+        return inputs.status();
     }
     // The first part comes out of the inputs again, in chunks like the rest.
     // Deciphered whole, it would leave the cipher a result 16 bytes longer

@@ -15,6 +15,11 @@ namespace caesar::cli::crack {
 // model to be sure, little enough to hold in memory and rank at once.
 constexpr std::size_t firstPartSize = std::size_t{64} * 1024;
 
+// The most of a sample that a model is built from: many times what a model
+// needs to know a language's words and spelling, so that more adds nothing
+// but time and memory.
+constexpr std::size_t sampleSizeLimit = std::size_t{16} * 1024 * 1024;
+
 // Runs options.mode, crack or candidates.
 ExitStatus run(const options::Options& options);
 

@@ -57,6 +57,25 @@ void shiftChosen(int shift, double probability)
     error(text);
 }
 
+void noShiftContains(const std::vector<std::string>& cribs)
+{
+    std::string text = "no shift gives a text containing ";
+    for (std::size_t i = 0; i < cribs.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == cribs.size() ? " and " : ", ";
+        }
+        text += quoting::quoteValue(cribs[i]);
+    }
+    error(text);
+}
+
+void readsAsNoLanguage(Model model)
+{
+    // The one place that names a model's language.
+    const char* const language = model == Model::sample ? "the sample's language" : "English";
+    error(std::string("no shift makes this read as ") + language);
+}
+
 void usageError(const std::string& text)
 {
     emit(line(text) + "Try '" + programName + " --help' for more information.\n");

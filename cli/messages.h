@@ -5,6 +5,7 @@
 #define CAESAR_CLI_MESSAGES_H
 
 #include <string>
+#include <vector>
 
 namespace caesar::cli::messages {
 
@@ -29,6 +30,20 @@ void writeError(int errorNumber);
 // What --verbose tells of the shift that --crack chose: "caesar: shift 3
 // (probability 0.998)".
 void shiftChosen(int shift, double probability);
+
+// No shift deciphers the text into one that contains every crib: "caesar:
+// no shift gives a text containing 'flag'", or 'flag' and 'key', and so on.
+void noShiftContains(const std::vector<std::string>& cribs);
+
+// Which model ranked the shifts, as a message names its language.
+enum class Model {
+    builtIn, // the English one
+    sample,  // built from --sample
+};
+
+// Even the best shift reads as no language of the model: "caesar: no shift
+// makes this read as English".
+void readsAsNoLanguage(Model model);
 
 // A usage error, and the hint on where to learn the usage.
 void usageError(const std::string& text);

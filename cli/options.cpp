@@ -30,6 +30,7 @@ enum Code : int {
     crackCode = 256,
     candidatesCode,
     sampleCode,
+    cribCode,
     helpCode,
     versionCode,
 };
@@ -58,7 +59,13 @@ const OptionRow optionTable[] = {
      "by tabs; reads only the start of the input"},
     {sampleCode, "sample", required_argument, "FILE",
      "with --crack or --candidates: rank the shifts by a\n"
-     "model of the language of FILE instead of English"},
+     "model of the language of FILE instead of English;\n"
+     "a FILE of - is standard input, which then cannot\n"
+     "be an input too"},
+    {cribCode, "crib", required_argument, "TEXT",
+     "with --crack or --candidates: only the shifts whose\n"
+     "deciphered text contains TEXT (letters in any case,\n"
+     "other bytes exactly); may be repeated, all must match"},
     {verboseCode, "verbose", no_argument, nullptr,
      "with --crack: report the shift chosen and its\n"
      "probability on standard error"},
@@ -172,6 +179,8 @@ bool checkCombination(const Options& options, bool shiftGiven)
     if (options.mode == Mode::transform) {
         if (options.sample) {
             text = "option '--sample' needs '--crack' or '--candidates'";
+        } else if (!options.cribs.empty()) {
+            text = "option '--crib' needs '--crack' or '--candidates'";
         }
     } else if (options.decode) {
         text = std::string("options '") + breaking + "' and '--decode' cannot be combined";
@@ -180,6 +189,26 @@ bool checkCombination(const Options& options, bool shiftGiven)
     }
     if (!text.empty()) {
         messages::usageError(text);
+        return false;
+    }
+    return true;
+}
+
+// Standard input read for the sample has nothing left for the text; the
+// files are those given, before "-" stands in for none.
+bool checkSampleInput(const Options& options)
+{
+    if (!options.sample || *options.sample != "-") {
+        return true;
+    }
+    if (options.files.empty()) {
+        messages::usageError(
+            "option '--sample=-' reads the sample from standard input: name the FILEs to break");
+        return false;
+    }
+    if (std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
+        messages::usageError(
+            "standard input cannot be both the sample ('--sample=-') and an input ('-')");
         return false;
     }
     return true;
@@ -217,6 +246,15 @@ std::string firstPartText()
 {
     static_assert(crack::firstPartSize % 1024 == 0, "the first part is a whole number of KiB");
     return std::to_string(crack::firstPartSize / 1024) + " KiB";
+}
+
+// The most of a sample that --sample reads, as --help gives it.
+std::string sampleLimitText()
+{
+    constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
+    static_assert(crack::sampleSizeLimit % mebibyte == 0,
+                  "the sample's bound is a whole number of MiB");
+    return std::to_string(crack::sampleSizeLimit / mebibyte) + " MiB";
 }
 
 } // namespace
@@ -277,6 +315,9 @@ Action parse(int argc, char** argv, Options& options)
         case sampleCode:
             options.sample = optarg;
             break;
+        case cribCode:
+            options.cribs.emplace_back(optarg);
+            break;
         case verboseCode:
             options.verbose = true;
             break;
@@ -294,6 +335,9 @@ Action parse(int argc, char** argv, Options& options)
     }
     // getopt_long has moved the files behind the options, in their order.
     options.files.assign(argv + optind, argv + argc);
+    if (!checkSampleInput(options)) {
+        return Action::usageError;
+    }
     if (options.files.empty()) {
         options.files.emplace_back("-");
     }
@@ -335,10 +379,20 @@ std::string helpText()
             firstPartText() +
             " of the FILEs, taken\n"
             "as one text; their output starts once that much, or all, is read.\n"
+            "The letters are read as words however they are spaced: as written,\n"
+            "run together (ATTACKATDAWN) or in groups (ATTAC KATDA WN); an\n"
+            "apostrophe between letters joins a word (don't), and a text that\n"
+            "ends before that bound ends on a whole word, final newline or not.\n"
+            "A --crib must lie within that part. When even the best shift reads as\n"
+            "no language (random letters, binary data, another cipher), a message\n"
+            "on standard error says so; the output stays the same. --sample reads\n"
+            "at most the first " +
+            sampleLimitText() +
+            " of its FILE.\n"
             "\n"
             "Exit status: 0 on success, 1 if an input could not be read, the output\n"
-            "could not be written or memory ran out, 2 on a usage error or an\n"
-            "unusable --sample.\n"
+            "could not be written, memory ran out or no shift gives a text with\n"
+            "every --crib, 2 on a usage error or an unusable --sample.\n"
             "\n"
             "Examples:\n"
             "  echo 'Hello' | " +
@@ -348,7 +402,10 @@ std::string helpText()
             name +
             " --crack secret.txt\n"
             "  " +
-            name + " --candidates=3 secret.txt\n";
+            name +
+            " --candidates=3 secret.txt\n"
+            "  " +
+            name + " --candidates --crib=flag secret.txt\n";
     return text;
 }
 

@@ -81,11 +81,13 @@ std::size_t Inputs::readFromInputs(char* buffer, std::size_t size)
             return 0;
         }
         const long got = io::readSome(current_, buffer, size);
-        if (got > 0) {
-            return static_cast<std::size_t>(got);
-        }
         if (got < 0) {
             fail(errno);
+        } else {
+            anyReadable_ = true;
+        }
+        if (got > 0) {
+            return static_cast<std::size_t>(got);
         }
         closeCurrent();
     }
@@ -159,22 +161,26 @@ bool write(const std::string& bytes)
     return true;
 }
 
-bool readFile(const std::string& name, std::string& text)
+bool readFile(const std::string& name, std::string& text, std::size_t limit)
 {
-    const int in = io::openInput(name.c_str());
+    const bool standard = name == "-";
+    const int in = standard ? io::standardInput : io::openInput(name.c_str());
     if (in < 0) {
         return false;
     }
     text.clear();
     long got = 0;
     std::string chunk(chunkSize, '\0');
-    while ((got = io::readSome(in, &chunk[0], chunk.size())) > 0) {
+    while (text.size() < limit &&
+           (got = io::readSome(in, &chunk[0], std::min(chunk.size(), limit - text.size()))) > 0) {
         text.append(chunk, 0, static_cast<std::size_t>(got));
     }
     const int error = errno;
-    io::closeInput(in);
+    if (!standard) {
+        io::closeInput(in);
+    }
     errno = error;
-    return got == 0;
+    return got >= 0;
 }
 
 bool closeOutput()

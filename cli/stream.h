@@ -35,6 +35,9 @@ public:
 
     ExitStatus status() const { return status_; }
 
+    // Whether any input so far could be read, if only to find it empty.
+    bool anyReadable() const { return anyReadable_; }
+
 private:
     std::size_t readFromInputs(char* buffer, std::size_t size);
     bool openNext();
@@ -47,6 +50,7 @@ private:
     std::string ahead_;       // read ahead, not yet handed out
     std::size_t aheadAt_ = 0; // where in ahead_ readSome() goes on
     ExitStatus status_ = ExitStatus::success;
+    bool anyReadable_ = false;
 };
 
 enum class Direction { encipher, decipher };
@@ -60,9 +64,10 @@ bool transform(Inputs& inputs, int shift, Direction direction);
 // cannot be written.
 bool write(const std::string& bytes);
 
-// Reads a whole named file into text; false, with the cause in errno, when
-// it cannot be read.
-bool readFile(const std::string& name, std::string& text);
+// Reads a named file ("-" is standard input) into text, up to limit bytes
+// (what lies beyond is never read); false, with the cause in errno, when it
+// cannot be read.
+bool readFile(const std::string& name, std::string& text, std::size_t limit);
 
 // Closes standard output, so that a write that fails only then is seen, and
 // reports it: false when this or an earlier write failed. A standard output

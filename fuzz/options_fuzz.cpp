@@ -9,6 +9,7 @@
 #include "options.h"
 #include "quoting.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,7 +63,7 @@ bool same(const Options& one, const Options& other)
 {
     return one.mode == other.mode && one.decode == other.decode && one.shift == other.shift &&
            one.candidates == other.candidates && one.verbose == other.verbose &&
-           one.sample == other.sample && one.files == other.files;
+           one.sample == other.sample && one.cribs == other.cribs && one.files == other.files;
 }
 
 void requireUsable(const Options& options)
@@ -71,8 +72,13 @@ void requireUsable(const Options& options)
     require(options.candidates >= 1 && options.candidates <= 26, "1 to 26 candidates");
     if (options.mode == Mode::transform) {
         require(!options.sample, "a sample only for breaking a shift");
+        require(options.cribs.empty(), "cribs only for breaking a shift");
     } else {
         require(!options.decode && options.shift == 3, "breaking takes no -d and no -s");
+    }
+    if (options.sample == "-") {
+        require(std::find(options.files.begin(), options.files.end(), "-") == options.files.end(),
+                "standard input is the sample or an input, never both");
     }
 }
 

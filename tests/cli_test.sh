@@ -181,7 +181,8 @@ done <<'EOF'
 --dec=1|option '--decode' doesn't allow an argument
 --help=1|option '--help' doesn't allow an argument
 --vers=|option '--version' doesn't allow an argument
---c|option '--c' is ambiguous; possibilities: '--crack' '--candidates'
+--c|option '--c' is ambiguous; possibilities: '--crack' '--candidates' '--crib'
+--cr|option '--cr' is ambiguous; possibilities: '--crack' '--crib'
 --crack=1|option '--crack' doesn't allow an argument
 --verbose=1|option '--verbose' doesn't allow an argument
 --crack --candidates|options '--crack' and '--candidates' cannot be combined
@@ -192,6 +193,10 @@ done <<'EOF'
 --candidates --shift=0|options '--candidates' and '--shift' cannot be combined
 --sample=hello|option '--sample' needs '--crack' or '--candidates'
 -v --sample=hello -d|option '--sample' needs '--crack' or '--candidates'
+--crib=flag|option '--crib' needs '--crack' or '--candidates'
+-d --crib=|option '--crib' needs '--crack' or '--candidates'
+--crack --sample=- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
+--candidates --sample=- -- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
 --candidates=0|invalid number of candidates '0': expected a whole number from 1 up
 --candidates=-1|invalid number of candidates '-1'
 --candidates=|invalid number of candidates ''
@@ -228,6 +233,7 @@ done <<'EOF'
 --shift|option '--shift' requires an argument
 --sh|option '--shift' requires an argument
 --sample|option '--sample' requires an argument
+--crib|option '--crib' requires an argument
 EOF
 
 # --- --help and --version ---------------------------------------------------------
@@ -240,6 +246,11 @@ grep -q '^With no FILE, or when FILE is -, read standard input' out ||
 grep -q -- '-- ends them' out || fail "--help does not say what -- does"
 grep -q -- 'rank the shifts from the first 64 KiB of the FILEs' out ||
     fail "--help does not give the size of the part that --crack ranks"
+for phrase in 'ATTACKATDAWN' 'ATTAC KATDA WN' "don't" 'final newline or not' '--crib=TEXT' \
+    'may be repeated, all must match' 'no language' 'a FILE of - is standard input' \
+    'at most the first 16 MiB of its FILE'; do
+    grep -qF -- "$phrase" out || fail "--help does not say '$phrase'"
+done
 for option in --version --vers; do
     run $option
     expect_status 0 "$option"
@@ -443,6 +454,45 @@ done <<'EOF'
 13|The die is cast
 EOF
 
+# The forms messages come in: letters run together or in groups of five,
+# contractions and possessives, and no final newline, where the last word
+# is still a whole one. Each is deciphered as caesar -d -s SHIFT does, and
+# English is never judged to read as no language.
+while IFS='|' read -r shift ending plain; do
+    if [[ $ending == newline ]]; then
+        printf '%s\n' "$plain"
+    else
+        printf '%s' "$plain"
+    fi | "${caesar[@]}" -s "$shift" >message.secret
+    what="--crack on '$plain' ($ending at the end)"
+    run --crack -v message.secret
+    expect_status 0 "$what"
+    expect_stdout "$plain" "$what"
+    [[ $(reported_shift) == "$shift" && $(wc -l <err) -eq 1 ]] || fail "$what: stderr '$(cat err)'"
+    decipher_tr "$shift" <message.secret >expected
+    cmp -s out expected || fail "$what: not as caesar -d -s $shift"
+done <<'EOF'
+11|newline|ATTACKATDAWN
+11|none|ATTACKATDAWN
+11|newline|ATTAC KATDA WN
+11|none|MEETM EATTH EOLDB RIDGE ATNOO N
+3|none|sorry
+3|newline|sorry
+7|newline|don't
+7|none|don't
+7|newline|I'm late
+7|none|the dog's bone
+5|newline|It's five o'clock
+EOF
+
+# A first part that fills its bound may stop inside a word: its last
+# letters are read as the start of one. Here the bound falls after "mills"
+# of "millstone", which read as a whole word would be "sorry" (shift 3).
+{ head -c 65531 /dev/zero | tr '\0' 7 && printf 'millstone\n'; } | "${caesar[@]}" -s 9 >cut.secret
+run --crack -v cut.secret
+expect_status 0 "--crack, a word cut at the bound"
+[[ $(reported_shift) == 9 ]] || fail "--crack, a word cut at the bound: stderr '$(cat err)'"
+
 # A text longer than the first part, over three inputs of which one is
 # standard input and one is missing. The shift is chosen once, from the
 # first 64 KiB, which span two inputs: the last input, enciphered with
@@ -542,6 +592,122 @@ expect_status 1 "--candidates with a missing file"
 expect_stdout "$(head -n 2 list)" "--candidates with a missing file"
 expect_stderr "caesar: missing: No such file or directory" "--candidates with a missing file"
 
+# --crib: only the shifts whose deciphered text holds every crib, ASCII
+# letters in any case and every other byte as it is; an empty crib, as a
+# pattern for grep, is everywhere. "vruub" is "sorry" with shift 3, "mills"
+# with shift 9, and "nsmmt" (5) or "ebdde" (22) with no word in sight.
+printf 'vruub\n' >sorry.3
+while IFS='|' read -r cribs expected; do
+    read -ra argv <<<"$cribs"
+    run --crack -v "${argv[@]}" sorry.3
+    expect_status 0 "--crack $cribs"
+    expect_stdout "$expected" "--crack $cribs"
+    [[ $(wc -l <err) -eq 1 ]] || fail "--crack -v $cribs: stderr '$(cat err)'"
+done <<'EOF'
+--crib=mill|mills
+--crib=MILL|mills
+--crib=LlS|mills
+--crib=s --crib=i|mills
+--crib=so --crib=rry|sorry
+--crib=|sorry
+--crib= --crib=ills|mills
+--crib=mills --crib=mills|mills
+EOF
+# With --candidates the list holds exactly the shifts whose text has the
+# crib, in the order of the full list, their probabilities summing to 1.
+run --candidates menu.9
+cp out list.all
+for crib in e Ea 'e ' , ', ' 'lait,'; do
+    run --candidates --crib="$crib" menu.9
+    expect_status 0 "--candidates --crib='$crib'"
+    cp out list.crib
+    while IFS=$'\t' read -r shift _; do
+        if decipher_tr "$shift" <menu.9 | grep -qiF -- "$crib"; then
+            printf '%s\n' "$shift"
+        fi
+    done <list.all >expected
+    [[ $(cut -f1 list.crib) == "$(cat expected)" ]] ||
+        fail "--candidates --crib='$crib' lists $(cut -f1 list.crib | tr '\n' ' ')"
+    awk -F'\t' '{ sum += $2 } END { exit !(sum > 0.998 && sum < 1.002) }' list.crib ||
+        fail "--candidates --crib='$crib': the probabilities do not sum to 1"
+done
+run --candidates=1 --crib=mills sorry.3
+expect_stdout "$(printf '9\t1.0000\tmills ')" "--candidates=1 --crib=mills"
+# No shift matching is an error, with nothing on standard output, whether
+# no shift has one crib or no shift has them all.
+while IFS='|' read -r mode cribs message; do
+    read -ra argv <<<"$cribs"
+    run "$mode" "${argv[@]}" sorry.3
+    expect_status 1 "$mode $cribs, matching no shift"
+    [[ ! -s out ]] || fail "$mode $cribs, matching no shift: wrote '$(cat out)'"
+    expect_stderr "caesar: no shift gives a text containing $message" "$mode $cribs, matching no shift"
+done <<'EOF'
+--crack|--crib=flag|'flag'
+--candidates|--crib=flag|'flag'
+--crack|--crib=s!|'s!'
+--crack|--crib=sorry --crib=mills|'sorry' and 'mills'
+--candidates=3|--crib=so --crib=mi --crib=ll|'so', 'mi' and 'll'
+--crack|--crib=flag --crib=|'flag' and ''
+EOF
+run --crack --crib=$'\e[31m' sorry.3
+expect_stderr "caesar: no shift gives a text containing ''\$'\\033''[31m'" "an odd crib, quoted"
+
+# When even the best shift reads as no language, --crack and --candidates
+# say so once, before their output, which stays the same. Random letters and
+# bytes come from a fixed generator, so that the test always sees the same.
+random_bytes() {
+    local count=$1 state=12345 i
+    for ((i = 0; i < count; i++)); do
+        state=$(((state * 1103515245 + 12345) % 2147483648))
+        printf '\\%03o' $(((state >> 16) % 256))
+    done
+}
+printf "$(random_bytes 600)" >random.bin
+LC_ALL=C tr -dc a-z <random.bin | head -c 40 >random.letters
+[[ $(wc -c <random.letters) -eq 40 ]] || fail "too few random letters: $(cat random.letters)"
+base64 <random.bin | head -c 200 >random.base64
+cp "${caesar[-1]}" program.bin
+no_english="caesar: no shift makes this read as English"
+for input in random.letters random.base64 random.bin program.bin; do
+    run --crack -v "$input"
+    expect_status 0 "--crack on $input"
+    shift=$(reported_shift)
+    expect_stderr "caesar: shift $shift (probability $(tr -d '\r' <err | sed -n 's/.*probability \(.*\))$/\1/p'))
+$no_english" "--crack -v on $input"
+    "${caesar[@]}" -d -s "${shift:-0}" "$input" >expected
+    cmp -s out expected || fail "--crack on $input differs from caesar -d -s $shift"
+    run --candidates=2 "$input"
+    expect_status 0 "--candidates on $input"
+    expect_stderr "$no_english" "--candidates on $input"
+    [[ $(wc -l <out) -eq 2 ]] || fail "--candidates=2 on $input: $(cat out)"
+done
+# English is not so judged, long or short, with a crib or not.
+for args in english.11 menu.9 '--crib=bridge english.11'; do
+    read -ra argv <<<"$args"
+    run --candidates=1 "${argv[@]}"
+    expect_status 0 "--candidates $args"
+    [[ ! -s err ]] || fail "--candidates $args: stderr '$(cat err)'"
+done
+# Nineteen letters are too few to judge.
+head -c 19 random.letters >random.19
+run --crack random.19
+[[ ! -s err ]] || fail "--crack judged 19 random letters: '$(cat err)'"
+
+# Nothing readable, nothing ranked: only the errors, and no shift reported.
+for args in '--candidates missing other' '--crack -v missing' '--candidates --crib=x missing' \
+    '--crack -v adir'; do
+    read -ra argv <<<"$args"
+    run "${argv[@]}"
+    expect_status 1 "caesar $args"
+    [[ ! -s out ]] || fail "caesar $args: wrote '$(cat out)'"
+    ! tr -d '\r' <err | grep -qv -e '^caesar: missing: ' -e '^caesar: other: ' -e '^caesar: adir: ' ||
+        fail "caesar $args: stderr '$(cat err)'"
+done
+# An empty input is readable: it has its 26 equal shifts.
+run --candidates missing - </dev/null
+expect_status 1 "--candidates missing - with empty standard input"
+expect_stdout "$empty_list" "--candidates missing - with empty standard input"
+
 # The shifts are ranked on exactly the first 64 KiB, and no input beyond
 # them is opened: a letter just past them changes nothing, one just within
 # them does.
@@ -558,6 +724,10 @@ cmp -s out late.secret || fail "--crack, letters only after the first part: not 
 { head -c 65535 digits && printf 'Wkh glh lv fdvw\n'; } >early.secret
 run --candidates=1 early.secret
 [[ $(cut -f2 out) != 0.0385 ]] || fail "--candidates did not rank the last byte of the first part"
+# Nor is a crib beyond them seen.
+run --crack --crib=die late.secret
+expect_status 1 "--crack, a crib beyond the first part"
+expect_stderr "caesar: no shift gives a text containing 'die'" "--crack, a crib beyond the first part"
 
 # A model of the language of a sample breaks what the English one cannot:
 # openings of German proverbs, with a sample of German jokes (fortunes-de).
@@ -576,7 +746,24 @@ if [[ -f $german/witze && -f $german/sprichworte ]]; then
         run --candidates=1 --sample=german.sample proverb.7
         [[ $(cut -f1,3 out) == "$(printf '7\t%s ' "$opening")" ]] ||
             fail "--candidates --sample on '$opening': $(cat out)"
+        run --crack --sample=- proverb.7 <german.sample
+        expect_status 0 "--crack --sample=- on '$opening'"
+        expect_stdout "$opening" "--crack --sample=- on '$opening'"
     done
+    # A crib picks among the sample model's shifts too, here one it ranks
+    # low, which is then the only one.
+    printf 'Es gibt\n' | "${caesar[@]}" -s 12 >proverb.12
+    run --crack --sample=german.sample --crib=FHAS proverb.12
+    expect_status 0 "--crack --sample --crib"
+    expect_stdout "Dr fhas" "--crack --sample --crib"
+    run --candidates --sample=german.sample --crib=fhas proverb.12
+    expect_stdout "$(printf '13\t1.0000\tDr fhas ')" "--candidates --sample --crib"
+    run --candidates --sample=german.sample --crib=flag proverb.12
+    expect_status 1 "--candidates --sample --crib=flag"
+    expect_stderr "caesar: no shift gives a text containing 'flag'" "--candidates --sample --crib=flag"
+    run --crack --sample=german.sample random.letters
+    expect_stderr "caesar: no shift makes this read as the sample's language" \
+        "--crack --sample on random letters"
 else
     fail "set CAESAR_GERMAN_TEXTS to the directory of fortunes-de's German texts"
 fi
@@ -597,6 +784,36 @@ EOF
 run --candidates --sample=adir hello
 expect_status 2 "--sample of a directory"
 expect_stderr_has "caesar: adir: cannot read the sample: " "--sample of a directory"
+run --crack --sample=- </dev/null
+expect_usage_error "option '--sample=-' reads the sample from standard input: name the FILEs to break" \
+    "--sample=- with no FILE"
+run --crack --sample=- hello </dev/null
+expect_status 2 "--sample=- from an empty standard input"
+expect_stderr "caesar: -: the sample is empty" "--sample=- from an empty standard input"
+
+# A sample is read up to its bound of 16 MiB and no further: a sample of
+# zero bytes there has no letters, whatever comes after, and one endless
+# sample is refused as soon as the bound is read. The time limit only keeps
+# a fault from hanging the test.
+bound=$((16 * 1024 * 1024))
+{ head -c $bound /dev/zero && printf 'letters\n'; } >zeros.sample
+head -c $((bound - 1)) zeros.sample >zeros.short
+printf 'abc\n' >>zeros.short
+run --crack --sample=zeros.sample hello
+expect_status 2 "--sample, letters just past the bound"
+expect_stderr "caesar: zeros.sample: the sample has no letters A-Z or a-z" \
+    "--sample, letters just past the bound"
+run --crack --sample=zeros.short hello
+expect_status 0 "--sample, a letter just within the bound"
+# Windows names no /dev/zero: there it comes in only as standard input.
+samples=(-)
+[[ $system == Windows ]] || samples+=(/dev/zero)
+for sample in "${samples[@]}"; do
+    timeout 120 "${caesar[@]}" --crack --sample="$sample" hello </dev/zero >out 2>err
+    status=$?
+    expect_status 2 "--sample=$sample from /dev/zero"
+    expect_stderr "caesar: $sample: the sample has no letters A-Z or a-z" "--sample=$sample from /dev/zero"
+done
 
 # The errors of any input and output.
 cp hello same
@@ -662,6 +879,21 @@ if [[ ${CAESAR_MEASURE_MEMORY:-0} == 1 ]]; then
         long=$(tail -n 1 rss.long)
         ((long <= short + 4096)) ||
             fail "--crack on a long stream: max RSS $long KiB, on a short input $short KiB"
+        # A model built from a sample of 16 MiB takes a few times that at
+        # most, and an endless sample no more than its first 16 MiB.
+        if [[ -f german.sample ]]; then
+            for _ in $(seq $((bound / $(wc -c <german.sample) + 1))); do cat german.sample; done |
+                head -c $bound >sample.bounded
+            /usr/bin/time -f %M -o rss.sample "${caesar[@]}" --crack --sample=sample.bounded hello >/dev/null
+            (cat sample.bounded && yes) |
+                /usr/bin/time -f %M -o rss.endless "${caesar[@]}" --crack --sample=- hello >/dev/null
+            sample=$(tail -n 1 rss.sample)
+            endless=$(tail -n 1 rss.endless)
+            ((sample <= short + 4 * bound / 1024)) ||
+                fail "--sample of 16 MiB: max RSS $sample KiB, without a sample $short KiB"
+            ((endless <= sample + 4096)) ||
+                fail "an endless --sample: max RSS $endless KiB, 16 MiB of it $sample KiB"
+        fi
     else
         fail "measuring memory needs GNU time (/usr/bin/time)"
     fi

@@ -2,7 +2,13 @@
 //
 //   LanguageModel.deserialize(bytes)  the model from its file's bytes
 //   model.letterFrequencies()         26 numbers, a..z, summing to 1
-//   rankShifts(bytes, model)          26 {shift, score, probability}, best first
+//   TextEnd.whole, TextEnd.cut        whether a text is all there is or its start
+//   rankShifts(bytes, model, end)     26 {shift, score, probability}, best first
+//   candidatesContaining(candidates, bytes, cribs)
+//                                     those of rankShifts' candidates whose
+//                                     deciphered text holds every crib (an
+//                                     array of texts), renormalised; maybe none
+//   readsAsNoLanguage(bytes, best)    whether even `best` reads as no language
 //   letterCounts(bytes)               26 numbers, a..z
 //
 // Texts are given as for the Caesar class (a Uint8Array, an ArrayBuffer or a
@@ -17,10 +23,14 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace {
 
+using caesar::analysis::Candidate;
 using caesar::analysis::LanguageModel;
+using caesar::analysis::TextEnd;
 using caesar::web::fromBytes;
 using emscripten::optional_override;
 using emscripten::val;
@@ -37,18 +47,58 @@ val toArray(const std::array<Number, size>& numbers)
     return array;
 }
 
-val rankShifts(const val& text, const LanguageModel& model)
+val toObject(const Candidate& candidate)
 {
-    val candidates = val::array();
-    for (const caesar::analysis::Candidate& candidate :
-         caesar::analysis::rankShifts(fromBytes(text), model)) {
-        val entry = val::object();
-        entry.set("shift", candidate.shift);
-        entry.set("score", candidate.score);
-        entry.set("probability", candidate.probability);
-        candidates.call<void>("push", entry);
+    val entry = val::object();
+    entry.set("shift", candidate.shift);
+    entry.set("score", candidate.score);
+    entry.set("probability", candidate.probability);
+    return entry;
+}
+
+// A candidate as toObject gave it; a shift outside 0..25 would send the
+// library deciphering with a shift it never made.
+Candidate fromObject(const val& entry)
+{
+    const int shift = entry["shift"].as<int>();
+    if (shift < 0 || shift > 25) {
+        val::global("RangeError").new_(val("a candidate's shift is 0..25")).throw_();
     }
-    return candidates;
+    return {shift, entry["score"].as<double>(), entry["probability"].as<double>()};
+}
+
+val toObjects(const std::vector<Candidate>& candidates)
+{
+    val array = val::array();
+    for (const Candidate& candidate : candidates) {
+        array.call<void>("push", toObject(candidate));
+    }
+    return array;
+}
+
+val rankShifts(const val& text, const LanguageModel& model, TextEnd end)
+{
+    return toObjects(caesar::analysis::rankShifts(fromBytes(text), model, end));
+}
+
+val candidatesContaining(const val& candidates, const val& text, const val& cribs)
+{
+    std::vector<Candidate> ranked;
+    const auto count = candidates["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) {
+        ranked.push_back(fromObject(candidates[i]));
+    }
+    std::vector<std::string> wanted;
+    const auto cribCount = cribs["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < cribCount; ++i) {
+        wanted.push_back(fromBytes(cribs[i]));
+    }
+    return toObjects(caesar::analysis::candidatesContaining(ranked, fromBytes(text), wanted));
+}
+
+bool readsAsNoLanguage(const val& text, const val& best)
+{
+    return caesar::analysis::readsAsNoLanguage(fromBytes(text), fromObject(best));
 }
 
 } // namespace
@@ -62,7 +112,10 @@ EMSCRIPTEN_BINDINGS(analysis)
         .function("letterFrequencies", optional_override([](const LanguageModel& model) {
                       return toArray(model.letterFrequencies());
                   }));
+    emscripten::enum_<TextEnd>("TextEnd").value("whole", TextEnd::whole).value("cut", TextEnd::cut);
     emscripten::function("rankShifts", &rankShifts);
+    emscripten::function("candidatesContaining", &candidatesContaining);
+    emscripten::function("readsAsNoLanguage", &readsAsNoLanguage);
     emscripten::function("letterCounts", optional_override([](const val& text) {
                              return toArray(caesar::analysis::letterCounts(fromBytes(text)));
                          }));

@@ -39,6 +39,8 @@ const ui = {
   breakButton: byId('break'),
   breakStatus: byId('break-status'),
   breakResults: byId('break-results'),
+  crib: byId('crib'),
+  judgement: byId('break-judgement'),
   candidates: byId('candidates'),
   chart: byId('chart'),
   drop: byId('drop'),
@@ -376,9 +378,22 @@ function modelLoader(module) {
   };
 }
 
+// The known words of the field: separated by commas, each trimmed, so that
+// a phrase keeps its inner spaces; none when the field is blank.
+function readCribs() {
+  return ui.crib.value.split(',').map((crib) => crib.trim()).filter((crib) => crib !== '');
+}
+
+// "a", "a" and "b", "a", "b" and "c".
+function quoteAll(words) {
+  const quoted = words.map((word) => `"${word}"`);
+  return quoted.length > 1 ? `${quoted.slice(0, -1).join(', ')} and ${quoted[quoted.length - 1]}` : quoted[0];
+}
+
 // The Break section: the 26 candidates of the text on screen under the
-// English model, best first, each with the start of its deciphered text.
-// Ranking never changes the settings; taking a candidate does.
+// English model, best first, each with the start of its deciphered text;
+// only those holding the known words, when there are any. Ranking never
+// changes the settings; taking a candidate does.
 function startBreaking(module, takeShift, onSettingsChanged) {
   if (typeof module.rankShifts !== 'function') {
     ui.breakStatus.textContent = 'Breaking is not available in this build.';
@@ -387,7 +402,8 @@ function startBreaking(module, takeShift, onSettingsChanged) {
   const loadModel = modelLoader(module);
   const previewCipher = new module.Caesar();
 
-  let ranked = [];
+  let ranked = []; // all 26
+  let shown = []; // those listed: the ones holding every known word
   let rankedBytes = new Uint8Array();
   let model = null;
   let request = 0;
@@ -397,6 +413,12 @@ function startBreaking(module, takeShift, onSettingsChanged) {
   function setStatus(message) {
     // Announced only when it says something new.
     if (ui.breakStatus.textContent !== message) ui.breakStatus.textContent = message;
+  }
+
+  // Its own live region, apart from the status, so that it is announced when
+  // the judgement changes, and not again whenever the best shift does.
+  function setJudgement(message) {
+    if (ui.judgement.textContent !== message) ui.judgement.textContent = message;
   }
 
   function setStale(stale) {
@@ -416,7 +438,7 @@ function startBreaking(module, takeShift, onSettingsChanged) {
 
   function listCandidates() {
     ui.candidates.replaceChildren();
-    for (const candidate of ranked) {
+    for (const candidate of shown) {
       const item = document.createElement('li');
       item.dataset.shift = String(candidate.shift);
       const label = document.createElement('label');
@@ -448,12 +470,12 @@ function startBreaking(module, takeShift, onSettingsChanged) {
 
   // The candidate and the chart follow the settings, whoever changed them.
   function showSettings() {
-    if (ranked.length === 0) return;
+    if (shown.length === 0) return;
     const shift = currentShift();
     for (const input of ui.candidates.querySelectorAll('input')) {
       input.checked = Number(input.value) === shift;
     }
-    const best = ranked[0];
+    const best = shown[0];
     const uses = shift === best.shift ? 'the result above uses it.' : 'take it with the button below or pick any candidate.';
     setStatus(`Most probable: shift ${best.shift}; ${uses}`);
     if (shift !== null) drawChart(shift);
@@ -492,15 +514,47 @@ function startBreaking(module, takeShift, onSettingsChanged) {
 
   function clear(message) {
     ranked = [];
+    shown = [];
     ui.breakResults.hidden = true;
     ui.breakButton.disabled = true;
     setStale(false);
     setStatus(message);
+    setJudgement('');
+  }
+
+  // The candidates holding the known words, listed, and what is said of
+  // them: the best one read as no language is the page's judgement, as it
+  // is the command's.
+  function show() {
+    const cribs = readCribs();
+    shown = cribs.length === 0 ? ranked
+      : module.candidatesContaining(ranked, rankedBytes, cribs.map((crib) => encoder.encode(crib)));
+    ui.breakResults.hidden = shown.length === 0;
+    ui.breakButton.disabled = shown.length === 0;
+    setStale(false);
+    if (shown.length === 0) {
+      setJudgement('');
+      setStatus(`No shift gives a text containing ${quoteAll(cribs)}.`);
+      return;
+    }
+    const which = cribs.length === 0 ? 'No shift'
+      : `No shift giving a text containing ${quoteAll(cribs)}`;
+    setJudgement(module.readsAsNoLanguage(rankedBytes, shown[0])
+      ? `${which} makes this read as English: it may be in another language or another cipher, ` +
+        'or not a text at all.'
+      : '');
+    listCandidates();
+    showSettings();
   }
 
   async function rank() {
     const mine = ++request;
-    const bytes = encoder.encode(sourceText.head(RANKED_BYTES)).subarray(0, RANKED_BYTES);
+    const start = sourceText.head(RANKED_BYTES);
+    const encoded = encoder.encode(start);
+    const bytes = encoded.subarray(0, RANKED_BYTES);
+    // Past the bound, the last word read may go on in the rest of the text.
+    const end = encoded.length > RANKED_BYTES || start.length < sourceText.length()
+      ? module.TextEnd.cut : module.TextEnd.whole;
     if (bytes.length === 0) return clear('');
     if (module.letterCounts(bytes).every((count) => count === 0)) {
       return clear('The text has no letters A–Z or a–z, so there is no shift to find.');
@@ -508,18 +562,14 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     try {
       model = await loadModel();
       if (mine !== request) return;
-      ranked = module.rankShifts(bytes, model);
+      ranked = module.rankShifts(bytes, model, end);
     } catch (error) {
       if (mine !== request) return;
       const message = error.kind ? error.message : `The shifts could not be ranked: ${error.message || error}`;
       return clear(message);
     }
     rankedBytes = bytes;
-    listCandidates();
-    ui.breakResults.hidden = false;
-    ui.breakButton.disabled = false;
-    setStale(false);
-    showSettings();
+    show();
   }
 
   // Ranks at once, for the button and the first look; typing waits.
@@ -530,16 +580,20 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     return settled;
   }
 
-  ui.text.addEventListener('input', () => {
+  // A new known word ranks again too: one path, cheap at 64 KiB, and never
+  // a list that mixes an old text with a new word.
+  const rankSoon = () => {
     setStale(true);
     clearTimeout(timer);
     timer = setTimeout(rankNow, RANK_DELAY);
-  });
+  };
+  ui.text.addEventListener('input', rankSoon);
+  ui.crib.addEventListener('input', rankSoon);
   onSettingsChanged(showSettings);
   ui.breakButton.addEventListener('click', async () => {
     if (timer !== null) await rankNow();
     else await settled;
-    if (ranked.length > 0) takeShift(ranked[0].shift);
+    if (shown.length > 0) takeShift(shown[0].shift);
   });
   // A text the browser kept from an earlier visit is ranked at once.
   if (sourceText.length() > 0) rankNow();

@@ -1,7 +1,8 @@
 'use strict';
 // The page's WebAssembly module under node: its Caesar class against the
 // reference rotation of the native tests, every byte value under every shift,
-// with both call forms, and the state the members keep.
+// with both call forms, and the state the members keep; the ranking's texts,
+// ends, cribs and judgement as they cross into the library.
 //
 // Usage: node module_test.js CAESAR_JS REFERENCE_JS
 
@@ -110,12 +111,46 @@ function checkShortTexts(module, reference) {
   cipher.delete();
 }
 
+// The model beside the module, as the page fetches it.
+function checkRanking(module, jsPath) {
+  const model = module.LanguageModel.deserialize(fs.readFileSync(jsPath.replace(/caesar\.js$/, 'english.model')));
+  const bytes = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
+  const best = (text, end) => module.rankShifts(bytes(text), model, end)[0];
+  // A text cut short may end inside a word: its last word scores otherwise.
+  assert.notStrictEqual(best('Wkh txlfn eurzq ira', module.TextEnd.cut).score,
+                        best('Wkh txlfn eurzq ira', module.TextEnd.whole).score, 'cut and whole told apart');
+
+  // A crib's bytes arrive as they are: 0xff is no UTF-8, and must not match 0xc3 0xbf.
+  const text = bytes('Wkh \xff glh lv fdvw');
+  const ranked = module.rankShifts(text, model, module.TextEnd.whole);
+  const shifts = (cribs) => module.candidatesContaining(ranked, text, cribs).map((c) => c.shift);
+  assert.deepStrictEqual(shifts([bytes('THE \xff DIE')]), [3]);
+  assert.deepStrictEqual(shifts([bytes('the'), bytes('cast')]), [3]);
+  assert.deepStrictEqual(shifts([bytes('the'), bytes('flag')]), []);
+  assert.deepStrictEqual(shifts([Buffer.from('\xff', 'utf8')]), []);
+  assert.deepStrictEqual(shifts([]), ranked.map((c) => c.shift));
+  // Renormalised among those kept, even when the best was left out.
+  const wrong = module.candidatesContaining(ranked, text, [bytes('Xli')]);
+  assert.ok(wrong.length > 0 && !wrong.some((c) => c.shift === 3));
+  assert.ok(Math.abs(wrong.reduce((sum, c) => sum + c.probability, 0) - 1) < 1e-9, 'probabilities sum to 1');
+  assert.throws(() => module.candidatesContaining([{ shift: 26, score: 0, probability: 1 }], text, []), RangeError);
+
+  const noise = bytes('xqjzv kwpbf mzqxj vbnkq wzpxj qkvmb');
+  const noiseBest = module.rankShifts(noise, model, module.TextEnd.whole)[0];
+  assert.strictEqual(module.readsAsNoLanguage(noise, noiseBest), true, 'random letters');
+  assert.strictEqual(module.readsAsNoLanguage(text, ranked[0]), false, 'too few letters to judge');
+  const english = bytes('Wkh glh lv fdvw dqg wkh urdg lv rshq');
+  assert.strictEqual(module.readsAsNoLanguage(english, module.rankShifts(english, model, module.TextEnd.whole)[0]),
+                     false, 'English');
+}
+
 async function main() {
   const [module, reference] = await Promise.all([load(process.argv[2]), load(process.argv[3])]);
   checkEveryByteUnderEveryShift(module, reference);
   checkState(module);
   checkShortTexts(module, reference);
   checkLongText(module, reference);
+  checkRanking(module, process.argv[2]);
   console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
 }
 

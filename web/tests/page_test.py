@@ -47,6 +47,14 @@ def native_candidates(data):
             (line.split("\t", 2) for line in out.decode().splitlines())]
 
 
+def containing(data, cribs):
+    """The shifts whose deciphered text holds every crib, by the rule of a
+    known word checked here on the command's own deciphering: ASCII letters
+    in any case (bytes.lower() folds those alone), every other byte exactly."""
+    return {shift for shift in range(26)
+            if all(crib.encode().lower() in native(data, shift, True).lower() for crib in cribs)}
+
+
 def site_copies(root):
     """Fills `root` with the page and the two copies of it named above."""
     with open(os.path.join(SITE, "worker.js"), "rb") as file:
@@ -113,7 +121,7 @@ for (const element of document.body.querySelectorAll('*')) {
     const found = ratio(over(text, behind), behind);
     if (found < (large ? 3 : 4.5)) failures.push(`text of ${element.tagName}#${element.id}.${element.className} "${element.textContent.trim().slice(0, 30)}": ${found.toFixed(2)}`);
   }
-  if (element.matches('textarea, input[type=number], .text-box, .drop, button, .drop label')) {
+  if (element.matches('textarea, input[type=number], input[type=text], .text-box, .drop, button, .drop label')) {
     const parent = background(element.parentElement);
     // A control filled with its own colour shows its edge by the fill.
     const fill = parse(style.backgroundColor);
@@ -474,6 +482,108 @@ class PageTest(unittest.TestCase):
         self.set_text(second.decode())
         self.assertEqual(self.ranked()[0][0], 11)
 
+    def percentages(self):
+        return [float(text.rstrip("%").lstrip("<")) for text in self.script(
+            "return Array.from(document.querySelectorAll('#candidates .candidate-probability'), (e) => e.textContent)")]
+
+    def judgement(self):
+        return self.browser.element("break-judgement").get_attribute("textContent")
+
+    def set_cribs(self, text):
+        crib = self.browser.element("crib")
+        crib.send_keys(Keys.CONTROL, "a")
+        crib.send_keys(Keys.BACK_SPACE)
+        if text:
+            crib.send_keys(text)
+
+    def test_a_known_word_lists_only_the_shifts_that_give_it(self):
+        plain = "Meet me at the old bridge after sunset and bring the map, Zoë."
+        cipher = native(plain.encode(), 7, False)
+        self.set_options(4, False)
+        self.set_text(cipher.decode())
+        everything = self.ranked()
+        self.assertEqual(everything, native_candidates(cipher))
+        # A word that only wrong shifts give: three letters of the runner-up's
+        # reading, in the other case.
+        runner_up = native(cipher, everything[1][0], True).decode()
+        word = next(w for w in runner_up.replace(",", " ").split() if len(w) >= 3)[:3].swapcase()
+        cases = [
+            ([word], "some wrong shifts only"),
+            (["MEET", "bridge"], "two words, both needed"),
+            (["  me at the "], "a phrase, trimmed at its ends"),
+            (["zoË"], "a letter beyond ASCII matched exactly"),
+        ]
+        for cribs, what in cases:
+            with self.subTest(what):
+                self.set_cribs(", ".join(cribs))
+                expected = containing(cipher, [crib.strip() for crib in cribs])
+                if what == "some wrong shifts only":
+                    self.assertTrue(expected and 7 not in expected, expected)
+                elif what == "a letter beyond ASCII matched exactly":
+                    self.assertEqual(expected, set())
+                else:
+                    self.assertEqual(expected, {7})
+                if not expected:
+                    continue
+                shown = self.ranked()
+                # The command's order, those not giving every word left out,
+                # their probabilities renormalised among them.
+                self.assertEqual(shown, [c for c in everything if c[0] in expected])
+                self.assertAlmostEqual(sum(self.percentages()), 100, delta=0.05 * len(shown) + 0.01)
+                self.assertIn(f"Most probable: shift {shown[0][0]};", self.break_status())
+                self.assertEqual(self.settings(), ("4", False))
+        # The English reading holds no such word: the best that does reads as
+        # no language, and the page says so of the shifts that give it.
+        self.set_cribs(word)
+        best = self.ranked()[0][0]
+        self.assertEqual(self.judgement().split(" makes this")[0],
+                         f'No shift giving a text containing "{word}"')
+        self.browser.element("break").click()
+        self.assertEqual(self.settings(), (str(best), True))
+        # No shift at all: said plainly, nothing listed, nothing to take.
+        for cribs, message in [("zoË", '"zoË"'), ("flag", '"flag"'), ("meet, flag, zoë", '"meet", "flag" and "zoë"')]:
+            with self.subTest(cribs=cribs):
+                self.assertEqual(containing(cipher, cribs.split(", ")), set())
+                self.set_cribs(cribs)
+                WebDriverWait(self.browser.driver, 10).until(
+                    lambda d: self.break_status() == f"No shift gives a text containing {message}.")
+                self.assertTrue(self.browser.element("break-results").get_attribute("hidden"))
+                self.assertFalse(self.browser.element("break").is_enabled())
+                self.assertEqual(self.judgement(), "")
+                self.assertEqual(self.settings(), (str(best), True))
+        # An empty field lists every shift again.
+        self.set_cribs(" , ")
+        self.assertEqual(self.ranked(), everything)
+
+    def test_a_text_that_reads_as_no_language_is_said_to(self):
+        rng = random.Random(5)
+        def letters(count):
+            return " ".join("".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 7)))
+                            for _ in range(count))
+        noise = letters(8)  # 20 letters or more
+        self.set_options(4, False)
+        self.set_text(noise)
+        # The ranking stays the command's, the settings the user's.
+        self.assertEqual(self.ranked(), native_candidates(noise.encode()))
+        self.assertTrue(self.judgement().startswith("No shift makes this read as English"), self.judgement())
+        self.assertIn("Most probable: shift", self.break_status())
+        self.assertEqual(self.settings(), ("4", False))
+        # Announced once: more of the same, ranked again and again, changes nothing.
+        self.script("window.judgements = 0; new MutationObserver(() => judgements++)"
+                    ".observe(document.getElementById('break-judgement'), {childList: true, characterData: true, subtree: true})")
+        for _ in range(3):
+            noise += " " + letters(3)
+            self.set_text(noise)
+            self.ranked()
+        self.assertEqual(self.script("return judgements"), 0)
+        english = native(b"Meet me at the old bridge after sunset and bring the map.", 19, False)
+        short_noise = "qzx jvk wpq mzx"  # too few letters to judge
+        for text in (english.decode(), short_noise):
+            with self.subTest(text=text):
+                self.set_text(text)
+                self.ranked()
+                self.assertEqual(self.judgement(), "")
+
     def test_typing_a_text_in_keys_ranks_it(self):
         box = self.browser.element("text")
         box.click()
@@ -558,7 +668,7 @@ class PageTest(unittest.TestCase):
         return self.browser.element("text").get_attribute("value").encode()
 
     def test_controls_are_labelled_and_fit_a_phone(self):
-        for control in ("text", "shift", "decode", "file"):
+        for control in ("text", "shift", "decode", "crib", "file"):
             with self.subTest(control=control):
                 labels = self.browser.driver.execute_script(
                     f"return document.getElementById('{control}').labels.length")
@@ -592,8 +702,12 @@ class PageTest(unittest.TestCase):
             driver.set_window_size(size["width"], size["height"])
 
     def test_contrast_in_both_schemes(self):
-        self.set_text(native(b"Meet me at the old bridge after sunset", 13, False).decode())
+        # Letters that read as no language, and a known word typed: every
+        # text of the Break section shows.
+        self.set_text("xqjzv kwpbf mzqxj vbnkq wzpxj qkvmb")
+        self.set_cribs("q")
         self.ranked()
+        self.assertNotEqual(self.judgement(), "")
         self.set_options("1.5", False)  # the error text shows
         self.script("document.getElementById('file-status').textContent = 'Status';"
                     "document.getElementById('download').hidden = false;")

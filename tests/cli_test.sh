@@ -730,12 +730,12 @@ expect_status 1 "--crack, a crib beyond the first part"
 expect_stderr "caesar: no shift gives a text containing 'die'" "--crack, a crib beyond the first part"
 
 # A model of the language of a sample breaks what the English one cannot:
-# openings of German proverbs, with a sample of German jokes (fortunes-de).
+# German openings, with a sample of German text (the first half of the
+# held-out German man pages).
 german=${CAESAR_GERMAN_TEXTS:-}
-if [[ -f $german/witze && -f $german/sprichworte ]]; then
-    cp "$german/witze" german.sample
-    for opening in 'Es gibt' 'Zu Hause' 'Wenn Du'; do
-        grep -q "^$opening " "$german/sprichworte" || fail "no proverb starts with '$opening'"
+if [[ -f $german/de.txt ]]; then
+    head -n "$(($(wc -l <"$german/de.txt") / 2))" "$german/de.txt" >german.sample
+    for opening in 'Es gibt' 'Der Befehl' 'Zu Hause'; do
         printf '%s\n' "$opening" | "${caesar[@]}" -s 7 >proverb.7
         run --crack proverb.7
         [[ $(cat out) != "$opening" ]] || fail "the English model broke '$opening'"
@@ -764,8 +764,11 @@ if [[ -f $german/witze && -f $german/sprichworte ]]; then
     run --crack --sample=german.sample random.letters
     expect_stderr "caesar: no shift makes this read as the sample's language" \
         "--crack --sample on random letters"
+elif [[ ${CI:-} == true ]]; then
+    fail "set CAESAR_GERMAN_TEXTS to a directory with German text as de.txt"
 else
-    fail "set CAESAR_GERMAN_TEXTS to the directory of fortunes-de's German texts"
+    echo "the --sample checks are left out: no German text at '$german'" \
+        "(scripts/evaluation-texts writes it from manpages-de)"
 fi
 
 # A sample that cannot serve: status 2, nothing on standard output.

@@ -42,8 +42,13 @@ grep -qF "$version" "$top/README.txt" || fail "the zip's README does not name ve
 for binary in "$top"/bin/*.dll "$top"/bin/*.exe; do
     ! "$objdump" -h "$binary" | grep -F .debug_ >&2 || fail "${binary##*/} has debug sections"
 done
-zip_size=$(stat -c %s "$zip")
-((zip_size < 2500000)) || fail "the zip has $zip_size bytes"
+# The command's bulk is its nine built-in language models; the rest, the
+# runtime DLLs above all, stays small.
+rest_size=$(python3 -c '
+import sys, zipfile
+print(sum(entry.compress_size for entry in zipfile.ZipFile(sys.argv[1]).infolist()
+          if not entry.filename.endswith("/bin/caesar.exe")))' "$zip")
+((rest_size < 2500000)) || fail "the zip holds $rest_size bytes besides the command"
 
 # The compiler's whole version, as the package that holds it gives it when
 # there is one (Debian's MinGW-w64 GCC tells only its major version itself).

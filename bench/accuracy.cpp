@@ -15,6 +15,8 @@
 #include <Caesar.h>
 #include <analysis.h>
 
+#include "chi_squared_shift.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -32,16 +34,6 @@ namespace {
 bool isLetter(char byte)
 {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-}
-
-// The shift whose deciphered letter counts fit the language's letter
-// frequencies best by the chi-squared statistic.
-int chiSquaredShift(const std::string& text, const std::array<double, 26>& frequencies)
-{
-    const std::array<double, 26> statistics =
-        caesar::analysis::chiSquaredStatistics(text, frequencies);
-    return static_cast<int>(std::min_element(statistics.begin(), statistics.end()) -
-                            statistics.begin());
 }
 
 // The whole words from `start` on that hold exactly `letters` letters, or

@@ -19,6 +19,8 @@
 // at once), the answers in it, their mean probability and the share right.
 #include <Caesar.h>
 #include <analysis.h>
+
+#include "chi_squared_shift.h"
 #include <letters.h>
 
 #include <algorithm>
@@ -94,14 +96,6 @@ std::string wholeWords(const std::string& text, std::size_t start, int letters)
     }
     const std::string snippet = text.substr(start, end - start);
     return seen == letters && snippet.find('\n') == std::string::npos ? snippet : std::string();
-}
-
-int chiSquaredShift(const std::string& text, const std::array<double, 26>& frequencies)
-{
-    const std::array<double, 26> statistics =
-        caesar::analysis::chiSquaredStatistics(text, frequencies);
-    return static_cast<int>(std::min_element(statistics.begin(), statistics.end()) -
-                            statistics.begin());
 }
 
 } // namespace

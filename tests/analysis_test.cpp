@@ -492,7 +492,7 @@ GermanTexts germanTexts()
         if ((words >> first >> second) && first.size() >= 2 &&
             std::isupper(static_cast<unsigned char>(first[0])) && isWordOfLetters(first) &&
             isWordOfLetters(second)) {
-            texts.openings.push_back(first + ' ' + second);
+            texts.openings.push_back(first.append(1, ' ').append(second));
         }
     }
     return texts;

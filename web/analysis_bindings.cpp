@@ -98,6 +98,7 @@ val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
     // Copies of a model share its tables: taking them by value costs little.
     std::vector<LanguageModel> given;
     const auto count = models["length"].as<std::size_t>();
+    given.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         given.push_back(models[i].as<LanguageModel>());
     }
@@ -105,6 +106,7 @@ val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
         val::global("RangeError").new_(val("ranking needs at least one model")).throw_();
     }
     std::vector<const LanguageModel*> pointers;
+    pointers.reserve(given.size());
     for (const LanguageModel& model : given) {
         pointers.push_back(&model);
     }

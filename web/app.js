@@ -1,7 +1,7 @@
 'use strict';
 // The page: text in and out as UTF-8 bytes through the Caesar class, the
-// shifts ranked as the text changes, and files handed to a worker so the
-// page stays live.
+// shifts ranked as the text changes, and the ranking and files each handed
+// to a worker so the page stays live.
 
 const INT_MIN = -2147483648;
 const INT_MAX = 2147483647;

@@ -62,7 +62,7 @@ def native(data, shift, decode):
 def native_knows_languages():
     """Whether the command takes --language: one that does not ranks under
     English alone."""
-    return subprocess.run([NATIVE, "--language=en", "-s", "1"], input=b"", stdout=subprocess.DEVNULL,
+    return subprocess.run([NATIVE, "--candidates", "--language=en"], input=b"abc", stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
 
 

@@ -23,10 +23,12 @@ import browser
 
 SITE, NATIVE, SCREENSHOTS = sys.argv[1:4]
 
-# The page as served, two copies whose model is missing or damaged, and one
-# whose worker finds no way to write to disk, as in browsers without it, side
-# by side under one server, so that every request stays on one address.
+# The page as served, two copies whose English model is missing or damaged,
+# one whose ranking worker fails, and one whose file worker finds no way to
+# write to disk, as in browsers without it, side by side under one server,
+# so that every request stays on one address.
 PAGE, MISSING_MODEL, DAMAGED_MODEL, NO_DISK = "page/", "missing-model/", "damaged-model/", "no-disk/"
+FAILING_RANKING = "failing-ranking/"
 NO_DISK_PRELUDE = "delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n"
 
 # Letters at both ends of both alphabets, digits, punctuation, white space
@@ -93,6 +95,7 @@ def site_copies(root):
         MISSING_MODEL: {"english.model": None},
         DAMAGED_MODEL: {"english.model": b"not a model\n"},
         NO_DISK: {"worker.js": NO_DISK_PRELUDE.encode() + worker},
+        FAILING_RANKING: {"ranking_worker.js": b"throw new Error('no ranking here');\n"},
     }
     for folder, files in own_files.items():
         target = os.path.join(root, folder)
@@ -701,7 +704,6 @@ class PageTest(unittest.TestCase):
         return self.break_status()
 
     def test_model_errors_are_told_apart(self):
-        # The English model is missing or damaged in these copies.
         cases = [(MISSING_MODEL, "auto", "The English model could not be loaded (HTTP 404 File not found); "
                                          "Automatic needs the model of every language"),
                  (MISSING_MODEL, "en", "The English model could not be loaded (HTTP 404 File not found); "
@@ -725,6 +727,13 @@ class PageTest(unittest.TestCase):
                     self.set_text(native(SENTENCES["de"].encode(), 3, False).decode())
                     self.assertEqual(self.ranked()[0][0], 3)
                     self.assertEqual(self.judgement(), "")
+            # Any other failure is not blamed on a model.
+            self.browser.open(self.root + FAILING_RANKING)
+            self.set_text("Wkh glh lv fdvw")
+            status = self.wait_for_status()
+            self.assertRegex(status, r"^The shifts could not be ranked: .*no ranking here")
+            self.assertNotIn("model", status)
+            self.assertEqual(self.result(), "Znk jok oy igyz")
         finally:
             # The 404 is on the console by design; nothing else may be.
             self.browser.driver.get_log("browser")

@@ -57,6 +57,15 @@ void shiftChosen(int shift, double probability)
     error(text);
 }
 
+void shiftAndLanguageChosen(int shift, double probability, const std::string& language,
+                            double languageProbability)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "shift %d (probability %.3f), %s (probability %.2f)", shift,
+                  probability, language.c_str(), languageProbability);
+    error(text);
+}
+
 void noShiftContains(const std::vector<std::string>& cribs)
 {
     std::string text = "no shift gives a text containing ";
@@ -69,11 +78,9 @@ void noShiftContains(const std::vector<std::string>& cribs)
     error(text);
 }
 
-void readsAsNoLanguage(Model model)
+void readsAsNoLanguage(const std::string& language)
 {
-    // The one place that names a model's language.
-    const char* const language = model == Model::sample ? "the sample's language" : "English";
-    error(std::string("no shift makes this read as ") + language);
+    error("no shift makes this read as " + language);
 }
 
 void usageError(const std::string& text)

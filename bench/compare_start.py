@@ -19,7 +19,8 @@ MESSAGE = b"wkh hqhpb dwwdfnv dw gdzq\n"  # "the enemy attacks at dawn", shift 3
 
 def timed(command):
     start = time.perf_counter()
-    result = subprocess.run(command, input=MESSAGE, stdout=subprocess.PIPE, check=True)
+    result = subprocess.run(command, input=MESSAGE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, check=True)
     elapsed = time.perf_counter() - start
     return elapsed, result.stdout
 

@@ -76,8 +76,8 @@ public:
     // ("en", "de", ...), prepared from the committed model file when the
     // program is built and carried in it, so that it costs nothing to start;
     // throws std::invalid_argument for any other code. The reference stays
-    // valid for the life of the program. English is built from a dictionary's prose and a word list,
-    // the others from their man pages and word lists.
+    // valid for the life of the program. English is built from a dictionary's prose and a word
+    // list, the others from their man pages and word lists.
     static const LanguageModel& builtIn(std::string_view code);
 
     // The built-in English model: builtIn("en").

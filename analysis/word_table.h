@@ -23,7 +23,8 @@ bool isWordSpelling(std::string_view word);
 
 // Words one after another, each followed by a space, with a count each: word
 // i starts at starts[i] and ends before the space at starts[i + 1] - 1. One
-// buffer rather than a string a word, so that a model file reads quickly, and offsets rather than views, so that a copy needs no fixing up.
+// buffer rather than a string a word, so that a model file reads quickly, and offsets rather than
+// views, so that a copy needs no fixing up.
 struct WordList {
     std::string text;
     std::vector<std::size_t> starts = std::vector<std::size_t>(1);

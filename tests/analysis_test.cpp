@@ -305,9 +305,9 @@ TEST(LanguageModel, BuiltInModelsAreTheirCommittedFilesPrepared)
     // file back, and the same scores to the last bit, for texts that reach
     // every table (known and unknown words, a word cut short, letters of
     // other alphabets, letters run together with no spacing).
-    const std::vector<std::string> texts{
-        "The quick brown fox", "Der Hund und die Katze", "o gato e o c\xc3\xa3o",
-        "zzqx unknownish", "attackatdawnwiththefleet", "wh"};
+    const std::vector<std::string> texts{"The quick brown fox",      "Der Hund und die Katze",
+                                         "o gato e o c\xc3\xa3o",    "zzqx unknownish",
+                                         "attackatdawnwiththefleet", "wh"};
     for (const caesar::analysis::Language& language : caesar::analysis::builtInLanguages()) {
         const std::string bytes = committedModelFile(language.name);
         const LanguageModel& builtIn = LanguageModel::builtIn(language.code);
@@ -316,7 +316,8 @@ TEST(LanguageModel, BuiltInModelsAreTheirCommittedFilesPrepared)
         EXPECT_EQ(builtIn.vocabularySize(), read.vocabularySize()) << language.name;
         EXPECT_EQ(builtIn.letterFrequencies(), read.letterFrequencies()) << language.name;
         for (const std::string& text : texts) {
-            for (const auto end : {caesar::analysis::TextEnd::whole, caesar::analysis::TextEnd::cut}) {
+            for (const auto end :
+                 {caesar::analysis::TextEnd::whole, caesar::analysis::TextEnd::cut}) {
                 EXPECT_EQ(builtIn.shiftScores(text, end), read.shiftScores(text, end))
                     << language.name << ": " << text;
             }

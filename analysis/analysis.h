@@ -73,11 +73,11 @@ struct ModelParts;
 class LanguageModel {
 public:
     // The built-in model of a language of builtInLanguages(), by its code
-    // ("en", "de", ...), compiled into the library from the committed model
-    // file; throws std::invalid_argument for any other code. Each is built
-    // on its first use; the reference stays valid for the life of the
-    // program. English is built from a dictionary's prose and a word list,
-    // the others from their man pages and word lists.
+    // ("en", "de", ...), prepared from the committed model file when the
+    // program is built and carried in it, so that it costs nothing to start;
+    // throws std::invalid_argument for any other code. The reference stays
+    // valid for the life of the program. English is built from a dictionary's prose and a word
+    // list, the others from their man pages and word lists.
     static const LanguageModel& builtIn(std::string_view code);
 
     // The built-in English model: builtIn("en").
@@ -122,6 +122,7 @@ public:
 
 private:
     explicit LanguageModel(detail::ModelCounts counts);
+    explicit LanguageModel(std::shared_ptr<const detail::ModelParts> parts);
 
     // Built once and never changed, so that copies share it.
     std::shared_ptr<const detail::ModelParts> parts_;

@@ -131,12 +131,22 @@ std::size_t WordTable::firstNotBefore(std::size_t from, std::string_view key) co
 
 std::pair<std::size_t, std::size_t> WordTable::prefixRange(std::string_view prefix) const
 {
-    // From the prefix itself up to the prefix followed by the byte after 'z',
-    // which sorts after every word that goes on from the prefix.
+    // From the prefix itself on, the words that go on from it come one after
+    // another, letters of other alphabets (whose bytes sort after 'z')
+    // included, up to the first that does not start with it.
     const std::size_t first = firstNotBefore(0, prefix);
-    std::string past(prefix);
-    past += static_cast<char>('z' + 1);
-    return {first, firstNotBefore(first, past)};
+    std::size_t last = first;
+    std::size_t count = size() - first;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (word(last + half).substr(0, prefix.size()) == prefix) {
+            last += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return {first, last};
 }
 
 std::pair<std::size_t, std::size_t>
@@ -164,7 +174,11 @@ WordTable::searchNarrowed(std::pair<std::size_t, std::size_t> range, std::size_t
     // others in the order of their letter at `depth`.
     const auto before = [&](std::size_t index, char wanted) {
         const std::string_view w = word(index);
-        return w.size() <= depth || w[depth] < wanted;
+        // In byte order, as the words are sorted: a plain char is signed on
+        // most machines, which would put every byte of another alphabet's
+        // letters before 'a'.
+        return w.size() <= depth ||
+               static_cast<unsigned char>(w[depth]) < static_cast<unsigned char>(wanted);
     };
     std::size_t first = range.first;
     std::size_t count = range.second - range.first;

@@ -1,5 +1,6 @@
-// Ranking: the 26 shifts ordered by how probable their scores make them, and
-// chi-squared on letter counts for comparison.
+// Ranking: the 26 shifts ordered by how probable their scores make them
+// (calibrated by calibration.h's temperature), and chi-squared on letter
+// counts for comparison.
 #ifndef CAESAR_ANALYSIS_RANKING_H
 #define CAESAR_ANALYSIS_RANKING_H
 

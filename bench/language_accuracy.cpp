@@ -164,15 +164,17 @@ double negativeLogLikelihood(const std::vector<Trial>& trials, double scale)
 {
     double sum = 0;
     for (const Trial& trial : trials) {
-        const double factor = scale / (caesar::analysis::detail::temperatureOf(
-                                           static_cast<std::size_t>(trial.letters)) *
-                                       caesar::analysis::detail::calibrationScale);
+        const double factor =
+            scale /
+            (caesar::analysis::detail::temperatureOf(static_cast<std::size_t>(trial.letters)) *
+             caesar::analysis::detail::calibrationScale);
         const double best = *std::max_element(trial.scores.begin(), trial.scores.end());
         double total = 0;
         for (double score : trial.scores) {
             total += std::exp(factor * (score - best));
         }
-        sum += std::log(total) - factor * (trial.scores[static_cast<std::size_t>(trial.shift)] - best);
+        sum +=
+            std::log(total) - factor * (trial.scores[static_cast<std::size_t>(trial.shift)] - best);
     }
     return sum;
 }
@@ -246,8 +248,7 @@ int main(int argc, char** argv)
                     const int shift = 1 + static_cast<int>(random() % 25);
                     const std::string secret = cipher.encode(shift, plain);
                     own.push_back(trialOf(
-                        letters,
-                        caesar::analysis::rankShifts(secret, LanguageModel::builtIn(code)),
+                        letters, caesar::analysis::rankShifts(secret, LanguageModel::builtIn(code)),
                         shift));
                     all.push_back(trialOf(
                         letters, caesar::analysis::rankShiftsInBuiltInLanguages(secret).candidates,

@@ -26,12 +26,17 @@ TEST(Calibration, TemperatureGrowsAsTheSquareRootOfTheLetters)
         {"a", 2},
         {"abcd", 2},
         {"abcdefghi", 3},
-        {"Gr\xC3\xBC\xC3\x9F" "e, J\xC3\xB6rg!", 3}, // "Grüße, Jörg!": 9 letters
-        {"Gr\xFC\xDF" "e, J\xF6rg!", 3},              // the same in Latin-1
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e, J\xC3\xB6rg!",
+         3}, // "Grüße, Jörg!": 9 letters
+        {"Gr\xFC\xDF"
+         "e, J\xF6rg!",
+         3}, // the same in Latin-1
         {"abcd efgh ijkl mnop", 4},
         {"abcdefghijklmnopqrst", std::sqrt(20.0)},
         {"abcdefghijklmnopqrstu", std::sqrt(20.0)},
-        {"the quick brown fox jumps over the lazy dog, twice: the quick brown fox", std::sqrt(20.0)},
+        {"the quick brown fox jumps over the lazy dog, twice: the quick brown fox",
+         std::sqrt(20.0)},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(caesar::analysis::detail::scoreTemperature(c.text), c.root / calibrationScale,
@@ -39,8 +44,8 @@ TEST(Calibration, TemperatureGrowsAsTheSquareRootOfTheLetters)
             << c.text;
     }
     EXPECT_NEAR(caesar::analysis::detail::temperatureOf(16), 4 / calibrationScale, 1e-12);
-    EXPECT_NEAR(caesar::analysis::detail::temperatureOf(1'000'000), std::sqrt(20.0) / calibrationScale,
-                1e-12);
+    EXPECT_NEAR(caesar::analysis::detail::temperatureOf(1'000'000),
+                std::sqrt(20.0) / calibrationScale, 1e-12);
 }
 
 } // namespace

@@ -108,8 +108,8 @@ TEST(Ranking, CribsRenormaliseAtTheRankingsTemperature)
     }
     for (const Candidate& candidate : kept) {
         ASSERT_LT(candidate.shift, 2);
-        EXPECT_NEAR(candidate.probability,
-                    wanted[candidate.shift] / (wanted[0] + wanted[1]), 1e-12);
+        EXPECT_NEAR(candidate.probability, wanted[candidate.shift] / (wanted[0] + wanted[1]),
+                    1e-12);
     }
 }
 

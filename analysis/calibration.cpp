@@ -7,25 +7,37 @@
 
 namespace caesar::analysis::detail {
 
-double temperatureOf(std::size_t letters)
-{
-    const std::size_t held = std::clamp(letters, fewestCalibratedLetters, mostCalibratedLetters);
-    return std::sqrt(static_cast<double>(held)) / calibrationScale;
-}
+namespace {
 
-double scoreTemperature(std::string_view text)
+// The letters of the text, but no more than one past the most calibrated:
+// only whether the count lies past them matters.
+std::size_t calibratedLetters(std::string_view text)
 {
     std::size_t letters = 0;
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0; i < text.size() && letters <= mostCalibratedLetters;) {
         const std::size_t length = letterAt(text, i).length;
         letters += length != 0 ? 1U : 0U;
-        // Only whether the count lies past the range matters.
-        if (letters > mostCalibratedLetters) {
-            break;
-        }
         i += std::max<std::size_t>(length, 1);
     }
-    return temperatureOf(letters);
+    return letters;
+}
+
+} // namespace
+
+double temperatureOf(std::size_t letters, double scale)
+{
+    const std::size_t held = std::clamp(letters, fewestCalibratedLetters, mostCalibratedLetters);
+    return std::sqrt(static_cast<double>(held)) / scale;
+}
+
+double shiftTemperature(std::string_view text)
+{
+    return temperatureOf(calibratedLetters(text), shiftCalibrationScale);
+}
+
+double languageTemperature(std::string_view text)
+{
+    return temperatureOf(calibratedLetters(text), languageCalibrationScale);
 }
 
 } // namespace caesar::analysis::detail

@@ -32,7 +32,7 @@ std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores, 
 
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
-    return detail::rankScores(model.shiftScores(text, end), detail::scoreTemperature(text));
+    return detail::rankScores(model.shiftScores(text, end), detail::shiftTemperature(text));
 }
 
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
@@ -56,12 +56,14 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
     for (double& score : mixed) {
         score -= std::log(static_cast<double>(models.size()));
     }
-    LanguageRanking ranking{detail::rankScores(mixed, detail::scoreTemperature(text)),
+    LanguageRanking ranking{detail::rankScores(mixed, detail::shiftTemperature(text)),
                             std::vector<double>(models.size()), 0};
     const double best = *std::max_element(languageScores.begin(), languageScores.end());
+    const double temperature = detail::languageTemperature(text);
     double total = 0;
     for (std::size_t language = 0; language < models.size(); ++language) {
-        ranking.languageProbabilities[language] = std::exp(languageScores[language] - best);
+        ranking.languageProbabilities[language] =
+            std::exp((languageScores[language] - best) / temperature);
         total += ranking.languageProbabilities[language];
     }
     for (double& probability : ranking.languageProbabilities) {
@@ -118,7 +120,7 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
         std::max_element(kept.begin(), kept.end(), [](const Candidate& x, const Candidate& y) {
             return x.score < y.score;
         })->score;
-    const double temperature = detail::scoreTemperature(text);
+    const double temperature = detail::shiftTemperature(text);
     double total = 0;
     for (Candidate& candidate : kept) {
         candidate.probability = std::exp((candidate.score - best) / temperature);

@@ -26,8 +26,9 @@
 // prints them (calibrated); and of the language found with all languages.
 //
 // With --fit, snippets are drawn from the first halves instead, and it
-// prints the calibration scale that fits them best (the maximum of the
-// likelihood of the true shifts), which the library's is to be.
+// prints the calibration scales that fit them best (the maximum of the
+// likelihood of the true shifts with each language's own model, and of the
+// true languages), which the library's are to be.
 #include <Caesar.h>
 #include <analysis.h>
 
@@ -141,40 +142,53 @@ double rawTopProbability(const std::vector<caesar::analysis::Candidate>& candida
     return 1 / total;
 }
 
-// One fitting trial: the snippet's letters, the 26 scores and the true
-// shift.
+// One fitting trial: scores (of the shifts, or of the languages) such that
+// scale * unit * score is what the library would take for them at that
+// scale, and the index of the true one.
 struct Trial {
-    int letters;
-    std::array<double, 26> scores;
-    int shift;
+    std::vector<double> scores;
+    double unit;
+    std::size_t truth;
 };
 
-Trial trialOf(int letters, const std::vector<caesar::analysis::Candidate>& candidates, int shift)
+// The shifts' scores are the log-likelihoods, which the library divides by
+// sqrt(letters) / scale.
+Trial shiftTrial(int letters, const std::vector<caesar::analysis::Candidate>& candidates, int shift)
 {
-    Trial trial{letters, {}, shift};
+    Trial trial{std::vector<double>(candidates.size()),
+                1 / caesar::analysis::detail::temperatureOf(static_cast<std::size_t>(letters), 1),
+                static_cast<std::size_t>(shift)};
     for (const caesar::analysis::Candidate& candidate : candidates) {
         trial.scores[static_cast<std::size_t>(candidate.shift)] = candidate.score;
     }
     return trial;
 }
 
-// Minus the log-likelihood of the true shifts when the scores are divided
-// by the library's temperature taken at `scale` instead of its own.
+// The languages' log-probabilities as the library gives them are their
+// log-likelihoods already divided by sqrt(letters) / the library's scale
+// (less a constant, which the softmax ignores).
+Trial languageTrial(const std::vector<double>& probabilities, std::size_t language)
+{
+    Trial trial{{}, 1 / caesar::analysis::detail::languageCalibrationScale, language};
+    for (double probability : probabilities) {
+        // No lower than the least double's log, so that an underflow stays finite.
+        trial.scores.push_back(std::max(std::log(probability), -745.0));
+    }
+    return trial;
+}
+
+// Minus the log-likelihood of the true answers at `scale`.
 double negativeLogLikelihood(const std::vector<Trial>& trials, double scale)
 {
     double sum = 0;
     for (const Trial& trial : trials) {
-        const double factor =
-            scale /
-            (caesar::analysis::detail::temperatureOf(static_cast<std::size_t>(trial.letters)) *
-             caesar::analysis::detail::calibrationScale);
+        const double factor = scale * trial.unit;
         const double best = *std::max_element(trial.scores.begin(), trial.scores.end());
         double total = 0;
         for (double score : trial.scores) {
             total += std::exp(factor * (score - best));
         }
-        sum +=
-            std::log(total) - factor * (trial.scores[static_cast<std::size_t>(trial.shift)] - best);
+        sum += std::log(total) - factor * (trial.scores[trial.truth] - best);
     }
     return sum;
 }
@@ -239,31 +253,44 @@ int main(int argc, char** argv)
         std::mt19937_64 random(20240602);
         std::vector<Trial> own;
         std::vector<Trial> all;
+        std::vector<Trial> found;
         for (const std::string& code : order) {
             const std::string& text = fitTexts[code];
             const std::vector<std::size_t> starts = wordStarts(text);
+            const auto index = static_cast<std::size_t>(
+                std::find_if(languages.begin(), languages.end(),
+                             [&code](const caesar::analysis::Language& language) {
+                                 return language.code == code;
+                             }) -
+                languages.begin());
             for (int letters : lengths) {
                 for (int trial = 0; trial < trials; ++trial) {
                     const std::string plain = snippet(text, starts, letters, random);
                     const int shift = 1 + static_cast<int>(random() % 25);
                     const std::string secret = cipher.encode(shift, plain);
-                    own.push_back(trialOf(
+                    own.push_back(shiftTrial(
                         letters, caesar::analysis::rankShifts(secret, LanguageModel::builtIn(code)),
                         shift));
-                    all.push_back(trialOf(
-                        letters, caesar::analysis::rankShiftsInBuiltInLanguages(secret).candidates,
-                        shift));
+                    const caesar::analysis::LanguageRanking ranking =
+                        caesar::analysis::rankShiftsInBuiltInLanguages(secret);
+                    all.push_back(shiftTrial(letters, ranking.candidates, shift));
+                    found.push_back(languageTrial(ranking.languageProbabilities, index));
                 }
             }
         }
-        // The library takes the scale that fits each language's own model:
+        // The shifts take the scale that fits each language's own model:
         // the mixture of all of them is not one that a temperature makes
         // calibrated (its doubtful answers are coin tosses between two
         // languages' readings), and with the same scale it errs on the
         // side of claiming too little.
-        std::printf("scale fitted, own models: %.2f\n", fittedScale(own));
-        std::printf("scale fitted, all languages at once (not used): %.2f\n", fittedScale(all));
-        std::printf("scale in the library: %.2f\n", caesar::analysis::detail::calibrationScale);
+        std::printf("shifts: scale fitted, own models: %.2f\n", fittedScale(own));
+        std::printf("shifts: scale fitted, all languages at once (not used): %.2f\n",
+                    fittedScale(all));
+        std::printf("shifts: scale in the library: %.2f\n",
+                    caesar::analysis::detail::shiftCalibrationScale);
+        std::printf("languages: scale fitted: %.2f\n", fittedScale(found));
+        std::printf("languages: scale in the library: %.2f\n",
+                    caesar::analysis::detail::languageCalibrationScale);
         return 0;
     }
 

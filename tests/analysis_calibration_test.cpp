@@ -9,11 +9,13 @@
 
 namespace {
 
-using caesar::analysis::detail::calibrationScale;
+using caesar::analysis::detail::languageCalibrationScale;
+using caesar::analysis::detail::shiftCalibrationScale;
+using caesar::analysis::detail::temperatureOf;
 
-// The square root of the letters over the scale, the letters held within
-// 4..20 and counted in any alphabet, in UTF-8 or Latin-1; digits,
-// punctuation and spaces are no letters.
+// The square root of the letters over the scale (of the shifts, of the
+// languages), the letters held within 4..20 and counted in any alphabet, in
+// UTF-8 or Latin-1; digits, punctuation and spaces are no letters.
 TEST(Calibration, TemperatureGrowsAsTheSquareRootOfTheLetters)
 {
     struct Case {
@@ -39,13 +41,15 @@ TEST(Calibration, TemperatureGrowsAsTheSquareRootOfTheLetters)
          std::sqrt(20.0)},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(caesar::analysis::detail::scoreTemperature(c.text), c.root / calibrationScale,
-                    1e-12)
+        EXPECT_NEAR(caesar::analysis::detail::shiftTemperature(c.text),
+                    c.root / shiftCalibrationScale, 1e-12)
+            << c.text;
+        EXPECT_NEAR(caesar::analysis::detail::languageTemperature(c.text),
+                    c.root / languageCalibrationScale, 1e-12)
             << c.text;
     }
-    EXPECT_NEAR(caesar::analysis::detail::temperatureOf(16), 4 / calibrationScale, 1e-12);
-    EXPECT_NEAR(caesar::analysis::detail::temperatureOf(1'000'000),
-                std::sqrt(20.0) / calibrationScale, 1e-12);
+    EXPECT_NEAR(temperatureOf(16, 2), 2, 1e-12);
+    EXPECT_NEAR(temperatureOf(1'000'000, 2), std::sqrt(20.0) / 2, 1e-12);
 }
 
 } // namespace

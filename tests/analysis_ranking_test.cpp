@@ -68,7 +68,7 @@ TEST(Ranking, ProbabilitiesAreShareOfTheTemperedLikelihoodsBestFirst)
 // probability is that over the sum of all 26.
 TEST(Ranking, ShiftProbabilitiesOfTheTinyModel)
 {
-    const double power = caesar::analysis::detail::calibrationScale / 2;
+    const double power = caesar::analysis::detail::shiftCalibrationScale / 2;
     const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
     const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
     const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
@@ -129,7 +129,7 @@ TEST(Ranking, CribsRenormaliseAtTheRankingsTemperature)
 // summed over the shifts: 1/2 each.
 TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
 {
-    const double power = caesar::analysis::detail::calibrationScale / 2;
+    const double power = caesar::analysis::detail::shiftCalibrationScale / 2;
     const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
     const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
     const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
@@ -152,6 +152,29 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     ASSERT_EQ(ranking.languageProbabilities.size(), 2U);
     EXPECT_NEAR(ranking.languageProbabilities[0], 0.5, 1e-12);
     EXPECT_NEAR(ranking.languageProbabilities[1], 0.5, 1e-12);
+
+    // Languages that explain a text unequally: each one's probability is
+    // its likelihood summed over the shifts, raised to the power
+    // languageCalibrationScale / 2 (four letters), over the sum of the two
+    // so raised.
+    const LanguageModel third = LanguageModel::fromSample("ab abba b");
+    const double languagePower = caesar::analysis::detail::languageCalibrationScale / 2;
+    double raised[2] = {};
+    const LanguageModel* const models[] = {&tiny, &third};
+    for (std::size_t language = 0; language < 2; ++language) {
+        double likelihood = 0;
+        for (const double score : models[language]->shiftScores("ab a")) {
+            likelihood += std::exp(score);
+        }
+        raised[language] = std::pow(likelihood, languagePower);
+    }
+    const caesar::analysis::LanguageRanking unequal = rankShifts("ab a", {&tiny, &third});
+    EXPECT_GT(std::abs(raised[0] - raised[1]), 0.01 * raised[0]);
+    for (std::size_t language = 0; language < 2; ++language) {
+        EXPECT_NEAR(unequal.languageProbabilities[language],
+                    raised[language] / (raised[0] + raised[1]), 1e-12);
+    }
+    EXPECT_EQ(unequal.language, raised[1] > raised[0] ? 1U : 0U);
 
     // One language alone ranks as rankShifts with that model does.
     const caesar::analysis::LanguageRanking alone = rankShifts("b ", {&next});

@@ -157,7 +157,8 @@ struct LanguageRanking {
     // are calibrated from these scores as for one language.
     std::vector<Candidate> candidates;
     // For each language, in the order of the models given, the probability
-    // that the text is in it; they sum to 1.
+    // that the text is in it, calibrated as the shifts' are but with
+    // T = sqrt(letters) / 1.49; they sum to 1.
     std::vector<double> languageProbabilities;
     // The most probable language (the first of equals): an index into the
     // models given.

@@ -20,10 +20,11 @@
 // fitting the calibration of the probabilities, its second half for
 // judging it. Then, on as many snippets again drawn from the second
 // halves, for each language (and the other languages together) and band of
-// printed top probability: the answers in it, their mean probability and
-// the share right, of the shift with the language's own model and with all
-// languages, as the scores' softmax makes them (raw) and as the library
-// prints them (calibrated); and of the language found with all languages.
+// printed top probability: the answers in it, their mean probability, the
+// share right and the number wrong, of the shift with the language's own
+// model and with all languages, and of the language found with all
+// languages, each as the scores' softmax makes it (raw) and as the library
+// prints it (calibrated).
 //
 // With --fit, snippets are drawn from the first halves instead, and it
 // prints the calibration scales that fit them best (the maximum of the
@@ -142,6 +143,19 @@ double rawTopProbability(const std::vector<caesar::analysis::Candidate>& candida
     return 1 / total;
 }
 
+// The most probable language's probability before calibration: the
+// library's probabilities are the raw ones raised to the power
+// 1 / temperature and renormalised.
+double rawTopProbability(const std::vector<double>& probabilities, std::size_t top,
+                         double temperature)
+{
+    double total = 0;
+    for (double probability : probabilities) {
+        total += std::pow(probability / probabilities[top], temperature);
+    }
+    return 1 / total;
+}
+
 // One fitting trial: scores (of the shifts, or of the languages) such that
 // scale * unit * score is what the library would take for them at that
 // scale, and the index of the true one.
@@ -216,6 +230,7 @@ double fittedScale(const std::vector<Trial>& trials)
 
 int main(int argc, char** argv)
 {
+    using caesar::analysis::detail::languageTemperature;
     const bool fit = argc > 1 && std::string(argv[1]) == "--fit";
     if (argc < 3 + (fit ? 1 : 0)) {
         std::cerr << "usage: caesar_language_accuracy [--fit] TRIALS CODE=FILE...\n";
@@ -329,8 +344,8 @@ int main(int argc, char** argv)
     // printed as 1.0000.
     const std::array<std::pair<double, double>, 6> bands{
         {{0.0, 0.5}, {0.5, 0.7}, {0.7, 0.9}, {0.9, 0.99}, {0.99, 0.99995}, {0.99995, 2.0}}};
-    const char* const forms[] = {"own_raw", "own_calibrated", "all_raw", "all_calibrated",
-                                 "language"};
+    const char* const forms[] = {"own_raw",        "own_calibrated", "all_raw",
+                                 "all_calibrated", "language_raw",   "language_calibrated"};
     struct Band {
         int answers = 0;
         double probabilitySum = 0;
@@ -373,8 +388,12 @@ int main(int argc, char** argv)
                     count(*tally, 1, own.front().probability, ownRight);
                     count(*tally, 2, rawTopProbability(all.candidates), allRight);
                     count(*tally, 3, all.candidates.front().probability, allRight);
-                    count(*tally, 4, all.languageProbabilities[all.language],
-                          languages[all.language].code == code);
+                    const bool languageRight = languages[all.language].code == code;
+                    count(*tally, 4,
+                          rawTopProbability(all.languageProbabilities, all.language,
+                                            languageTemperature(secret)),
+                          languageRight);
+                    count(*tally, 5, all.languageProbabilities[all.language], languageRight);
                 }
             }
         }
@@ -382,18 +401,19 @@ int main(int argc, char** argv)
     order.push_back(others);
 
     // Reliability, on the second halves: for each language, form and band
-    // of printed top probability, the answers, their mean probability and
-    // the share right.
-    std::cout << "\n\nlanguage\tform\tband\tanswers\tmean_probability\tright\n";
+    // of printed top probability, the answers, their mean probability, the
+    // share right and the number wrong.
+    std::cout << "\n\nlanguage\tform\tband\tanswers\tmean_probability\tright\twrong\n";
     for (const std::string& code : order) {
         const Tally& tally = reliability[code];
         for (std::size_t form = 0; form < std::size(forms); ++form) {
             for (std::size_t b = 0; b < bands.size(); ++b) {
                 const Band& band = tally[form][b];
-                std::printf("%s\t%s\t%g-%g\t%d\t%.4f\t%.4f\n", code.c_str(), forms[form],
+                std::printf("%s\t%s\t%g-%g\t%d\t%.4f\t%.4f\t%d\n", code.c_str(), forms[form],
                             bands[b].first, bands[b].second, band.answers,
                             band.answers ? band.probabilitySum / band.answers : 0.0,
-                            band.answers ? band.right / static_cast<double>(band.answers) : 0.0);
+                            band.answers ? band.right / static_cast<double>(band.answers) : 0.0,
+                            band.answers - band.right);
             }
         }
     }

@@ -45,8 +45,8 @@ def main():
         "set yrange [30:100]",
         "set size ratio -1",
         "set grid",
-        "set key bottom right",
-        *panel(table, "own", "Each language's own model"),
+        "set key top left Left reverse font ',9'",
+        *panel(table, "own", "Each language alone, with its own model"),
         *panel(table, "all", "All nine languages at once"),
         "unset multiplot",
     ])

@@ -128,10 +128,17 @@ private:
     std::shared_ptr<const detail::ModelParts> parts_;
 };
 
+// A shift's probability is calibrated: of the answers given probability p
+// on held-out text of the built-in languages, about a share p is right. A
+// word model's log-likelihoods overstate their evidence, the more so the
+// longer the text, so the probabilities are the softmax over the 26 not of
+// the scores but of score / T, with T = sqrt(letters) / 1.87, the text's
+// letters (of any alphabet) held within 4..20, the lengths it was fitted
+// on. T keeps the scores' order.
 struct Candidate {
     int shift;    // 0..25: the shift that enciphered the text; `caesar -d -s shift` deciphers it
     double score; // log-likelihood of the text deciphered with `shift`, under the model
-    double probability; // the scores normalised over the 26 (softmax); the 26 sum to 1
+    double probability; // calibrated, as above; the 26 sum to 1
 };
 
 // All 26 candidates, most probable first; equal probabilities in ascending
@@ -144,13 +151,15 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 // language is not known.
 struct LanguageRanking {
     // The 26 shifts, most probable first (ties in shift order): each
-    // shift's probability sums over the languages, each weighted by how well
+    // shift's likelihood sums over the languages, each weighted by how well
     // it explains the text, all equally likely before it is read. A score is
     // the log-likelihood of the deciphered text under that mixture: the log
-    // of the mean of its likelihoods under the languages.
+    // of the mean of its likelihoods under the languages; the probabilities
+    // are calibrated from these scores as for one language.
     std::vector<Candidate> candidates;
     // For each language, in the order of the models given, the probability
-    // that the text is in it; they sum to 1.
+    // that the text is in it, calibrated as the shifts' are but with
+    // T = sqrt(letters) / 1.49; they sum to 1.
     std::vector<double> languageProbabilities;
     // The most probable language (the first of equals): an index into the
     // models given.
@@ -174,8 +183,8 @@ bool decipheredContains(std::string_view text, int shift, std::string_view crib)
 
 // Of the candidates of `text`, those whose deciphered text contains every
 // crib, in the same order, with their probabilities renormalised among them
-// (from their scores, so they sum to 1); none when no shift gives such a
-// text.
+// (from their scores, calibrated as rankShifts does, so they sum to 1);
+// none when no shift gives such a text.
 std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candidates,
                                             std::string_view text,
                                             const std::vector<std::string>& cribs);

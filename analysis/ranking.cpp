@@ -1,5 +1,6 @@
 #include "ranking.h"
 
+#include "calibration.h"
 #include "scoring.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace caesar::analysis {
 
-std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores)
+std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores, double temperature)
 {
     const double best = *std::max_element(scores.begin(), scores.end());
     double total = 0;
@@ -17,7 +18,7 @@ std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores)
     candidates.reserve(scores.size());
     for (int shift = 0; shift < static_cast<int>(scores.size()); ++shift) {
         const double score = scores[static_cast<std::size_t>(shift)];
-        candidates.push_back({shift, score, std::exp(score - best)});
+        candidates.push_back({shift, score, std::exp((score - best) / temperature)});
         total += candidates.back().probability;
     }
     for (Candidate& candidate : candidates) {
@@ -31,7 +32,7 @@ std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores)
 
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
-    return detail::rankScores(model.shiftScores(text, end));
+    return detail::rankScores(model.shiftScores(text, end), detail::shiftTemperature(text));
 }
 
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
@@ -55,11 +56,14 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
     for (double& score : mixed) {
         score -= std::log(static_cast<double>(models.size()));
     }
-    LanguageRanking ranking{detail::rankScores(mixed), std::vector<double>(models.size()), 0};
+    LanguageRanking ranking{detail::rankScores(mixed, detail::shiftTemperature(text)),
+                            std::vector<double>(models.size()), 0};
     const double best = *std::max_element(languageScores.begin(), languageScores.end());
+    const double temperature = detail::languageTemperature(text);
     double total = 0;
     for (std::size_t language = 0; language < models.size(); ++language) {
-        ranking.languageProbabilities[language] = std::exp(languageScores[language] - best);
+        ranking.languageProbabilities[language] =
+            std::exp((languageScores[language] - best) / temperature);
         total += ranking.languageProbabilities[language];
     }
     for (double& probability : ranking.languageProbabilities) {
@@ -116,9 +120,10 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
         std::max_element(kept.begin(), kept.end(), [](const Candidate& x, const Candidate& y) {
             return x.score < y.score;
         })->score;
+    const double temperature = detail::shiftTemperature(text);
     double total = 0;
     for (Candidate& candidate : kept) {
-        candidate.probability = std::exp(candidate.score - best);
+        candidate.probability = std::exp((candidate.score - best) / temperature);
         total += candidate.probability;
     }
     for (Candidate& candidate : kept) {

@@ -41,9 +41,13 @@ struct Language {
 // The built-in languages, English first.
 const std::vector<Language>& builtInLanguages();
 
+class LanguageModel;
+
 namespace detail {
 struct ModelCounts;
 struct ModelParts;
+// What a model is made of, for the ranking inside the library.
+const ModelParts& partsOf(const LanguageModel& model);
 } // namespace detail
 
 // Word and letter statistics of one language, used to score candidate plain
@@ -121,21 +125,35 @@ public:
     std::size_t vocabularySize() const;
 
 private:
+    friend const detail::ModelParts& detail::partsOf(const LanguageModel& model);
     explicit LanguageModel(detail::ModelCounts counts);
 
     // Built once and never changed, so that copies share it.
     std::shared_ptr<const detail::ModelParts> parts_;
 };
 
+// A ranking reads each shift only as far as it needs. Every shift is first
+// read by its spelling alone (each word scored as one the model does not
+// know), which is cheap; those within a margin of the best so read are
+// then read with their words as divided, and those within a margin of the
+// best so read are read in full, as score() reads a text. Each reading is a
+// lower bound of the next, so a candidate's score never exceeds score() of
+// its deciphered text, and equals it for the most probable candidate and
+// for every candidate that came near it; a shift left behind keeps the
+// score of the last reading it had, which puts it at least the margin below
+// the best, with a probability of a few in 10^5 or less. The margins are
+// wide enough that the ranking chooses the shift that reading every shift
+// in full would choose on all but a few in 10^4 of short messages.
 struct Candidate {
     int shift;    // 0..25: the shift that enciphered the text; `caesar -d -s shift` deciphers it
-    double score; // log-likelihood of the text deciphered with `shift`, under the model
+    double score; // log-likelihood of the text deciphered with `shift`, under the model (see above)
     double probability; // the scores normalised over the 26 (softmax); the 26 sum to 1
 };
 
 // All 26 candidates, most probable first; equal probabilities in ascending
 // shift order. Text with no letters: shifts 0..25 in order, each with
-// probability 1/26.
+// probability 1/26. The first candidate's score is score() of the text
+// deciphered with its shift; the others' at most that (see above).
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model,
                                   TextEnd end = TextEnd::whole);
 
@@ -165,6 +183,44 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
 // The same over every built-in language: `language` is an index into
 // builtInLanguages().
 LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end = TextEnd::whole);
+
+// The built-in models, in the order of builtInLanguages().
+std::vector<const LanguageModel*> builtInModels();
+
+// Ranks the lines of a file one after another, each broken on its own, but
+// weighed by what the lines before it have said, for files in which the
+// shift changes from line to line. Two things carry over from line to line,
+// as beliefs that each line's ranking updates and that fade, so that a file
+// whose shifts or language change is soon followed:
+// - which languages the file is in: the languages' probabilities of the
+//   lines so far, added up, weight each language before the next line is
+//   read; a line of a language that the file has not used must explain
+//   itself a few nats better than in the file's language;
+// - which shifts its lines share: the shifts' probabilities of the lines
+//   so far, added up, weight each shift before the next line is read, so
+//   that a short line whose own letters leave two shifts close is read with
+//   the one its neighbours use. A file whose lines each have their own
+//   shift spreads that weight evenly, and its lines are read as on their
+//   own.
+// Only lines with letters change the beliefs. Candidates' probabilities
+// include both weights; their scores are those of rankShifts.
+class LineRanker {
+public:
+    // At least one model, none null; each must outlive the ranker.
+    explicit LineRanker(std::vector<const LanguageModel*> models);
+
+    // The ranking of the next line (without its line end), as
+    // rankShifts(line, models, end) ranks it but weighed by the lines before;
+    // then what it says is added to the beliefs.
+    LanguageRanking rank(std::string_view line, TextEnd end = TextEnd::whole);
+
+private:
+    std::vector<const LanguageModel*> models_;
+    // Probability mass of the lines so far, faded, per language and per
+    // shift.
+    std::vector<double> languageMass_;
+    std::array<double, 26> shiftMass_{};
+};
 
 // Whether `text` deciphered with `shift` contains `crib`: ASCII letters
 // compared without regard to case, every other byte exactly. An empty crib

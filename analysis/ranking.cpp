@@ -1,6 +1,7 @@
 #include "ranking.h"
 
 #include "scoring.h"
+#include "language_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +10,74 @@
 
 namespace caesar::analysis {
 
-std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores)
+const detail::ModelParts& detail::partsOf(const LanguageModel& model)
 {
-    const double best = *std::max_element(scores.begin(), scores.end());
+    return *model.parts_;
+}
+
+std::vector<detail::ShiftScores>
+detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
+                     const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
+                     TextEnd end)
+{
+    // Which reading each (model, shift) has had: 1 spelling, 2 words as
+    // divided, 3 in full.
+    ShiftedText shifted(text, end);
+    std::vector<ShiftScores> scores(models.size());
+    std::vector<std::array<int, 26>> depth(models.size());
+    const auto weighted = [&](std::size_t model, std::size_t shift) {
+        return scores[model][shift] + logModelPriors[model] + logShiftPriors[shift];
+    };
+    const double minusInfinity = -std::numeric_limits<double>::infinity();
+    double best = minusInfinity;
+    for (std::size_t model = 0; model < models.size(); ++model) {
+        scores[model] = shifted.spellingBounds(partsOf(*models[model]));
+        depth[model].fill(1);
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            best = std::max(best, weighted(model, shift));
+        }
+    }
+    const auto readFurther = [&](int from, double margin, auto read) {
+        const double floor = best - margin;
+        double next = minusInfinity;
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                if (depth[model][shift] == from && weighted(model, shift) >= floor) {
+                    scores[model][shift] =
+                        read(partsOf(*models[model]), static_cast<int>(shift));
+                    depth[model][shift] = from + 1;
+                    next = std::max(next, weighted(model, shift));
+                }
+            }
+        }
+        best = next;
+    };
+    const bool prose = shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
+    readFurther(1, prose ? proseSpellingMargin : unspacedSpellingMargin,
+                [&](const ModelParts& model, int shift) {
+                    return shifted.asDividedBound(model, shift);
+                });
+    readFurther(2, prose ? proseReadingMargin : unspacedReadingMargin,
+                [&](const ModelParts& model, int shift) {
+                    return shifted.readingScore(model, shift);
+                });
+    return scores;
+}
+
+std::vector<Candidate> detail::rankScores(const ShiftScores& scores,
+                                          const ShiftScores& logShiftPriors)
+{
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t shift = 0; shift < scores.size(); ++shift) {
+        best = std::max(best, scores[shift] + logShiftPriors[shift]);
+    }
     double total = 0;
     std::vector<Candidate> candidates;
     candidates.reserve(scores.size());
     for (int shift = 0; shift < static_cast<int>(scores.size()); ++shift) {
-        const double score = scores[static_cast<std::size_t>(shift)];
-        candidates.push_back({shift, score, std::exp(score - best)});
+        const auto index = static_cast<std::size_t>(shift);
+        const double score = scores[index];
+        candidates.push_back({shift, score, std::exp(score + logShiftPriors[index] - best)});
         total += candidates.back().probability;
     }
     for (Candidate& candidate : candidates) {
@@ -29,36 +89,32 @@ std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores)
     return candidates;
 }
 
-std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
+LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
+                                      const std::vector<double>& logModelPriors,
+                                      const ShiftScores& logShiftPriors)
 {
-    return detail::rankScores(model.shiftScores(text, end));
-}
-
-LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
-                           TextEnd end)
-{
-    // With every shift and language equally likely beforehand, a shift's
-    // likelihood under the mixture is the mean over the languages, and the
-    // text's likelihood in a language the sum over its shifts. All in logs:
-    // the likelihoods of a long text underflow any double.
+    // A shift's likelihood under the mixture is the prior-weighted mean over
+    // the languages, and the text's likelihood in a language the
+    // prior-weighted sum over its shifts. All in logs: the likelihoods of a
+    // long text underflow any double.
     const double minusInfinity = -std::numeric_limits<double>::infinity();
-    std::array<double, 26> mixed{};
+    ShiftScores mixed{};
     mixed.fill(minusInfinity);
-    std::vector<double> languageScores(models.size(), minusInfinity);
-    for (std::size_t language = 0; language < models.size(); ++language) {
-        const std::array<double, 26> scores = models[language]->shiftScores(text, end);
+    std::vector<double> languageScores(scores.size(), minusInfinity);
+    for (std::size_t language = 0; language < scores.size(); ++language) {
         for (std::size_t shift = 0; shift < mixed.size(); ++shift) {
-            mixed[shift] = detail::logAdd(mixed[shift], scores[shift]);
-            languageScores[language] = detail::logAdd(languageScores[language], scores[shift]);
+            const double score = scores[language][shift];
+            mixed[shift] = logAdd(mixed[shift], score + logModelPriors[language]);
+            languageScores[language] =
+                logAdd(languageScores[language], score + logShiftPriors[shift]);
         }
+        languageScores[language] += logModelPriors[language];
     }
-    for (double& score : mixed) {
-        score -= std::log(static_cast<double>(models.size()));
-    }
-    LanguageRanking ranking{detail::rankScores(mixed), std::vector<double>(models.size()), 0};
+    LanguageRanking ranking{rankScores(mixed, logShiftPriors), std::vector<double>(scores.size()),
+                            0};
     const double best = *std::max_element(languageScores.begin(), languageScores.end());
     double total = 0;
-    for (std::size_t language = 0; language < models.size(); ++language) {
+    for (std::size_t language = 0; language < scores.size(); ++language) {
         ranking.languageProbabilities[language] = std::exp(languageScores[language] - best);
         total += ranking.languageProbabilities[language];
     }
@@ -70,13 +126,33 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
     return ranking;
 }
 
-LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
+std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
+{
+    const std::vector<const LanguageModel*> models{&model};
+    return detail::rankScores(detail::prunedScores(text, models, {0.0}, {}, end).front());
+}
+
+LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
+                           TextEnd end)
+{
+    // Every shift and language equally likely beforehand.
+    const std::vector<double> priors(models.size(),
+                                     -std::log(static_cast<double>(models.size())));
+    return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {});
+}
+
+std::vector<const LanguageModel*> builtInModels()
 {
     std::vector<const LanguageModel*> models;
     for (const Language& language : builtInLanguages()) {
         models.push_back(&LanguageModel::builtIn(language.code));
     }
-    return rankShifts(text, models, end);
+    return models;
+}
+
+LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
+{
+    return rankShifts(text, builtInModels(), end);
 }
 
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)

@@ -1,20 +1,51 @@
-// Ranking: the 26 shifts ordered by how probable their scores make them, and
-// chi-squared on letter counts for comparison.
+// Ranking: the 26 shifts ordered by how probable their scores make them,
+// the scores read only as far as each (shift, model) needs, and chi-squared
+// on letter counts for comparison.
 #ifndef CAESAR_ANALYSIS_RANKING_H
 #define CAESAR_ANALYSIS_RANKING_H
 
 #include "analysis.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace caesar::analysis::detail {
 
-// The candidates of the log-likelihoods of shifts 0..25: each probability
-// exp(score) over the sum of the 26 (computed relative to the best score, so
-// that no exponential underflows to zero for all), most probable first,
-// equal probabilities in ascending shift order.
-std::vector<Candidate> rankScores(const std::array<double, 26>& scores);
+using ShiftScores = std::array<double, 26>;
+
+// How far, in nats, a (shift, model) may fall below the best by one
+// reading and still be read by the next (see Candidate in analysis.h).
+// Words the model knows lift a reading above its spelling by a few nats
+// each, and letters without spacing of their own gain much from being read
+// as words; prose spacing gains at most a small weight's worth.
+inline constexpr double proseSpellingMargin = 10;
+inline constexpr double unspacedSpellingMargin = 30;
+inline constexpr double proseReadingMargin = 3;
+inline constexpr double unspacedReadingMargin = 60;
+
+// The score of the text deciphered with each shift under each model, each
+// read as far as it needs (see Candidate in analysis.h). The prior log
+// weights of each model and each shift (0 for none) count in deciding
+// how far to read, as they count in the ranking.
+std::vector<ShiftScores> prunedScores(std::string_view text,
+                                      const std::vector<const LanguageModel*>& models,
+                                      const std::vector<double>& logModelPriors,
+                                      const ShiftScores& logShiftPriors, TextEnd end);
+
+// The candidates of the log-likelihoods of shifts 0..25, each shift
+// weighted by exp(logShiftPriors): each probability exp(score + prior) over
+// the sum of the 26 (computed relative to the best, so that no exponential
+// underflows to zero for all), most probable first, equal probabilities in
+// ascending shift order. Every probability the analysis gives comes from
+// here.
+std::vector<Candidate> rankScores(const ShiftScores& scores, const ShiftScores& logShiftPriors = {});
+
+// The ranking over several models of their scores, each model weighted by
+// exp(logModelPriors), which sum to 1, and each shift as for rankScores.
+LanguageRanking rankLanguages(const std::vector<ShiftScores>& scores,
+                              const std::vector<double>& logModelPriors,
+                              const ShiftScores& logShiftPriors);
 
 } // namespace caesar::analysis::detail
 

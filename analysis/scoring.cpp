@@ -231,4 +231,88 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
     return scores;
 }
 
+ShiftedText::ShiftedText(std::string_view text, TextEnd end)
+    : text_(text), end_(end)
+{
+    const ReadingParts reading = splitForDivision(text, end);
+    weight_ = detail::anyDivisionWeight(reading.part);
+    // The readings' bounds are those of the part and the rest as divided,
+    // as readingScores adds them; each distinct word is scored once.
+    std::unordered_map<std::string, std::size_t> seen;
+    const auto add = [&](const std::string& word, bool complete) {
+        if (complete) {
+            const auto [place, fresh] = seen.try_emplace(word, words_.size());
+            if (!fresh) {
+                words_[place->second].occurrences += 1.0;
+                return;
+            }
+        }
+        Word entry{word, complete, 1.0, {}, {}};
+        for (char byte : word) {
+            const std::size_t symbol = spellingSymbol(byte);
+            if (symbol != noSymbol) {
+                entry.symbols += static_cast<char>(symbol);
+            }
+        }
+        words_.push_back(std::move(entry));
+    };
+    forEachWord(reading.part, reading.partEnd, add);
+    forEachWord(reading.rest, end, add);
+}
+
+std::array<double, 26> ShiftedText::spellingBounds(const ModelParts& model) const
+{
+    const double unknown = std::log(model.unknownWeight);
+    std::array<double, 26> bounds{};
+    bounds.fill(std::log1p(-weight_));
+    for (const Word& word : words_) {
+        for (std::size_t shift = 0; shift < bounds.size(); ++shift) {
+            // A letter moved back by the shift; the boundary stays.
+            std::size_t a = boundary;
+            std::size_t b = boundary;
+            double spelled = 0;
+            for (char symbol : word.symbols) {
+                auto c = static_cast<std::size_t>(symbol);
+                if (c != boundary) {
+                    c = (c + 26 - shift) % 26;
+                }
+                spelled += model.spelling.logProbability(a, b, c);
+                a = b;
+                b = c;
+            }
+            if (word.complete) {
+                spelled += model.spelling.logProbability(a, b, boundary);
+            }
+            bounds[shift] += word.occurrences * (unknown + spelled);
+        }
+    }
+    return bounds;
+}
+
+double ShiftedText::asDividedBound(const ModelParts& model, int shift)
+{
+    double sum = std::log1p(-weight_);
+    for (Word& word : words_) {
+        std::string& plain = word.deciphered[static_cast<std::size_t>(shift)];
+        if (plain.empty()) {
+            plain = deciphered(word.letters, shift);
+        }
+        sum += word.occurrences * wordLogProbability(model, plain, word.complete);
+    }
+    return sum;
+}
+
+double ShiftedText::readingScore(const ModelParts& model, int shift) const
+{
+    std::string plain(text_);
+    for (char& byte : plain) {
+        const int letter = letterIndex(byte);
+        if (letter >= 0) {
+            const char first = byte >= 'a' ? 'a' : 'A';
+            byte = static_cast<char>(first + (letter + 26 - shift) % 26);
+        }
+    }
+    return detail::readingScore(model, plain, end_);
+}
+
 } // namespace caesar::analysis::detail

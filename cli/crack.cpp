@@ -1,5 +1,6 @@
 #include "crack.h"
 
+#include "lines.h"
 #include "messages.h"
 #include "stream.h"
 
@@ -57,10 +58,10 @@ std::string preview(std::string_view text, int shift)
     return shown;
 }
 
-// SHIFT, PROBABILITY and PREVIEW, separated by tabs, for the first count
-// candidates.
+} // namespace
+
 std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,
-                          std::size_t count)
+                          std::size_t count, const std::string& prefix)
 {
     std::string list;
     char figures[32];
@@ -70,10 +71,12 @@ std::string candidateList(std::string_view text, const std::vector<analysis::Can
         }
         std::snprintf(figures, sizeof figures, "%d\t%.4f\t", candidate.shift,
                       candidate.probability);
-        list += figures + preview(text, candidate.shift) + '\n';
+        list += prefix + figures + preview(text, candidate.shift) + '\n';
     }
     return list;
 }
+
+namespace {
 
 // A first part shorter than its bound holds the whole of the inputs; one
 // that fills it may stop inside a word.
@@ -96,6 +99,9 @@ ExitStatus run(const options::Options& options)
     // The English model takes a moment to build, so only the commands that
     // rank shifts, and have no model of their own, build it.
     const analysis::LanguageModel& model = sample ? *sample : analysis::LanguageModel::english();
+    if (options.lines) {
+        return lines::run(options, {&model});
+    }
 
     stream::Inputs inputs(options.files);
     const std::string_view firstPart = inputs.readAhead(firstPartSize);

@@ -23,6 +23,7 @@ struct Options {
     int shift = 3;
     std::size_t candidates = 26; // how many --candidates lists: 1..26
     bool verbose = false;
+    bool lines = false; // break each line on its own
     std::optional<std::string> sample; // the file --sample names; "-" is standard input
     std::vector<std::string> cribs;    // what the deciphered text must all contain
     std::vector<std::string> files;    // in order; "-" is standard input

@@ -240,6 +240,7 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end)
     // as readingScores adds them; each distinct word is scored once.
     std::unordered_map<std::string, std::size_t> seen;
     const auto add = [&](const std::string& word, bool complete) {
+        occurrences_ += 1.0;
         if (complete) {
             const auto [place, fresh] = seen.try_emplace(word, words_.size());
             if (!fresh) {
@@ -247,44 +248,63 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end)
                 return;
             }
         }
-        Word entry{word, complete, 1.0, {}, {}};
-        for (char byte : word) {
-            const std::size_t symbol = spellingSymbol(byte);
-            if (symbol != noSymbol) {
-                entry.symbols += static_cast<char>(symbol);
-            }
-        }
-        words_.push_back(std::move(entry));
+        words_.push_back({word, complete, 1.0});
     };
     forEachWord(reading.part, reading.partEnd, add);
     forEachWord(reading.rest, end, add);
+
+    // Each word's symbols, with a boundary after a complete one.
+    std::string symbols;
+    std::vector<std::pair<std::size_t, double>> wordEnds; // and the word's occurrences
+    for (const Word& word : words_) {
+        for (char byte : word.letters) {
+            const std::size_t c = spellingSymbol(byte);
+            if (c != noSymbol) {
+                symbols += static_cast<char>(c);
+            }
+        }
+        if (word.complete) {
+            symbols += static_cast<char>(boundary);
+        }
+        wordEnds.emplace_back(symbols.size(), word.occurrences);
+    }
+    trigramsPerShift_ = symbols.size();
+    trigrams_.resize(trigramsPerShift_ * 26);
+    Trigram* trigram = trigrams_.data();
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        // A letter moved back by the shift; the boundary stays.
+        std::array<unsigned char, symbolCount> moved{};
+        for (std::size_t c = 0; c < 26; ++c) {
+            moved[c] = static_cast<unsigned char>((c + 26 - shift) % 26);
+        }
+        moved[boundary] = boundary;
+        std::size_t at = 0;
+        for (const auto& [wordEnd, occurrences] : wordEnds) {
+            unsigned char a = boundary;
+            unsigned char b = boundary;
+            for (; at < wordEnd; ++at, ++trigram) {
+                const unsigned char c = moved[static_cast<unsigned char>(symbols[at])];
+                *trigram = {a, b, c, occurrences};
+                a = b;
+                b = c;
+            }
+        }
+    }
+    deciphered_.resize(words_.size() * 26);
 }
 
 std::array<double, 26> ShiftedText::spellingBounds(const ModelParts& model) const
 {
-    const double unknown = std::log(model.unknownWeight);
+    const double base = std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight);
     std::array<double, 26> bounds{};
-    bounds.fill(std::log1p(-weight_));
-    for (const Word& word : words_) {
-        for (std::size_t shift = 0; shift < bounds.size(); ++shift) {
-            // A letter moved back by the shift; the boundary stays.
-            std::size_t a = boundary;
-            std::size_t b = boundary;
-            double spelled = 0;
-            for (char symbol : word.symbols) {
-                auto c = static_cast<std::size_t>(symbol);
-                if (c != boundary) {
-                    c = (c + 26 - shift) % 26;
-                }
-                spelled += model.spelling.logProbability(a, b, c);
-                a = b;
-                b = c;
-            }
-            if (word.complete) {
-                spelled += model.spelling.logProbability(a, b, boundary);
-            }
-            bounds[shift] += word.occurrences * (unknown + spelled);
+    const Trigram* trigram = trigrams_.data();
+    for (double& bound : bounds) {
+        double spelled = 0;
+        for (std::size_t i = 0; i < trigramsPerShift_; ++i, ++trigram) {
+            spelled += trigram->weight * model.spelling.logProbability(trigram->a, trigram->b,
+                                                                        trigram->c);
         }
+        bound = base + spelled;
     }
     return bounds;
 }
@@ -292,12 +312,13 @@ std::array<double, 26> ShiftedText::spellingBounds(const ModelParts& model) cons
 double ShiftedText::asDividedBound(const ModelParts& model, int shift)
 {
     double sum = std::log1p(-weight_);
-    for (Word& word : words_) {
-        std::string& plain = word.deciphered[static_cast<std::size_t>(shift)];
+    for (std::size_t word = 0; word < words_.size(); ++word) {
+        std::string& plain = deciphered_[word * 26 + static_cast<std::size_t>(shift)];
         if (plain.empty()) {
-            plain = deciphered(word.letters, shift);
+            plain = deciphered(words_[word].letters, shift);
         }
-        sum += word.occurrences * wordLogProbability(model, plain, word.complete);
+        sum += words_[word].occurrences *
+               wordLogProbability(model, plain, words_[word].complete);
     }
     return sum;
 }

@@ -145,15 +145,26 @@ private:
         std::string letters;
         bool complete;
         double occurrences;
-        std::string symbols; // spellingSymbol of each byte that has one
-        // The word deciphered with each shift, made when first needed.
-        std::array<std::string, 26> deciphered;
+    };
+    // A trigram of a word's spelling under one shift, with the occurrences
+    // of its word.
+    struct Trigram {
+        unsigned char a, b, c;
+        double weight;
     };
 
     std::string_view text_;
     TextEnd end_;
     double weight_ = 0;
     std::vector<Word> words_;
+    double occurrences_ = 0;
+    // The trigrams of every word under shift 0, then 1, and so on: each
+    // shift's are trigramsPerShift_ long. Shared by every model.
+    std::vector<Trigram> trigrams_;
+    std::size_t trigramsPerShift_ = 0;
+    // Each word deciphered with each shift (word * 26 + shift), made when
+    // first needed.
+    std::vector<std::string> deciphered_;
 };
 
 } // namespace caesar::analysis::detail

@@ -7,12 +7,14 @@
 #include <Caesar.h>
 #include <analysis.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace caesar::cli::crack {
@@ -85,6 +87,53 @@ analysis::TextEnd endOf(std::string_view firstPart)
     return firstPart.size() < firstPartSize ? analysis::TextEnd::whole : analysis::TextEnd::cut;
 }
 
+// The shifts ranked by the models the options choose, and how a message
+// names the language they read the text as.
+struct Ranking {
+    std::vector<analysis::Candidate> candidates;
+    std::string languageName; // for a message that no shift reads as it
+    // With every built-in language at once: the one found, and how sure.
+    std::optional<std::pair<std::string, double>> languageFound;
+};
+
+Ranking rank(const options::Options& options, const std::optional<analysis::LanguageModel>& sample,
+             std::string_view text)
+{
+    const analysis::TextEnd end = endOf(text);
+    if (sample) {
+        return {analysis::rankShifts(text, *sample, end), "the sample's language", std::nullopt};
+    }
+    const std::string code = options.language.value_or("en");
+    if (code == "auto") {
+        analysis::LanguageRanking ranking = analysis::rankShiftsInBuiltInLanguages(text, end);
+        const analysis::Language& found = analysis::builtInLanguages()[ranking.language];
+        return {std::move(ranking.candidates), "any of the built-in languages",
+                std::make_pair(std::string(found.name),
+                               ranking.languageProbabilities[ranking.language])};
+    }
+    const auto& languages = analysis::builtInLanguages();
+    const auto language =
+        std::find_if(languages.begin(), languages.end(),
+                     [&code](const analysis::Language& each) { return each.code == code; });
+    // The options accept only the codes of built-in languages.
+    return {analysis::rankShifts(text, analysis::LanguageModel::builtIn(code), end),
+            std::string(language->name), std::nullopt};
+}
+
+// The models --lines ranks each line under: as rank() chooses them.
+std::vector<const analysis::LanguageModel*>
+linesModels(const options::Options& options, const std::optional<analysis::LanguageModel>& sample)
+{
+    if (sample) {
+        return {&*sample};
+    }
+    const std::string code = options.language.value_or("en");
+    if (code == "auto") {
+        return analysis::builtInModels();
+    }
+    return {&analysis::LanguageModel::builtIn(code)};
+}
+
 } // namespace
 
 ExitStatus run(const options::Options& options)
@@ -96,11 +145,9 @@ ExitStatus run(const options::Options& options)
             return ExitStatus::usageError;
         }
     }
-    // The English model takes a moment to build, so only the commands that
-    // rank shifts, and have no model of their own, build it.
-    const analysis::LanguageModel& model = sample ? *sample : analysis::LanguageModel::english();
     if (options.lines) {
-        return lines::run(options, {&model});
+        return lines::run(options, linesModels(options, sample),
+                          !sample && options.language == "auto");
     }
 
     stream::Inputs inputs(options.files);
@@ -109,18 +156,25 @@ ExitStatus run(const options::Options& options)
         // Nothing was read, so nothing is ranked: the errors say why.
         return inputs.status();
     }
-    std::vector<analysis::Candidate> ranked = analysis::candidatesContaining(
-        analysis::rankShifts(firstPart, model, endOf(firstPart)), firstPart, options.cribs);
+    Ranking ranking = rank(options, sample, firstPart);
+    const std::vector<analysis::Candidate> ranked =
+        analysis::candidatesContaining(ranking.candidates, firstPart, options.cribs);
     if (ranked.empty()) {
         messages::noShiftContains(options.cribs);
         return ExitStatus::failure;
     }
     const analysis::Candidate& best = ranked.front();
     if (options.verbose && options.mode == options::Mode::crack) {
-        messages::shiftChosen(best.shift, best.probability);
+        if (ranking.languageFound) {
+            messages::shiftAndLanguageChosen(best.shift, best.probability,
+                                             ranking.languageFound->first,
+                                             ranking.languageFound->second);
+        } else {
+            messages::shiftChosen(best.shift, best.probability);
+        }
     }
     if (analysis::readsAsNoLanguage(firstPart, best)) {
-        messages::readsAsNoLanguage(sample ? messages::Model::sample : messages::Model::builtIn);
+        messages::readsAsNoLanguage(ranking.languageName);
     }
     if (options.mode == options::Mode::candidates) {
         stream::write(candidateList(firstPart, ranked, options.candidates));

@@ -23,8 +23,8 @@ constexpr std::size_t readSize = 64 * 1024 - 16;
 class LineBreaker {
 public:
     LineBreaker(const options::Options& options,
-                const std::vector<const analysis::LanguageModel*>& models)
-        : options_(options), ranker_(models)
+                const std::vector<const analysis::LanguageModel*>& models, bool namesLanguage)
+        : options_(options), ranker_(models), namesLanguage_(namesLanguage)
     {
     }
 
@@ -113,6 +113,11 @@ private:
             flush();
             if (ranked.empty()) {
                 messages::lineHasNoCrib(number_, options_.cribs);
+            } else if (namesLanguage_) {
+                messages::lineShiftAndLanguageChosen(
+                    number_, shift, ranked.front().probability,
+                    std::string(analysis::builtInLanguages()[ranking.language].name),
+                    ranking.languageProbabilities[ranking.language]);
             } else {
                 messages::lineShiftChosen(number_, shift, ranked.front().probability);
             }
@@ -123,6 +128,7 @@ private:
 
     const options::Options& options_;
     analysis::LineRanker ranker_;
+    bool namesLanguage_;
     Caesar cipher_;
     std::string line_; // the line so far, at most the bound
     std::string out_;  // what is complete and not yet written
@@ -134,10 +140,10 @@ private:
 } // namespace
 
 ExitStatus run(const options::Options& options,
-               const std::vector<const analysis::LanguageModel*>& models)
+               const std::vector<const analysis::LanguageModel*>& models, bool namesLanguage)
 {
     stream::Inputs inputs(options.files);
-    LineBreaker breaker(options, models);
+    LineBreaker breaker(options, models, namesLanguage);
     std::string chunk(readSize, '\0');
     bool written = true;
     for (std::size_t got; written && (got = inputs.readSome(&chunk[0], chunk.size())) != 0;) {

@@ -14,9 +14,10 @@
 namespace caesar::cli::lines {
 
 // Runs options.mode, crack or candidates, line by line, ranking under the
-// models given.
+// models given: the built-in ones in their order when `namesLanguage`, and
+// then -v names the language found for each line.
 ExitStatus run(const options::Options& options,
-               const std::vector<const analysis::LanguageModel*>& models);
+               const std::vector<const analysis::LanguageModel*>& models, bool namesLanguage);
 
 } // namespace caesar::cli::lines
 

@@ -59,6 +59,14 @@ std::string shiftText(int shift, double probability)
     return text;
 }
 
+std::string languageText(const std::string& language, double languageProbability)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, ", %s (probability %.2f)", language.c_str(),
+                  languageProbability);
+    return text;
+}
+
 std::string lineText(std::size_t line)
 {
     return "line " + std::to_string(line) + ": ";
@@ -83,9 +91,22 @@ void shiftChosen(int shift, double probability)
     error(shiftText(shift, probability));
 }
 
+void shiftAndLanguageChosen(int shift, double probability, const std::string& language,
+                            double languageProbability)
+{
+    error(shiftText(shift, probability) + languageText(language, languageProbability));
+}
+
 void lineShiftChosen(std::size_t line, int shift, double probability)
 {
     error(lineText(line) + shiftText(shift, probability));
+}
+
+void lineShiftAndLanguageChosen(std::size_t line, int shift, double probability,
+                                const std::string& language, double languageProbability)
+{
+    error(lineText(line) + shiftText(shift, probability) +
+          languageText(language, languageProbability));
 }
 
 void lineHasNoCrib(std::size_t line, const std::vector<std::string>& cribs)
@@ -98,11 +119,9 @@ void noShiftContains(const std::vector<std::string>& cribs)
     error(noShiftText(cribs));
 }
 
-void readsAsNoLanguage(Model model)
+void readsAsNoLanguage(const std::string& language)
 {
-    // The one place that names a model's language.
-    const char* const language = model == Model::sample ? "the sample's language" : "English";
-    error(std::string("no shift makes this read as ") + language);
+    error("no shift makes this read as " + language);
 }
 
 void usageError(const std::string& text)

@@ -32,9 +32,16 @@ void writeError(int errorNumber);
 // (probability 0.998)".
 void shiftChosen(int shift, double probability);
 
+// The same when the language was not given, with the language found:
+// "caesar: shift 3 (probability 0.998), German (probability 0.97)".
+void shiftAndLanguageChosen(int shift, double probability, const std::string& language,
+                            double languageProbability);
+
 // What --verbose tells of each line with --lines: "caesar: line 12: shift
-// 13 (probability 0.998)".
+// 13 (probability 0.998)", and the language found when it was not given.
 void lineShiftChosen(std::size_t line, int shift, double probability);
+void lineShiftAndLanguageChosen(std::size_t line, int shift, double probability,
+                                const std::string& language, double languageProbability);
 
 // No shift of a line gives a text with every crib: "caesar: line 12: no
 // shift gives a text containing 'flag'".
@@ -44,15 +51,10 @@ void lineHasNoCrib(std::size_t line, const std::vector<std::string>& cribs);
 // no shift gives a text containing 'flag'", or 'flag' and 'key', and so on.
 void noShiftContains(const std::vector<std::string>& cribs);
 
-// Which model ranked the shifts, as a message names its language.
-enum class Model {
-    builtIn, // the English one
-    sample,  // built from --sample
-};
-
-// Even the best shift reads as no language of the model: "caesar: no shift
-// makes this read as English".
-void readsAsNoLanguage(Model model);
+// Even the best shift reads as no language of the models: "caesar: no
+// shift makes this read as English", where `language` is the name of the
+// language, "the sample's language" or "any of the built-in languages".
+void readsAsNoLanguage(const std::string& language);
 
 // A usage error, and the hint on where to learn the usage.
 void usageError(const std::string& text);

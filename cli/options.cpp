@@ -4,6 +4,8 @@
 #include "messages.h"
 #include "quoting.h"
 
+#include <analysis.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -30,6 +32,7 @@ enum Code : int {
     crackCode = 256,
     candidatesCode,
     sampleCode,
+    languageCode,
     cribCode,
     linesCode,
     helpCode,
@@ -60,9 +63,15 @@ const OptionRow optionTable[] = {
      "by tabs; reads only the start of the input"},
     {sampleCode, "sample", required_argument, "FILE",
      "with --crack or --candidates: rank the shifts by a\n"
-     "model of the language of FILE instead of English;\n"
+     "model of the language of FILE instead of a built-in\n"
+     "one (so not with --language);\n"
      "a FILE of - is standard input, which then cannot\n"
      "be an input too"},
+    {languageCode, "language", required_argument, "LANG",
+     "with --crack or --candidates: rank the shifts by\n"
+     "the built-in model of LANG: en (the default), de,\n"
+     "fr, es, it, pt, nl, pl or sv; or auto, every one of\n"
+     "them at once, each weighted by how well it fits"},
     {cribCode, "crib", required_argument, "TEXT",
      "with --crack or --candidates: only the shifts whose\n"
      "deciphered text contains TEXT (letters in any case,\n"
@@ -72,8 +81,9 @@ const OptionRow optionTable[] = {
      "its own, and write it as soon as it is complete"},
     {verboseCode, "verbose", no_argument, nullptr,
      "with --crack: report the shift chosen and its\n"
-     "probability on standard error (with --lines, one\n"
-     "message a line)"},
+     "probability on standard error, and with\n"
+     "--language=auto the language found and its own\n"
+     "(with --lines, one message a line)"},
     {helpCode, "help", no_argument, nullptr, "display this help and exit"},
     {versionCode, "version", no_argument, nullptr, "output version information and exit"},
 };
@@ -132,6 +142,29 @@ bool parseCount(const char* text, std::size_t& count)
     return count > 0;
 }
 
+// The value --language takes for every built-in language at once.
+constexpr const char* allLanguages = "auto";
+
+// Accepts the code of a built-in language, or "auto".
+bool isLanguageChoice(const std::string& code)
+{
+    const std::vector<analysis::Language>& languages = analysis::builtInLanguages();
+    return code == allLanguages || std::any_of(languages.begin(), languages.end(),
+                                               [&code](const analysis::Language& language) {
+                                                   return language.code == code;
+                                               });
+}
+
+// The choices --language takes, as its error message lists them.
+std::string languageChoices()
+{
+    std::string list;
+    for (const analysis::Language& language : analysis::builtInLanguages()) {
+        list += (list.empty() ? "" : ", ") + std::string(language.code);
+    }
+    return list + " or " + allLanguages;
+}
+
 // getopt_long is told to stay quiet: its own messages would name the
 // program after argv[0] and, in some C libraries, word them differently.
 // These are the GNU C library's texts.
@@ -184,6 +217,8 @@ bool checkCombination(const Options& options, bool shiftGiven)
     if (options.mode == Mode::transform) {
         if (options.sample) {
             text = "option '--sample' needs '--crack' or '--candidates'";
+        } else if (options.language) {
+            text = "option '--language' needs '--crack' or '--candidates'";
         } else if (!options.cribs.empty()) {
             text = "option '--crib' needs '--crack' or '--candidates'";
         } else if (options.lines) {
@@ -193,6 +228,9 @@ bool checkCombination(const Options& options, bool shiftGiven)
         text = std::string("options '") + breaking + "' and '--decode' cannot be combined";
     } else if (shiftGiven) {
         text = std::string("options '") + breaking + "' and '--shift' cannot be combined";
+    } else if (options.sample && options.language) {
+        // A sample's model replaces the built-in ones.
+        text = "options '--sample' and '--language' cannot be combined";
     }
     if (!text.empty()) {
         messages::usageError(text);
@@ -322,6 +360,14 @@ Action parse(int argc, char** argv, Options& options)
         case sampleCode:
             options.sample = optarg;
             break;
+        case languageCode:
+            if (!isLanguageChoice(optarg)) {
+                messages::usageError("invalid language " + quoting::quoteValue(optarg) +
+                                     ": expected " + languageChoices());
+                return Action::usageError;
+            }
+            options.language = optarg;
+            break;
         case cribCode:
             options.cribs.emplace_back(optarg);
             break;
@@ -426,8 +472,12 @@ std::string helpText()
             name +
             " --candidates=3 secret.txt\n"
             "  " +
-            name + " --candidates --crib=flag secret.txt\n"
-                   "  " +
+            name +
+            " --crack -v --language=auto secret.txt\n"
+            "  " +
+            name +
+            " --candidates --crib=flag secret.txt\n"
+            "  " +
             name + " --crack --lines -v thread.txt\n";
     return text;
 }

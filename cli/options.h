@@ -25,8 +25,11 @@ struct Options {
     bool verbose = false;
     bool lines = false; // break each line on its own
     std::optional<std::string> sample; // the file --sample names; "-" is standard input
-    std::vector<std::string> cribs;    // what the deciphered text must all contain
-    std::vector<std::string> files;    // in order; "-" is standard input
+    // The built-in language --language names ("en", "de", ...), or "auto" for
+    // all of them at once; English when not given.
+    std::optional<std::string> language;
+    std::vector<std::string> cribs; // what the deciphered text must all contain
+    std::vector<std::string> files; // in order; "-" is standard input
 };
 
 enum class Action { run, showHelp, showVersion, usageError };

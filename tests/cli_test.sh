@@ -194,6 +194,14 @@ done <<'EOF'
 --sample=hello|option '--sample' needs '--crack' or '--candidates'
 -v --sample=hello -d|option '--sample' needs '--crack' or '--candidates'
 --crib=flag|option '--crib' needs '--crack' or '--candidates'
+--language=de|option '--language' needs '--crack' or '--candidates'
+-d --language=auto|option '--language' needs '--crack' or '--candidates'
+--crack --language=xx|invalid language 'xx': expected en, de, fr, es, it, pt, nl, pl, sv or auto
+--candidates --language=|invalid language ''
+--crack --language=DE|invalid language 'DE'
+--crack --language=english|invalid language 'english'
+--crack --sample=hello --language=de|options '--sample' and '--language' cannot be combined
+--language=auto --candidates --sample=-|options '--sample' and '--language' cannot be combined
 -d --crib=|option '--crib' needs '--crack' or '--candidates'
 --crack --sample=- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
 --candidates --sample=- -- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
@@ -234,6 +242,7 @@ done <<'EOF'
 --sh|option '--shift' requires an argument
 --sample|option '--sample' requires an argument
 --crib|option '--crib' requires an argument
+--language|option '--language' requires an argument
 EOF
 
 # --- --help and --version ---------------------------------------------------------
@@ -692,6 +701,37 @@ done
 head -c 19 random.letters >random.19
 run --crack random.19
 [[ ! -s err ]] || fail "--crack judged 19 random letters: '$(cat err)'"
+
+# --language: each built-in model breaks its own language, and auto finds
+# the language and says which with -v.
+while IFS='|' read -r code name text; do
+    printf '%s\n' "$text" | "${caesar[@]}" -s 11 >language.11
+    run --crack --language="$code" language.11
+    expect_status 0 "--crack --language=$code"
+    expect_stdout "$text" "--crack --language=$code"
+    run --crack -v --language=auto language.11
+    expect_stdout "$text" "--crack --language=auto on $name"
+    tr -d '\r' <err | grep -qx "caesar: shift 11 (probability [01]\.[0-9]\{3\}), $name (probability [01]\.[0-9][0-9])" ||
+        fail "--crack -v --language=auto on $name: '$(cat err)'"
+    run --candidates=1 --language=auto language.11
+    [[ $(cut -f1 out) == 11 ]] || fail "--candidates --language=auto on $name: $(cat out)"
+done <<'EOF'
+de|German|Der Zug fährt morgen früh um acht Uhr ab
+fr|French|Nous partirons demain matin avant le lever du soleil
+es|Spanish|Mañana saldremos temprano hacia la estación de tren
+it|Italian|Domani mattina partiremo presto per la stazione
+pt|Portuguese|Amanhã vamos sair cedo para a estação de comboios
+nl|Dutch|Morgen vertrekken we vroeg naar het station
+pl|Polish|Jutro rano wyjeżdżamy wcześnie na dworzec
+sv|Swedish|Vi reser tidigt i morgon bitti till stationen
+en|English|We leave early tomorrow morning for the station
+EOF
+# The judgement names the languages the shifts were ranked in.
+for args in '--language=auto|any of the built-in languages' '--language=de|German' \
+    '--language=en|English'; do
+    run --crack "${args%%|*}" random.letters
+    expect_stderr "caesar: no shift makes this read as ${args#*|}" "--crack ${args%%|*} on random letters"
+done
 
 # Nothing readable, nothing ranked: only the errors, and no shift reported.
 for args in '--candidates missing other' '--crack -v missing' '--candidates --crib=x missing' \

@@ -55,22 +55,25 @@ LineRanker::LineRanker(std::vector<const LanguageModel*> models)
 
 LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
 {
+    // A line without letters reads the same with every shift: it says
+    // nothing, and is told nothing, so that it keeps shift 0.
+    if (!hasLetters(line)) {
+        return rankShifts(line, models_, end);
+    }
     const std::vector<double> languagePriors = logShares(languageMass_, languagePseudoLines);
     const detail::ShiftScores shiftPriors = logShares(shiftMass_, shiftPseudoLines);
     LanguageRanking ranking = detail::rankLanguages(
         detail::prunedScores(line, models_, languagePriors, shiftPriors, end), languagePriors,
         shiftPriors);
-    if (hasLetters(line)) {
-        for (std::size_t language = 0; language < models_.size(); ++language) {
-            languageMass_[language] = languageMass_[language] * languageFade +
-                                      ranking.languageProbabilities[language];
-        }
-        for (double& mass : shiftMass_) {
-            mass *= shiftFade;
-        }
-        for (const Candidate& candidate : ranking.candidates) {
-            shiftMass_[static_cast<std::size_t>(candidate.shift)] += candidate.probability;
-        }
+    for (std::size_t language = 0; language < models_.size(); ++language) {
+        languageMass_[language] =
+            languageMass_[language] * languageFade + ranking.languageProbabilities[language];
+    }
+    for (double& mass : shiftMass_) {
+        mass *= shiftFade;
+    }
+    for (const Candidate& candidate : ranking.candidates) {
+        shiftMass_[static_cast<std::size_t>(candidate.shift)] += candidate.probability;
     }
     return ranking;
 }

@@ -46,6 +46,7 @@ class LanguageModel;
 namespace detail {
 struct ModelCounts;
 struct ModelParts;
+struct LetterTable;
 // What a model is made of, for the ranking inside the library.
 const ModelParts& partsOf(const LanguageModel& model);
 } // namespace detail
@@ -208,6 +209,9 @@ class LineRanker {
 public:
     // At least one model, none null; each must outlive the ranker.
     explicit LineRanker(std::vector<const LanguageModel*> models);
+    LineRanker(const LineRanker&);
+    LineRanker& operator=(const LineRanker&);
+    ~LineRanker();
 
     // The ranking of the next line (without its line end), as
     // rankShifts(line, models, end) ranks it but weighed by the lines before;
@@ -216,6 +220,8 @@ public:
 
 private:
     std::vector<const LanguageModel*> models_;
+    // What ranking each line needs of each model, made once.
+    std::vector<detail::LetterTable> tables_;
     // Probability mass of the lines so far, faded, per language and per
     // shift.
     std::vector<double> languageMass_;

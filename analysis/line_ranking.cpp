@@ -51,7 +51,15 @@ LineRanker::LineRanker(std::vector<const LanguageModel*> models)
     if (models_.empty()) {
         throw std::invalid_argument("a line ranker needs a model");
     }
+    for (const LanguageModel* model : models_) {
+        tables_.push_back(detail::letterTable(*model));
+    }
 }
+
+// Out of line, where what the tables are is known.
+LineRanker::LineRanker(const LineRanker&) = default;
+LineRanker& LineRanker::operator=(const LineRanker&) = default;
+LineRanker::~LineRanker() = default;
 
 LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
 {
@@ -63,7 +71,8 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     const std::vector<double> languagePriors = logShares(languageMass_, languagePseudoLines);
     const detail::ShiftScores shiftPriors = logShares(shiftMass_, shiftPseudoLines);
     LanguageRanking ranking = detail::rankLanguages(
-        detail::prunedScores(line, models_, languagePriors, shiftPriors, end), languagePriors,
+        detail::prunedScores(line, models_, languagePriors, shiftPriors, end, &tables_),
+        languagePriors,
         shiftPriors);
     for (std::size_t language = 0; language < models_.size(); ++language) {
         languageMass_[language] =

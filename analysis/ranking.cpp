@@ -4,6 +4,7 @@
 #include "language_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -15,13 +16,37 @@ const detail::ModelParts& detail::partsOf(const LanguageModel& model)
     return *model.parts_;
 }
 
+detail::LetterTable detail::letterTable(const LanguageModel& model)
+{
+    const ModelParts& parts = partsOf(model);
+    LetterTable table{};
+    const double total =
+        static_cast<double>(std::accumulate(parts.letters.begin(), parts.letters.end(),
+                                            std::uint64_t{0})) +
+        26.0;
+    for (std::size_t letter = 0; letter < 26; ++letter) {
+        table.logFrequencies[letter] =
+            std::log((static_cast<double>(parts.letters[letter]) + 1.0) / total);
+    }
+    table.leastTrigramLog = 0;
+    for (std::size_t a = 0; a < symbolCount; ++a) {
+        for (std::size_t b = 0; b < symbolCount; ++b) {
+            for (std::size_t c = 0; c < symbolCount; ++c) {
+                table.leastTrigramLog =
+                    std::min(table.leastTrigramLog, parts.spelling.logProbability(a, b, c));
+            }
+        }
+    }
+    return table;
+}
+
 std::vector<detail::ShiftScores>
 detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
                      const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
-                     TextEnd end)
+                     TextEnd end, const std::vector<LetterTable>* tables)
 {
-    // Which reading each (model, shift) has had: 1 spelling, 2 words as
-    // divided, 3 in full.
+    // Which reading each (model, shift) has had: 0 letters alone, 1
+    // spelling, 2 words as divided, 3 in full.
     ShiftedText shifted(text, end);
     std::vector<ShiftScores> scores(models.size());
     std::vector<std::array<int, 26>> depth(models.size());
@@ -30,9 +55,49 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     };
     const double minusInfinity = -std::numeric_limits<double>::infinity();
     double best = minusInfinity;
+    if (tables != nullptr) {
+        const std::array<std::uint64_t, 26> counts = letterCounts(text);
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            // Twice over, so that a letter moved back by each shift is one
+            // run of it.
+            std::array<double, 52> logFrequencies{};
+            for (std::size_t letter = 0; letter < 52; ++letter) {
+                logFrequencies[letter] = (*tables)[model].logFrequencies[letter % 26];
+            }
+            ShiftScores& sums = scores[model];
+            sums.fill(0);
+            for (std::size_t letter = 0; letter < 26; ++letter) {
+                if (counts[letter] == 0) {
+                    continue;
+                }
+                const auto count = static_cast<double>(counts[letter]);
+                const double* moved = logFrequencies.data() + letter + 26;
+                for (std::size_t shift = 0; shift < 26; ++shift) {
+                    sums[shift] += count * *(moved - shift);
+                }
+            }
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                best = std::max(best, weighted(model, shift));
+            }
+        }
+    }
     for (std::size_t model = 0; model < models.size(); ++model) {
-        scores[model] = shifted.spellingBounds(partsOf(*models[model]));
-        depth[model].fill(1);
+        const ModelParts& parts = partsOf(*models[model]);
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            if (tables == nullptr || weighted(model, shift) >= best - letterMargin) {
+                depth[model][shift] = 1;
+            }
+        }
+        const double floor =
+            tables == nullptr ? 0.0 : shifted.floorBound(parts, (*tables)[model].leastTrigramLog);
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            scores[model][shift] = depth[model][shift] == 1
+                                       ? shifted.spellingBound(parts, static_cast<int>(shift))
+                                       : floor;
+        }
+    }
+    best = minusInfinity;
+    for (std::size_t model = 0; model < models.size(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
             best = std::max(best, weighted(model, shift));
         }
@@ -97,18 +162,55 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
     // the languages, and the text's likelihood in a language the
     // prior-weighted sum over its shifts. All in logs: the likelihoods of a
     // long text underflow any double.
+    // Each sum of exponentials is taken relative to the largest term of all
+    // (shift priors, logs of shares, only lower a term), which keeps it from
+    // overflowing; terms too far below it to count
+    // underflow to 0, and a sum that has only such terms is taken relative
+    // to its own largest.
     const double minusInfinity = -std::numeric_limits<double>::infinity();
-    ShiftScores mixed{};
-    mixed.fill(minusInfinity);
-    std::vector<double> languageScores(scores.size(), minusInfinity);
+    double top = minusInfinity;
     for (std::size_t language = 0; language < scores.size(); ++language) {
-        for (std::size_t shift = 0; shift < mixed.size(); ++shift) {
-            const double score = scores[language][shift];
-            mixed[shift] = logAdd(mixed[shift], score + logModelPriors[language]);
-            languageScores[language] =
-                logAdd(languageScores[language], score + logShiftPriors[shift]);
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            top = std::max(top, scores[language][shift] + logModelPriors[language]);
         }
-        languageScores[language] += logModelPriors[language];
+    }
+    // Below this, exp underflows, and slowly.
+    constexpr double negligible = -700;
+    const auto logSum = [top, minusInfinity](const auto& terms) {
+        double sum = 0;
+        for (double term : terms) {
+            if (term - top > negligible) {
+                sum += std::exp(term - top);
+            }
+        }
+        if (sum > 0) {
+            return top + std::log(sum);
+        }
+        double largest = minusInfinity;
+        for (double term : terms) {
+            largest = std::max(largest, term);
+        }
+        for (double term : terms) {
+            sum += std::exp(term - largest);
+        }
+        return largest + std::log(sum);
+    };
+    ShiftScores mixed{};
+    std::vector<double> terms(scores.size());
+    for (std::size_t shift = 0; shift < mixed.size(); ++shift) {
+        for (std::size_t language = 0; language < scores.size(); ++language) {
+            terms[language] = scores[language][shift] + logModelPriors[language];
+        }
+        mixed[shift] = logSum(terms);
+    }
+    std::vector<double> languageScores(scores.size());
+    ShiftScores shiftTerms{};
+    for (std::size_t language = 0; language < scores.size(); ++language) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            shiftTerms[shift] =
+                scores[language][shift] + logShiftPriors[shift] + logModelPriors[language];
+        }
+        languageScores[language] = logSum(shiftTerms);
     }
     LanguageRanking ranking{rankScores(mixed, logShiftPriors), std::vector<double>(scores.size()),
                             0};

@@ -24,14 +24,35 @@ inline constexpr double unspacedSpellingMargin = 30;
 inline constexpr double proseReadingMargin = 3;
 inline constexpr double unspacedReadingMargin = 60;
 
+// What a ranking of many texts under a model computes once: the log of
+// each letter's frequency (with one more of each, so that none is
+// impossible), and the least log-probability of any trigram of the
+// spelling.
+struct LetterTable {
+    std::array<double, 26> logFrequencies;
+    double leastTrigramLog;
+};
+
+LetterTable letterTable(const LanguageModel& model);
+
+// With letter tables, a reading before the spelling: the log-likelihood of
+// the text's letters one by one, which costs 26 steps a shift whatever
+// the text's length. It bounds nothing, so a (shift, model) that falls
+// further than this below the best by it scores the floor of its
+// spelling (ShiftedText::floorBound), far below any reading; the margin is
+// many times the spread of that reading between right shifts and the best.
+inline constexpr double letterMargin = 25;
+
 // The score of the text deciphered with each shift under each model, each
 // read as far as it needs (see Candidate in analysis.h). The prior log
 // weights of each model and each shift (0 for none) count in deciding
-// how far to read, as they count in the ranking.
+// how far to read, as they count in the ranking. With `tables` (one a
+// model), the letters alone are read first.
 std::vector<ShiftScores> prunedScores(std::string_view text,
                                       const std::vector<const LanguageModel*>& models,
                                       const std::vector<double>& logModelPriors,
-                                      const ShiftScores& logShiftPriors, TextEnd end);
+                                      const ShiftScores& logShiftPriors, TextEnd end,
+                                      const std::vector<LetterTable>* tables = nullptr);
 
 // The candidates of the log-likelihoods of shifts 0..25, each shift
 // weighted by exp(logShiftPriors): each probability exp(score + prior) over

@@ -285,6 +285,7 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end)
             for (; at < wordEnd; ++at, ++trigram) {
                 const unsigned char c = moved[static_cast<unsigned char>(symbols[at])];
                 *trigram = {a, b, c, occurrences};
+                trigramWeight_ += shift == 0 ? occurrences : 0.0;
                 a = b;
                 b = c;
             }
@@ -295,18 +296,28 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end)
 
 std::array<double, 26> ShiftedText::spellingBounds(const ModelParts& model) const
 {
-    const double base = std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight);
     std::array<double, 26> bounds{};
-    const Trigram* trigram = trigrams_.data();
-    for (double& bound : bounds) {
-        double spelled = 0;
-        for (std::size_t i = 0; i < trigramsPerShift_; ++i, ++trigram) {
-            spelled += trigram->weight * model.spelling.logProbability(trigram->a, trigram->b,
-                                                                        trigram->c);
-        }
-        bound = base + spelled;
+    for (int shift = 0; shift < 26; ++shift) {
+        bounds[static_cast<std::size_t>(shift)] = spellingBound(model, shift);
     }
     return bounds;
+}
+
+double ShiftedText::spellingBound(const ModelParts& model, int shift) const
+{
+    double spelled = 0;
+    const Trigram* trigram = trigrams_.data() + static_cast<std::size_t>(shift) * trigramsPerShift_;
+    for (std::size_t i = 0; i < trigramsPerShift_; ++i, ++trigram) {
+        spelled +=
+            trigram->weight * model.spelling.logProbability(trigram->a, trigram->b, trigram->c);
+    }
+    return std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight) + spelled;
+}
+
+double ShiftedText::floorBound(const ModelParts& model, double leastTrigramLog) const
+{
+    return std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight) +
+           trigramWeight_ * leastTrigramLog;
 }
 
 double ShiftedText::asDividedBound(const ModelParts& model, int shift)

@@ -132,6 +132,13 @@ public:
     // model does not know: by its spelling alone.
     std::array<double, 26> spellingBounds(const ModelParts& model) const;
 
+    // spellingBounds for one shift.
+    double spellingBound(const ModelParts& model, int shift) const;
+
+    // A bound below spellingBounds of every shift: each trigram given the
+    // least log-probability of any, `leastTrigramLog`.
+    double floorBound(const ModelParts& model, double leastTrigramLog) const;
+
     // The readings' score with the words read as divided alone, for one
     // shift.
     double asDividedBound(const ModelParts& model, int shift);
@@ -162,6 +169,7 @@ private:
     // shift's are trigramsPerShift_ long. Shared by every model.
     std::vector<Trigram> trigrams_;
     std::size_t trigramsPerShift_ = 0;
+    double trigramWeight_ = 0; // of one shift's trigrams together
     // Each word deciphered with each shift (word * 26 + shift), made when
     // first needed.
     std::vector<std::string> deciphered_;

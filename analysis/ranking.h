@@ -41,7 +41,7 @@ LetterTable letterTable(const LanguageModel& model);
 // further than this below the best by it scores the floor of its
 // spelling (ShiftedText::floorBound), far below any reading; the margin is
 // many times the spread of that reading between right shifts and the best.
-inline constexpr double letterMargin = 25;
+inline constexpr double letterMargin = 12;
 
 // The score of the text deciphered with each shift under each model, each
 // read as far as it needs (see Candidate in analysis.h). The prior log

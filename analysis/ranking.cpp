@@ -54,7 +54,7 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
         return scores[model][shift] + logModelPriors[model] + logShiftPriors[shift];
     };
     const double minusInfinity = -std::numeric_limits<double>::infinity();
-    double best = minusInfinity;
+    double bestByLetters = minusInfinity;
     if (tables != nullptr) {
         const std::array<std::uint64_t, 26> counts = letterCounts(text);
         for (std::size_t model = 0; model < models.size(); ++model) {
@@ -77,14 +77,14 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
                 }
             }
             for (std::size_t shift = 0; shift < 26; ++shift) {
-                best = std::max(best, weighted(model, shift));
+                bestByLetters = std::max(bestByLetters, weighted(model, shift));
             }
         }
     }
     for (std::size_t model = 0; model < models.size(); ++model) {
         const ModelParts& parts = partsOf(*models[model]);
         for (std::size_t shift = 0; shift < 26; ++shift) {
-            if (tables == nullptr || weighted(model, shift) >= best - letterMargin) {
+            if (tables == nullptr || weighted(model, shift) >= bestByLetters - letterMargin) {
                 depth[model][shift] = 1;
             }
         }
@@ -96,33 +96,46 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
                                        : floor;
         }
     }
-    best = minusInfinity;
-    for (std::size_t model = 0; model < models.size(); ++model) {
-        for (std::size_t shift = 0; shift < 26; ++shift) {
-            best = std::max(best, weighted(model, shift));
-        }
-    }
-    const auto readFurther = [&](int from, double margin, auto read) {
-        const double floor = best - margin;
-        double next = minusInfinity;
+    // Reads further each (model, shift) read as far as `from` (and not
+    // left at the letters) that comes within the margin of the best of
+    // them, each weighed with its model's `bias` added.
+    const auto readFurther = [&](int from, double margin, const std::vector<double>& bias,
+                                 auto read) {
+        double best = minusInfinity;
         for (std::size_t model = 0; model < models.size(); ++model) {
             for (std::size_t shift = 0; shift < 26; ++shift) {
-                if (depth[model][shift] == from && weighted(model, shift) >= floor) {
-                    scores[model][shift] =
-                        read(partsOf(*models[model]), static_cast<int>(shift));
-                    depth[model][shift] = from + 1;
-                    next = std::max(next, weighted(model, shift));
+                if (depth[model][shift] >= 1 && depth[model][shift] <= from) {
+                    best = std::max(best, weighted(model, shift) + bias[model]);
                 }
             }
         }
-        best = next;
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                if (depth[model][shift] >= 1 && depth[model][shift] <= from &&
+                    weighted(model, shift) + bias[model] >= best - margin) {
+                    scores[model][shift] = read(partsOf(*models[model]), static_cast<int>(shift));
+                    depth[model][shift] = from + 1;
+                }
+            }
+        }
     };
+    // The spelling bound charges every word as unknown, which costs a model
+    // that knows many words (a small unknown weight) more than one that
+    // knows few; the words it knows pay that back. So the spellings are
+    // compared without that charge.
+    std::vector<double> unknownCharge(models.size());
+    for (std::size_t model = 0; model < models.size(); ++model) {
+        unknownCharge[model] = -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
+    }
     const bool prose = shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
-    readFurther(1, prose ? proseSpellingMargin : unspacedSpellingMargin,
+    readFurther(1, prose ? proseSpellingMargin : unspacedSpellingMargin, unknownCharge,
                 [&](const ModelParts& model, int shift) {
                     return shifted.asDividedBound(model, shift);
                 });
+    // Whatever was read last, the best is read in full: every reading is a
+    // bound below the full one.
     readFurther(2, prose ? proseReadingMargin : unspacedReadingMargin,
+                std::vector<double>(models.size(), 0.0),
                 [&](const ModelParts& model, int shift) {
                     return shifted.readingScore(model, shift);
                 });

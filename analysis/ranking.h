@@ -19,7 +19,7 @@ using ShiftScores = std::array<double, 26>;
 // Words the model knows lift a reading above its spelling by a few nats
 // each, and letters without spacing of their own gain much from being read
 // as words; prose spacing gains at most a small weight's worth.
-inline constexpr double proseSpellingMargin = 10;
+inline constexpr double proseSpellingMargin = 15;
 inline constexpr double unspacedSpellingMargin = 30;
 inline constexpr double proseReadingMargin = 3;
 inline constexpr double unspacedReadingMargin = 60;

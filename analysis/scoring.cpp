@@ -237,11 +237,27 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end)
     const ReadingParts reading = splitForDivision(text, end);
     weight_ = detail::anyDivisionWeight(reading.part);
     // The readings' bounds are those of the part and the rest as divided,
-    // as readingScores adds them; each distinct word is scored once.
+    // as readingScores adds them; each distinct word is scored once. A line
+    // has a few words, which are looked through faster than hashed.
+    constexpr std::size_t fewWords = 32;
     std::unordered_map<std::string, std::size_t> seen;
     const auto add = [&](const std::string& word, bool complete) {
         occurrences_ += 1.0;
-        if (complete) {
+        if (complete && words_.size() < fewWords) {
+            for (Word& known : words_) {
+                if (known.complete && known.letters == word) {
+                    known.occurrences += 1.0;
+                    return;
+                }
+            }
+        } else if (complete) {
+            if (seen.empty()) {
+                for (std::size_t i = 0; i < words_.size(); ++i) {
+                    if (words_[i].complete) {
+                        seen.emplace(words_[i].letters, i);
+                    }
+                }
+            }
             const auto [place, fresh] = seen.try_emplace(word, words_.size());
             if (!fresh) {
                 words_[place->second].occurrences += 1.0;

@@ -124,6 +124,9 @@ class ShiftedText {
 public:
     ShiftedText(std::string_view text, TextEnd end);
 
+    // How many words the text has, as the readings divide it.
+    double wordCount() const { return occurrences_; }
+
     // The weight of the reading in any division (anyDivisionWeight of the
     // part read so).
     double anyDivisionWeight() const { return weight_; }

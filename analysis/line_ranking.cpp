@@ -72,8 +72,7 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     const detail::ShiftScores shiftPriors = logShares(shiftMass_, shiftPseudoLines);
     LanguageRanking ranking = detail::rankLanguages(
         detail::prunedScores(line, models_, languagePriors, shiftPriors, end, &tables_),
-        languagePriors,
-        shiftPriors);
+        languagePriors, shiftPriors);
     for (std::size_t language = 0; language < models_.size(); ++language) {
         languageMass_[language] =
             languageMass_[language] * languageFade + ranking.languageProbabilities[language];

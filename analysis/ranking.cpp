@@ -1,11 +1,11 @@
 #include "ranking.h"
 
-#include "scoring.h"
 #include "language_model.h"
+#include "scoring.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -20,10 +20,9 @@ detail::LetterTable detail::letterTable(const LanguageModel& model)
 {
     const ModelParts& parts = partsOf(model);
     LetterTable table{};
-    const double total =
-        static_cast<double>(std::accumulate(parts.letters.begin(), parts.letters.end(),
-                                            std::uint64_t{0})) +
-        26.0;
+    const double total = static_cast<double>(std::accumulate(
+                             parts.letters.begin(), parts.letters.end(), std::uint64_t{0})) +
+                         26.0;
     for (std::size_t letter = 0; letter < 26; ++letter) {
         table.logFrequencies[letter] =
             std::log((static_cast<double>(parts.letters[letter]) + 1.0) / total);
@@ -125,18 +124,17 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     // compared without that charge.
     std::vector<double> unknownCharge(models.size());
     for (std::size_t model = 0; model < models.size(); ++model) {
-        unknownCharge[model] = -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
+        unknownCharge[model] =
+            -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
     }
     const bool prose = shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
-    readFurther(1, prose ? proseSpellingMargin : unspacedSpellingMargin, unknownCharge,
-                [&](const ModelParts& model, int shift) {
-                    return shifted.asDividedBound(model, shift);
-                });
+    readFurther(
+        1, prose ? proseSpellingMargin : unspacedSpellingMargin, unknownCharge,
+        [&](const ModelParts& model, int shift) { return shifted.asDividedBound(model, shift); });
     // Whatever was read last, the best is read in full: every reading is a
     // bound below the full one.
     readFurther(2, prose ? proseReadingMargin : unspacedReadingMargin,
-                std::vector<double>(models.size(), 0.0),
-                [&](const ModelParts& model, int shift) {
+                std::vector<double>(models.size(), 0.0), [&](const ModelParts& model, int shift) {
                     return shifted.readingScore(model, shift);
                 });
     return scores;
@@ -251,8 +249,7 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
                            TextEnd end)
 {
     // Every shift and language equally likely beforehand.
-    const std::vector<double> priors(models.size(),
-                                     -std::log(static_cast<double>(models.size())));
+    const std::vector<double> priors(models.size(), -std::log(static_cast<double>(models.size())));
     return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {});
 }
 

@@ -60,7 +60,8 @@ std::vector<ShiftScores> prunedScores(std::string_view text,
 // underflows to zero for all), most probable first, equal probabilities in
 // ascending shift order. Every probability the analysis gives comes from
 // here.
-std::vector<Candidate> rankScores(const ShiftScores& scores, const ShiftScores& logShiftPriors = {});
+std::vector<Candidate> rankScores(const ShiftScores& scores,
+                                  const ShiftScores& logShiftPriors = {});
 
 // The ranking over several models of their scores, each model weighted by
 // exp(logModelPriors), which sum to 1, and each shift as for rankScores.

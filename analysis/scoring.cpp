@@ -231,8 +231,7 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
     return scores;
 }
 
-ShiftedText::ShiftedText(std::string_view text, TextEnd end)
-    : text_(text), end_(end)
+ShiftedText::ShiftedText(std::string_view text, TextEnd end) : text_(text), end_(end)
 {
     const ReadingParts reading = splitForDivision(text, end);
     weight_ = detail::anyDivisionWeight(reading.part);
@@ -344,8 +343,7 @@ double ShiftedText::asDividedBound(const ModelParts& model, int shift)
         if (plain.empty()) {
             plain = deciphered(words_[word].letters, shift);
         }
-        sum += words_[word].occurrences *
-               wordLogProbability(model, plain, words_[word].complete);
+        sum += words_[word].occurrences * wordLogProbability(model, plain, words_[word].complete);
     }
     return sum;
 }

@@ -133,18 +133,19 @@ private:
     std::shared_ptr<const detail::ModelParts> parts_;
 };
 
-// A ranking reads each shift only as far as it needs. Every shift is first
-// read by its spelling alone (each word scored as one the model does not
-// know), which is cheap; those within a margin of the best so read are
-// then read with their words as divided, and those within a margin of the
-// best so read are read in full, as score() reads a text. Each reading is a
-// lower bound of the next, so a candidate's score never exceeds score() of
-// its deciphered text, and equals it for the most probable candidate and
-// for every candidate that came near it; a shift left behind keeps the
-// score of the last reading it had, which puts it at least the margin below
-// the best, with a probability of a few in 10^5 or less. The margins are
-// wide enough that the ranking chooses the shift that reading every shift
-// in full would choose on all but a few in 10^4 of short messages.
+// A ranking reads each shift (of each language) only as far as it needs.
+// Every shift is first read by its spelling alone (each word scored as one
+// the model does not know), which is cheap; those within a margin of the
+// best so read (15 nats for spaced prose) are then read with their words as
+// divided, and those within a margin of the best so read (8 nats) are read
+// in full, as score() reads a text. Each reading is a lower bound of the
+// next, so a candidate's score never exceeds score() of its deciphered
+// text, and equals it for the most probable candidate and for every
+// candidate that came within the last margin of it; a shift left behind
+// keeps the score of the last reading it had, at least that margin below
+// the best, so that its probability is a few in 10^4 or less. On the
+// accuracy benchmarks the ranking chooses the shift that reading every
+// shift in full chooses, but for a few in 10^4 of short snippets.
 struct Candidate {
     int shift;    // 0..25: the shift that enciphered the text; `caesar -d -s shift` deciphers it
     double score; // log-likelihood of the text deciphered with `shift`, under the model (see above)
@@ -203,8 +204,12 @@ std::vector<const LanguageModel*> builtInModels();
 //   the one its neighbours use. A file whose lines each have their own
 //   shift spreads that weight evenly, and its lines are read as on their
 //   own.
-// Only lines with letters change the beliefs. Candidates' probabilities
-// include both weights; their scores are those of rankShifts.
+// Only lines with letters change the beliefs, and a line without letters
+// is ranked as on its own (shift 0 first). Candidates' probabilities include
+// both weights; their scores are those of the languages' mixture weighted as
+// the file has them. Besides the readings of rankShifts, a ranker reads
+// each shift's letters one by one first, and leaves one more than 12 nats
+// below the best so read at a floor below any reading of it.
 class LineRanker {
 public:
     // At least one model, none null; each must outlive the ranker.

@@ -18,10 +18,13 @@ using ShiftScores = std::array<double, 26>;
 // reading and still be read by the next (see Candidate in analysis.h).
 // Words the model knows lift a reading above its spelling by a few nats
 // each, and letters without spacing of their own gain much from being read
-// as words; prose spacing gains at most a small weight's worth.
+// as words. Read in full, prose gains on its words as divided only where
+// its letters read better in another division by more than the log of
+// that reading's small weight (about 7 nats), as when its spacing is
+// broken.
 inline constexpr double proseSpellingMargin = 15;
 inline constexpr double unspacedSpellingMargin = 30;
-inline constexpr double proseReadingMargin = 3;
+inline constexpr double proseReadingMargin = 8;
 inline constexpr double unspacedReadingMargin = 60;
 
 // What a ranking of many texts under a model computes once: the log of

@@ -159,6 +159,29 @@ inline void requireSoundLanguageRanking(std::string_view text,
     require(close(languages, 1.0), "language probabilities sum to 1");
 }
 
+// Lines ranked one after another: each line's ranking is sound, whatever
+// the lines before it said.
+inline void requireSoundLineRankings(std::string_view text,
+                                     const std::vector<const LanguageModel*>& models)
+{
+    LineRanker ranker(models);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const LanguageRanking ranking = ranker.rank(text.substr(0, end));
+        require(ranking.candidates.size() == 26, "26 candidates of a line");
+        double sum = 0;
+        for (std::size_t i = 0; i < ranking.candidates.size(); ++i) {
+            const Candidate& candidate = ranking.candidates[i];
+            require(std::isfinite(candidate.score), "a finite log-likelihood of a line");
+            require(i == 0 || ranking.candidates[i - 1].probability >= candidate.probability,
+                    "a line's best first");
+            sum += candidate.probability;
+        }
+        require(close(sum, 1.0), "a line's shift probabilities sum to 1");
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
 } // namespace caesar::analysis::fuzz
 
 #endif

@@ -1,7 +1,7 @@
 'use strict';
 // The page: text in and out as UTF-8 bytes through the Caesar class, the
-// shifts ranked as the text changes, and files handed to a worker so the
-// page stays live.
+// shifts ranked as the text changes, and the ranking and files each handed
+// to a worker so the page stays live.
 
 const INT_MIN = -2147483648;
 const INT_MAX = 2147483647;
@@ -39,6 +39,7 @@ const ui = {
   breakButton: byId('break'),
   breakStatus: byId('break-status'),
   breakResults: byId('break-results'),
+  language: byId('language'),
   crib: byId('crib'),
   judgement: byId('break-judgement'),
   candidates: byId('candidates'),
@@ -348,34 +349,114 @@ function startPage(module) {
   document.body.dataset.ready = 'true';
 }
 
-// The model, fetched when a text is first to be broken and kept for the
-// visit; a failed fetch is tried again at the next need. Its errors say
-// which step failed.
-function modelLoader(module) {
-  let model = null;
-  return () => {
-    if (!model) {
-      model = (async () => {
-        let bytes;
-        try {
-          const response = await fetch('english.model');
-          if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
-          bytes = new Uint8Array(await response.arrayBuffer());
-        } catch (error) {
-          throw Object.assign(new Error(`The English model could not be loaded (${error.message}); ` +
-            'breaking needs it, and it is fetched again when the text changes.'), { kind: 'model-missing' });
-        }
-        try {
-          return module.LanguageModel.deserialize(bytes);
-        } catch (error) {
-          throw Object.assign(new Error('The English model was loaded but is damaged, so the shifts ' +
-            'cannot be ranked: the page\'s copy of english.model must be replaced.'), { kind: 'model-damaged' });
-        }
-      })();
-      model.catch(() => { model = null; });
+// The ranking worker, started at the first need, and the models it holds.
+// Each model is fetched here (so that every request is the page's own),
+// handed to the worker at its first need and kept there for the visit; a
+// model that failed is tried again at the next need.
+class Ranker {
+  constructor() {
+    this.worker = null;
+    this.calls = new Map(); // id -> {resolve, reject}
+    this.lastId = 0;
+    this.models = new Map(); // language code -> Promise of its letter frequencies
+  }
+
+  // Resolves with the worker's answer; rejects with an Error carrying the
+  // answer's kind ('model-damaged' or 'other').
+  call(message, transfer = []) {
+    if (!this.worker) {
+      this.worker = new Worker('ranking_worker.js');
+      this.worker.onmessage = ({ data }) => this.answer(data);
+      this.worker.onerror = (event) => {
+        event.preventDefault();
+        this.fail(event.message || 'the ranking worker failed');
+      };
     }
-    return model;
-  };
+    const id = ++this.lastId;
+    return new Promise((resolve, reject) => {
+      this.calls.set(id, { resolve, reject });
+      this.worker.postMessage({ id, ...message }, transfer);
+    });
+  }
+
+  answer(data) {
+    const call = this.calls.get(data.id);
+    if (!call) return;
+    this.calls.delete(data.id);
+    if (data.error === undefined) call.resolve(data);
+    else call.reject(Object.assign(new Error(data.error), { kind: data.kind }));
+  }
+
+  // A failed worker fails every call under way; the next call starts a new
+  // one, which has no models yet.
+  fail(message) {
+    for (const { reject } of this.calls.values()) reject(Object.assign(new Error(message), { kind: 'other' }));
+    this.calls.clear();
+    this.models.clear();
+    this.worker.terminate();
+    this.worker = null;
+  }
+
+  // The model of `language` ({code, name}) in the worker; resolves with the
+  // language's letter frequencies, a..z. A failure carries its kind:
+  // 'model-missing' when the file could not be fetched, 'model-damaged' when
+  // its bytes are no model.
+  load(language) {
+    if (!this.models.has(language.code)) {
+      const loading = this.fetchAndSend(language);
+      this.models.set(language.code, loading);
+      loading.catch(() => {
+        if (this.models.get(language.code) === loading) this.models.delete(language.code);
+      });
+    }
+    return this.models.get(language.code);
+  }
+
+  async fetchAndSend(language) {
+    let bytes;
+    try {
+      const response = await fetch(modelFile(language));
+      if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
+      bytes = await response.arrayBuffer();
+    } catch (error) {
+      throw Object.assign(new Error(error.message), { kind: 'model-missing' });
+    }
+    return (await this.call({ type: 'model', code: language.code, bytes }, [bytes])).frequencies;
+  }
+}
+
+// The model files beside the page are named as the library's: the
+// language's name in lower case.
+const modelFile = (language) => `${language.name.toLowerCase()}.model`;
+
+// "English", "English and German", "English, German and French".
+function joinNames(names) {
+  return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names[0];
+}
+
+// What the user is told when models could not be had: `failures` are
+// {language, error} in the order of the languages, `automatic` whether every
+// language was needed. A file that could not be fetched is said first, as
+// it may come at the next try; a damaged one needs the page's copy mended.
+function modelFailureMessage(failures, automatic) {
+  const missing = failures.filter(({ error }) => error.kind === 'model-missing');
+  const damaged = failures.filter(({ error }) => error.kind === 'model-damaged');
+  const otherwise = automatic ? ' A language chosen above needs only its own model.' : '';
+  if (missing.length > 0) {
+    const names = joinNames(missing.map(({ language }) => language.name));
+    const one = missing.length === 1;
+    const needs = automatic ? 'Automatic needs the model of every language' : `breaking needs ${one ? 'it' : 'them'}`;
+    return `The ${names} model${one ? '' : 's'} could not be loaded (${missing[0].error.message}); ` +
+      `${needs}, and ${one ? 'it is' : 'they are'} fetched again when the text changes.${otherwise}`;
+  }
+  if (damaged.length > 0) {
+    const names = joinNames(damaged.map(({ language }) => language.name));
+    const files = joinNames(damaged.map(({ language }) => modelFile(language)));
+    const one = damaged.length === 1;
+    return `The ${names} model${one ? ' was' : 's were'} loaded but ${one ? 'is' : 'are'} damaged, so the ` +
+      `shifts cannot be ranked: the page's copy of ${files} must be replaced.${otherwise}`;
+  }
+  return `The shifts could not be ranked: ${failures[0].error.message}`;
 }
 
 // The known words of the field: separated by commas, each trimmed, so that
@@ -391,28 +472,46 @@ function quoteAll(words) {
 }
 
 // The Break section: the 26 candidates of the text on screen under the
-// English model, best first, each with the start of its deciphered text;
-// only those holding the known words, when there are any. Ranking never
-// changes the settings; taking a candidate does.
+// language chosen, or weighed over every language with Automatic, best
+// first, each with the start of its deciphered text; only those holding the
+// known words, when there are any. Ranking never changes the settings;
+// taking a candidate does.
 function startBreaking(module, takeShift, onSettingsChanged) {
-  if (typeof module.rankShifts !== 'function') {
+  if (typeof module.rankShiftsInLanguages !== 'function') {
     ui.breakStatus.textContent = 'Breaking is not available in this build.';
     return;
   }
-  const loadModel = modelLoader(module);
+  const languages = module.builtInLanguages();
+  for (const language of languages) {
+    const option = document.createElement('option');
+    option.value = language.code;
+    option.textContent = language.name;
+    ui.language.append(option);
+  }
+  const ranker = new Ranker();
   const previewCipher = new module.Caesar();
 
-  let ranked = []; // all 26
-  let shown = []; // those listed: the ones holding every known word
+  let shown = []; // the candidates listed: those holding every known word
   let rankedBytes = new Uint8Array();
-  let model = null;
+  let found = null; // with Automatic, {language, probability} of the language found
+  let chartLanguage = null; // {language, frequencies} that the chart compares with
   let request = 0;
   let timer = null;
   let settled = Promise.resolve();
 
-  function setStatus(message) {
-    // Announced only when it says something new.
-    if (ui.breakStatus.textContent !== message) ui.breakStatus.textContent = message;
+  // `language`, when given, is the language found, in an element of its own
+  // between `before` and `after`. Announced only when it says something new.
+  function setStatus(before, language = null, after = '') {
+    const message = language === null ? before + after : `${before}, ${language}${after}`;
+    if (ui.breakStatus.textContent === message) return;
+    if (language === null) {
+      ui.breakStatus.textContent = message;
+      return;
+    }
+    const element = document.createElement('span');
+    element.id = 'language-found';
+    element.textContent = language;
+    ui.breakStatus.replaceChildren(`${before}, `, element, after);
   }
 
   // Its own live region, apart from the status, so that it is announced when
@@ -424,6 +523,10 @@ function startBreaking(module, takeShift, onSettingsChanged) {
   function setStale(stale) {
     ui.breakResults.classList.toggle('stale', stale);
     ui.breakResults.setAttribute('aria-busy', String(stale));
+  }
+
+  function chosenLanguages() {
+    return ui.language.value === 'auto' ? languages : languages.filter(({ code }) => code === ui.language.value);
   }
 
   function preview(shift) {
@@ -477,23 +580,25 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     }
     const best = shown[0];
     const uses = shift === best.shift ? 'the result above uses it.' : 'take it with the button below or pick any candidate.';
-    setStatus(`Most probable: shift ${best.shift}; ${uses}`);
+    setStatus(`Most probable: shift ${best.shift} (${percent(best.probability)})`,
+      found && `${found.language.name} (${percent(found.probability)})`, `; ${uses}`);
     if (shift !== null) drawChart(shift);
   }
 
   function drawChart(shift) {
     const counts = module.letterCounts(previewCipher.decode(shift, rankedBytes));
-    const language = model.letterFrequencies();
+    const { language: { name: languageName }, frequencies: language } = chartLanguage;
     const total = counts.reduce((sum, count) => sum + count, 0) || 1;
     const peak = Math.max(...language, ...counts.map((count) => count / total));
     ui.chart.replaceChildren();
+    for (const caption of document.querySelectorAll('.chart-language')) caption.textContent = languageName;
     const summary = [];
     for (let i = 0; i < 26; i++) {
       const letter = String.fromCharCode(97 + i);
       const inText = counts[i] / total;
       const column = document.createElement('div');
       column.className = 'column';
-      column.title = `${letter}: ${percent(inText)} of the text, ${percent(language[i])} of English`;
+      column.title = `${letter}: ${percent(inText)} of the text, ${percent(language[i])} of ${languageName}`;
       for (const [name, value] of [['text', inText], ['language', language[i]]]) {
         const bar = document.createElement('span');
         bar.className = `bar bar-${name}`;
@@ -509,12 +614,12 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     }
     summary.sort((a, b) => b.inText - a.inText);
     ui.chart.setAttribute('aria-label', `Chart of letter frequencies. Most frequent in the text deciphered with shift ${shift}: ` +
-      summary.slice(0, 5).map((s) => `${s.letter} ${percent(s.inText)} (English ${percent(s.inLanguage)})`).join(', ') + '.');
+      summary.slice(0, 5).map((s) => `${s.letter} ${percent(s.inText)} (${languageName} ${percent(s.inLanguage)})`).join(', ') + '.');
   }
 
   function clear(message) {
-    ranked = [];
     shown = [];
+    found = null;
     ui.breakResults.hidden = true;
     ui.breakButton.disabled = true;
     setStale(false);
@@ -522,13 +627,11 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     setJudgement('');
   }
 
-  // The candidates holding the known words, listed, and what is said of
-  // them: the best one read as no language is the page's judgement, as it
-  // is the command's.
-  function show() {
-    const cribs = readCribs();
-    shown = cribs.length === 0 ? ranked
-      : module.candidatesContaining(ranked, rankedBytes, cribs.map((crib) => encoder.encode(crib)));
+  // The ranking's candidates listed, and what is said of them: the best one
+  // read as no language is the page's judgement, as it is the command's, and
+  // then no language is said to be found.
+  function show(answer, cribs, chosen, frequencies) {
+    shown = answer.candidates;
     ui.breakResults.hidden = shown.length === 0;
     ui.breakButton.disabled = shown.length === 0;
     setStale(false);
@@ -537,12 +640,16 @@ function startBreaking(module, takeShift, onSettingsChanged) {
       setStatus(`No shift gives a text containing ${quoteAll(cribs)}.`);
       return;
     }
+    const automatic = chosen.length > 1;
+    const language = automatic ? chosen.find(({ code }) => code === answer.language) : chosen[0];
+    found = automatic && !answer.readsAsNoLanguage ? { language, probability: answer.languageProbability } : null;
+    chartLanguage = { language, frequencies: frequencies[chosen.indexOf(language)] };
     const which = cribs.length === 0 ? 'No shift'
       : `No shift giving a text containing ${quoteAll(cribs)}`;
-    setJudgement(module.readsAsNoLanguage(rankedBytes, shown[0])
-      ? `${which} makes this read as English: it may be in another language or another cipher, ` +
-        'or not a text at all.'
-      : '');
+    const why = automatic
+      ? 'any of the built-in languages: it may be in a language the page does not know or in another cipher'
+      : `${language.name}: it may be in another language (Automatic tries them all) or in another cipher`;
+    setJudgement(answer.readsAsNoLanguage ? `${which} makes this read as ${why}, or not a text at all.` : '');
     listCandidates();
     showSettings();
   }
@@ -551,28 +658,45 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     const mine = ++request;
     const start = sourceText.head(RANKED_BYTES);
     const encoded = encoder.encode(start);
-    const bytes = encoded.subarray(0, RANKED_BYTES);
+    const bytes = encoded.slice(0, RANKED_BYTES);
     // Past the bound, the last word read may go on in the rest of the text.
-    const end = encoded.length > RANKED_BYTES || start.length < sourceText.length()
-      ? module.TextEnd.cut : module.TextEnd.whole;
+    const whole = encoded.length <= RANKED_BYTES && start.length === sourceText.length();
     if (bytes.length === 0) return clear('');
     if (module.letterCounts(bytes).every((count) => count === 0)) {
       return clear('The text has no letters A–Z or a–z, so there is no shift to find.');
     }
+    const chosen = chosenLanguages();
+    const cribs = readCribs();
+    let answer;
+    let frequencies;
+    const fetching = chosen.filter(({ code }) => !ranker.models.has(code));
+    if (fetching.length > 0) {
+      const names = fetching.map(({ name }) => name);
+      setStatus(fetching.length === languages.length ? 'Fetching the models of every language…'
+        : `Fetching the ${joinNames(names)} model${names.length > 1 ? 's' : ''}…`);
+    }
     try {
-      model = await loadModel();
+      const loaded = await Promise.allSettled(chosen.map((language) => ranker.load(language)));
       if (mine !== request) return;
-      ranked = module.rankShifts(bytes, model, end);
+      const failures = loaded.flatMap(({ status, reason }, i) =>
+        (status === 'rejected' ? [{ language: chosen[i], error: reason }] : []));
+      if (failures.length > 0) return clear(modelFailureMessage(failures, chosen.length > 1));
+      frequencies = loaded.map(({ value }) => value);
+      answer = await ranker.call({
+        type: 'rank', bytes, codes: chosen.map(({ code }) => code), whole,
+        cribs: cribs.map((crib) => encoder.encode(crib)),
+      });
     } catch (error) {
       if (mine !== request) return;
-      const message = error.kind ? error.message : `The shifts could not be ranked: ${error.message || error}`;
-      return clear(message);
+      return clear(`The shifts could not be ranked: ${error.message || error}`);
     }
+    if (mine !== request) return;
     rankedBytes = bytes;
-    show();
+    show(answer, cribs, chosen, frequencies);
   }
 
-  // Ranks at once, for the button and the first look; typing waits.
+  // Ranks at once, for the button, a language chosen and the first look;
+  // typing waits.
   function rankNow() {
     clearTimeout(timer);
     timer = null;
@@ -589,6 +713,10 @@ function startBreaking(module, takeShift, onSettingsChanged) {
   };
   ui.text.addEventListener('input', rankSoon);
   ui.crib.addEventListener('input', rankSoon);
+  ui.language.addEventListener('change', () => {
+    setStale(true);
+    rankNow();
+  });
   onSettingsChanged(showSettings);
   ui.breakButton.addEventListener('click', async () => {
     if (timer !== null) await rankNow();

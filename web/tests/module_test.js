@@ -144,6 +144,45 @@ function checkRanking(module, jsPath) {
                      false, 'English');
 }
 
+// Several models weighed together, each read from its file beside the
+// module under the name the page fetches it by.
+function checkRankingInLanguages(module, jsPath) {
+  const languages = module.builtInLanguages();
+  assert.deepStrictEqual(languages.map((l) => l.code), ['en', 'de', 'fr', 'es', 'it', 'pt', 'nl', 'pl', 'sv']);
+  assert.strictEqual(languages[1].name, 'German');
+  const models = new Map(languages.map(({ code, name }) => [code, module.LanguageModel.deserialize(
+    fs.readFileSync(jsPath.replace(/caesar\.js$/, `${name.toLowerCase()}.model`)))]));
+  const cipher = new module.Caesar();
+  const german = cipher.encode(5, 'Der alte Fischer ging jeden Morgen früh zum Hafen, um seine Netze zu prüfen.');
+  const rank = (codes, text = german) =>
+    module.rankShiftsInLanguages(text, codes.map((code) => models.get(code)), module.TextEnd.whole);
+
+  // The language is an index into the models as given, whatever their order.
+  for (const codes of [['en', 'de'], ['de', 'en'], ['fr', 'de', 'en', 'sv']]) {
+    const ranking = rank(codes);
+    assert.strictEqual(codes[ranking.language], 'de', `German among ${codes}`);
+    assert.strictEqual(ranking.candidates[0].shift, 5);
+    assert.strictEqual(ranking.candidates.length, 26);
+    assert.strictEqual(ranking.languageProbabilities.length, codes.length);
+    const sum = ranking.languageProbabilities.reduce((total, p) => total + p, 0);
+    assert.ok(Math.abs(sum - 1) < 1e-9, `language probabilities of ${codes} sum to ${sum}`);
+    assert.strictEqual(ranking.languageProbabilities[ranking.language],
+                       Math.max(...ranking.languageProbabilities));
+  }
+  // One model weighed alone is that model's own ranking.
+  const alone = rank(['de']);
+  assert.deepStrictEqual(alone.candidates, module.rankShifts(german, models.get('de'), module.TextEnd.whole));
+  assert.deepStrictEqual(alone.languageProbabilities, [1]);
+  // The judgement takes the mixture's best as it takes a single model's.
+  const noise = 'xqjzv kwpbf mzqxj vbnkq wzpxj qkvmb';
+  assert.strictEqual(module.readsAsNoLanguage(noise, rank([...models.keys()], noise).candidates[0]), true);
+  assert.strictEqual(module.readsAsNoLanguage(german, rank([...models.keys()]).candidates[0]), false);
+
+  assert.throws(() => module.rankShiftsInLanguages(german, [], module.TextEnd.whole), RangeError);
+  assert.throws(() => module.rankShiftsInLanguages(german, [models.get('en'), {}], module.TextEnd.whole));
+  cipher.delete();
+}
+
 async function main() {
   const [module, reference] = await Promise.all([load(process.argv[2]), load(process.argv[3])]);
   checkEveryByteUnderEveryShift(module, reference);
@@ -151,6 +190,7 @@ async function main() {
   checkShortTexts(module, reference);
   checkLongText(module, reference);
   checkRanking(module, process.argv[2]);
+  checkRankingInLanguages(module, process.argv[2]);
   console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
 }
 

@@ -3,6 +3,7 @@
 Usage: page_test.py SITE_DIR NATIVE_CAESAR SCREENSHOT_DIR
 """
 
+import functools
 import json
 import os
 import random
@@ -16,16 +17,18 @@ import urllib.request
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 import browser
 
 SITE, NATIVE, SCREENSHOTS = sys.argv[1:4]
 
-# The page as served, two copies whose model is missing or damaged, and one
-# whose worker finds no way to write to disk, as in browsers without it, side
-# by side under one server, so that every request stays on one address.
+# The page as served, two copies whose English model is missing or damaged,
+# one whose ranking worker fails, and one whose file worker finds no way to
+# write to disk, as in browsers without it, side by side under one server,
+# so that every request stays on one address.
 PAGE, MISSING_MODEL, DAMAGED_MODEL, NO_DISK = "page/", "missing-model/", "damaged-model/", "no-disk/"
+FAILING_RANKING = "failing-ranking/"
 NO_DISK_PRELUDE = "delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n"
 
 # Letters at both ends of both alphabets, digits, punctuation, white space
@@ -34,15 +37,43 @@ UNICODE_TEXT = ("Zebra, Apple & yak: 0123456789!?\t(az AZ) [{~}] "
                 "Grüße, Zoë — ½ € 日本語 😀 ÀÉÎõü\nlast line")
 SHIFTS = [0, 1, 3, 13, 25, 26, -1, -27, 2147483647, -2147483648]
 
+# The built-in languages in the page's order, and the model file of each.
+LANGUAGES_BY_CODE = {"en": "English", "de": "German", "fr": "French", "es": "Spanish", "it": "Italian",
+                     "pt": "Portuguese", "nl": "Dutch", "pl": "Polish", "sv": "Swedish"}
+LANGUAGES = {code: name.lower() for code, name in LANGUAGES_BY_CODE.items()}
+# One sentence in each, written for these tests.
+SENTENCES = {
+    "en": "The old fisherman went down to the harbour every morning to check his nets and talk with his neighbours.",
+    "de": "Der alte Fischer ging jeden Morgen früh zum Hafen, um seine Netze zu prüfen und mit den Nachbarn zu sprechen.",
+    "fr": "Le vieux pêcheur allait chaque matin au port pour vérifier ses filets et parler avec ses voisins.",
+    "es": "El viejo pescador iba cada mañana al puerto para revisar sus redes y hablar con sus vecinos.",
+    "it": "Il vecchio pescatore andava ogni mattina al porto per controllare le sue reti e parlare con i vicini.",
+    "pt": "O velho pescador ia todas as manhãs ao porto para verificar as suas redes e conversar com os vizinhos.",
+    "nl": "De oude visser ging elke ochtend naar de haven om zijn netten te controleren en met de buren te praten.",
+    "pl": "Stary rybak chodził każdego ranka do portu, żeby sprawdzić swoje sieci i porozmawiać z sąsiadami.",
+    "sv": "Den gamle fiskaren gick varje morgon till hamnen för att se över sina nät och prata med grannarna.",
+}
+
 
 def native(data, shift, decode):
     args = [NATIVE, "-s", str(shift)] + (["-d"] if decode else [])
     return subprocess.run(args, input=data, stdout=subprocess.PIPE, check=True).stdout
 
 
-def native_candidates(data):
-    """The command's --candidates: (shift, preview) pairs, best first."""
-    out = subprocess.run([NATIVE, "--candidates"], input=data, stdout=subprocess.PIPE, check=True).stdout
+@functools.cache
+def native_knows_languages():
+    """Whether the command takes --language: one that does not ranks under
+    English alone."""
+    return subprocess.run([NATIVE, "--candidates", "--language=en"], input=b"abc", stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def native_candidates(data, language="en"):
+    """The command's --candidates in `language` ("auto" for every one):
+    (shift, preview) pairs, best first."""
+    options = [f"--language={language}"] if native_knows_languages() else []
+    out = subprocess.run([NATIVE, "--candidates"] + options, input=data, stdout=subprocess.PIPE,
+                         check=True).stdout
     return [(int(shift), preview) for shift, _, preview in
             (line.split("\t", 2) for line in out.decode().splitlines())]
 
@@ -64,6 +95,7 @@ def site_copies(root):
         MISSING_MODEL: {"english.model": None},
         DAMAGED_MODEL: {"english.model": b"not a model\n"},
         NO_DISK: {"worker.js": NO_DISK_PRELUDE.encode() + worker},
+        FAILING_RANKING: {"ranking_worker.js": b"throw new Error('no ranking here');\n"},
     }
     for folder, files in own_files.items():
         target = os.path.join(root, folder)
@@ -121,7 +153,7 @@ for (const element of document.body.querySelectorAll('*')) {
     const found = ratio(over(text, behind), behind);
     if (found < (large ? 3 : 4.5)) failures.push(`text of ${element.tagName}#${element.id}.${element.className} "${element.textContent.trim().slice(0, 30)}": ${found.toFixed(2)}`);
   }
-  if (element.matches('textarea, input[type=number], input[type=text], .text-box, .drop, button, .drop label')) {
+  if (element.matches('textarea, input[type=number], input[type=text], select, .text-box, .drop, button, .drop label')) {
     const parent = background(element.parentElement);
     // A control filled with its own colour shows its edge by the fill.
     const fill = parse(style.backgroundColor);
@@ -207,6 +239,9 @@ class PageTest(unittest.TestCase):
             "return Array.from(document.querySelectorAll('#candidates li'),"
             " (li) => [li.dataset.shift, li.querySelector('.preview').textContent])")]
 
+    def choose_language(self, code):
+        Select(self.browser.element("language")).select_by_value(code)
+
     def settings(self):
         return (self.browser.element("shift").get_attribute("value"),
                 self.browser.element("decode").is_selected())
@@ -275,6 +310,7 @@ class PageTest(unittest.TestCase):
             sample = file.read().decode()
         text = (sample * (1_000_000 // len(sample) + 1))[:1_000_000]
         self.set_options(3, False)
+        self.choose_language("en")  # native_candidates' language
         self.set_text(text)
         note = self.browser.element("text-parts-note").text
         self.assertIn("part 4 of 4", note)
@@ -414,6 +450,7 @@ class PageTest(unittest.TestCase):
 
     def test_breaking_ranks_as_the_command_does_and_takes_a_candidate(self):
         plain = "Meet me at the old bridge after sunset and bring the map.\tTwo tabs\x01 and Zoë."
+        self.choose_language("en")  # native_candidates' language
         for shift in (7, 19):
             with self.subTest(shift=shift):
                 cipher = native(plain.encode(), shift, False)
@@ -441,6 +478,8 @@ class PageTest(unittest.TestCase):
                 third = int(items[2].get_attribute("data-shift"))
                 self.assertEqual(self.settings(), (str(third), True))
                 self.assertEqual(self.result().encode(), native(cipher, third, True))
+        # The screenshots show what the page opens with: Automatic, and the language found.
+        self.choose_language("auto")
         self.set_text(native(b"Meet me at the old bridge after sunset and bring the map.", 7, False).decode())
         self.ranked()
         self.browser.element("break").click()
@@ -459,6 +498,7 @@ class PageTest(unittest.TestCase):
             driver.set_window_size(size["width"], size["height"])
 
     def test_candidates_always_describe_the_text_on_screen(self):
+        self.choose_language("en")  # native_candidates' language
         self.set_options(3, False)
         first = native(b"The quick brown fox jumps over the lazy dog", 5, False)
         self.set_text(first.decode())
@@ -482,9 +522,17 @@ class PageTest(unittest.TestCase):
         self.set_text(second.decode())
         self.assertEqual(self.ranked()[0][0], 11)
 
+    def probability_texts(self):
+        return self.script(
+            "return Array.from(document.querySelectorAll('#candidates .candidate-probability'), (e) => e.textContent)")
+
     def percentages(self):
-        return [float(text.rstrip("%").lstrip("<")) for text in self.script(
-            "return Array.from(document.querySelectorAll('#candidates .candidate-probability'), (e) => e.textContent)")]
+        return [float(text.rstrip("%").lstrip("<")) for text in self.probability_texts()]
+
+    def language_found(self):
+        """The language the page says it found, or None."""
+        return self.script("const found = document.getElementById('language-found');"
+                           "return found && found.textContent")
 
     def judgement(self):
         return self.browser.element("break-judgement").get_attribute("textContent")
@@ -499,6 +547,7 @@ class PageTest(unittest.TestCase):
     def test_a_known_word_lists_only_the_shifts_that_give_it(self):
         plain = "Meet me at the old bridge after sunset and bring the map, Zoë."
         cipher = native(plain.encode(), 7, False)
+        self.choose_language("en")  # native_candidates' language
         self.set_options(4, False)
         self.set_text(cipher.decode())
         everything = self.ranked()
@@ -530,7 +579,8 @@ class PageTest(unittest.TestCase):
                 # their probabilities renormalised among them.
                 self.assertEqual(shown, [c for c in everything if c[0] in expected])
                 self.assertAlmostEqual(sum(self.percentages()), 100, delta=0.05 * len(shown) + 0.01)
-                self.assertIn(f"Most probable: shift {shown[0][0]};", self.break_status())
+                self.assertTrue(self.break_status().startswith(
+                    f"Most probable: shift {shown[0][0]} ({self.probability_texts()[0]});"), self.break_status())
                 self.assertEqual(self.settings(), ("4", False))
         # The English reading holds no such word: the best that does reads as
         # no language, and the page says so of the shifts that give it.
@@ -563,9 +613,19 @@ class PageTest(unittest.TestCase):
         noise = letters(8)  # 20 letters or more
         self.set_options(4, False)
         self.set_text(noise)
-        # The ranking stays the command's, the settings the user's.
-        self.assertEqual(self.ranked(), native_candidates(noise.encode()))
-        self.assertTrue(self.judgement().startswith("No shift makes this read as English"), self.judgement())
+        self.ranked()
+        # With Automatic, it reads as none of the languages, and none is said to be found.
+        self.assertTrue(self.judgement().startswith("No shift makes this read as any of the built-in languages:"),
+                        self.judgement())
+        self.assertIsNone(self.language_found())
+        for code, name in [("en", "English"), ("de", "German")]:
+            with self.subTest(language=name):
+                self.choose_language(code)
+                if code == "en":
+                    # The ranking stays the command's.
+                    self.assertEqual(self.ranked(), native_candidates(noise.encode()))
+                self.ranked()
+                self.assertTrue(self.judgement().startswith(f"No shift makes this read as {name}:"), self.judgement())
         self.assertIn("Most probable: shift", self.break_status())
         self.assertEqual(self.settings(), ("4", False))
         # Announced once: more of the same, ranked again and again, changes nothing.
@@ -576,10 +636,20 @@ class PageTest(unittest.TestCase):
             self.set_text(noise)
             self.ranked()
         self.assertEqual(self.script("return judgements"), 0)
-        english = native(b"Meet me at the old bridge after sunset and bring the map.", 19, False)
+        # A known word under Automatic: said of the shifts that give it.
+        self.choose_language("auto")
+        self.set_cribs("q")
+        self.ranked()
+        self.assertTrue(self.judgement().startswith(
+            'No shift giving a text containing "q" makes this read as any of the built-in languages:'), self.judgement())
+        self.set_cribs("")
+        english = native(b"Meet me at the old bridge after sunset and bring the map.", 19, False).decode()
+        german = native("Wir treffen uns nach Sonnenuntergang an der alten Brücke.".encode(), 19, False).decode()
         short_noise = "qzx jvk wpq mzx"  # too few letters to judge
-        for text in (english.decode(), short_noise):
-            with self.subTest(text=text):
+        for code, text in [("auto", english), ("auto", german), ("auto", short_noise), ("de", german),
+                           ("de", short_noise)]:
+            with self.subTest(language=code, text=text):
+                self.choose_language(code)
                 self.set_text(text)
                 self.ranked()
                 self.assertEqual(self.judgement(), "")
@@ -591,36 +661,146 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.ranked()[0][0], 2)
 
     def model_requests(self):
-        return self.script("return performance.getEntriesByType('resource')"
-                           ".filter((entry) => entry.name.endsWith('/english.model')).length")
+        """How often the page has fetched each model file, by its name."""
+        return self.script(
+            "const counts = {};"
+            "for (const { name } of performance.getEntriesByType('resource')) {"
+            "  const file = name.split('/').pop();"
+            "  if (file.endsWith('.model')) counts[file] = (counts[file] || 0) + 1;"
+            "}"
+            "return counts;")
 
-    def test_model_is_fetched_on_first_need_and_once(self):
-        self.assertEqual(self.model_requests(), 0)
+    def test_models_are_fetched_on_need_and_once(self):
+        every = {f"{name}.model": 1 for name in LANGUAGES.values()}
+        # Nothing to rank, nothing fetched: not at the first paint, not for a
+        # text without letters, not for a language chosen before any text.
+        self.assertEqual(self.model_requests(), {})
         self.set_text("12345")
+        self.choose_language("de")
         time.sleep(0.5)
-        self.assertEqual(self.model_requests(), 0)
-        self.set_text("Wkh glh lv fdvw")
+        self.assertEqual(self.model_requests(), {})
+        # A language chosen: its model alone, once, however often it ranks.
+        self.set_text(native(SENTENCES["de"].encode(), 3, False).decode())
         self.assertEqual(self.ranked()[0][0], 3)
-        self.set_text("Wkh glh lv fdvw dw odvw")
+        self.set_text(native((SENTENCES["de"] + " Das war alles.").encode(), 3, False).decode())
         self.ranked()
-        self.assertEqual(self.model_requests(), 1)
+        self.assertEqual(self.model_requests(), {"german.model": 1})
+        self.choose_language("en")
+        self.ranked()
+        self.assertEqual(self.model_requests(), {"german.model": 1, "english.model": 1})
+        # Automatic: every other one too, each once, and no more when it ranks again.
+        self.choose_language("auto")
+        self.assertEqual(self.ranked()[0][0], 3)
+        self.set_text(native(SENTENCES["sv"].encode(), 3, False).decode())
+        self.ranked()
+        self.choose_language("sv")
+        self.ranked()
+        self.assertEqual(self.model_requests(), every)
+
+    def wait_for_status(self):
+        """The status once the models are fetched."""
+        WebDriverWait(self.browser.driver, 10).until(
+            lambda d: self.break_status() != "" and not self.break_status().startswith("Fetching"))
+        return self.break_status()
 
     def test_model_errors_are_told_apart(self):
-        cases = [(MISSING_MODEL, "The English model could not be loaded (HTTP 404"),
-                 (DAMAGED_MODEL, "The English model was loaded but is damaged")]
+        cases = [(MISSING_MODEL, "auto", "The English model could not be loaded (HTTP 404 File not found); "
+                                         "Automatic needs the model of every language"),
+                 (MISSING_MODEL, "en", "The English model could not be loaded (HTTP 404 File not found); "
+                                       "breaking needs it"),
+                 (DAMAGED_MODEL, "auto", "The English model was loaded but is damaged, so the shifts cannot be "
+                                         "ranked: the page's copy of english.model must be replaced. A language "
+                                         "chosen above needs only its own model."),
+                 (DAMAGED_MODEL, "en", "The English model was loaded but is damaged")]
         try:
-            for folder, message in cases:
-                with self.subTest(folder=folder):
+            for folder, code, message in cases:
+                with self.subTest(folder=folder, language=code):
                     self.browser.open(self.root + folder)
+                    self.choose_language(code)
                     self.set_text("Wkh glh lv fdvw")
-                    WebDriverWait(self.browser.driver, 10).until(lambda d: self.break_status() != "")
-                    self.assertTrue(self.break_status().startswith(message), self.break_status())
+                    self.assertTrue(self.wait_for_status().startswith(message), self.break_status())
                     self.assertTrue(self.browser.element("break-results").get_attribute("hidden"))
                     # The cipher itself still works.
                     self.assertEqual(self.result(), "Znk jok oy igyz")
+                    # Another language needs only its own model, which is there.
+                    self.choose_language("de")
+                    self.set_text(native(SENTENCES["de"].encode(), 3, False).decode())
+                    self.assertEqual(self.ranked()[0][0], 3)
+                    self.assertEqual(self.judgement(), "")
+            # Any other failure is not blamed on a model.
+            self.browser.open(self.root + FAILING_RANKING)
+            self.set_text("Wkh glh lv fdvw")
+            status = self.wait_for_status()
+            self.assertRegex(status, r"^The shifts could not be ranked: .*no ranking here")
+            self.assertNotIn("model", status)
+            self.assertEqual(self.result(), "Znk jok oy igyz")
         finally:
             # The 404 is on the console by design; nothing else may be.
             self.browser.driver.get_log("browser")
+
+    def test_automatic_finds_the_language_and_says_so(self):
+        # The page opens with Automatic.
+        self.assertEqual(Select(self.browser.element("language")).first_selected_option.text, "Automatic")
+        self.set_options(0, False)
+        for shift, (code, sentence) in zip((7, 23, 5, 9, 11, 25, 19, 3, 21), SENTENCES.items()):
+            with self.subTest(language=code):
+                self.set_text(native(sentence.encode(), shift, False).decode())
+                candidates = self.ranked()
+                self.assertEqual(candidates[0][0], shift)
+                found = self.language_found()
+                self.assertRegex(found, rf"^{LANGUAGES_BY_CODE[code]} \((\d+\.\d|<0\.1)%\)$")
+                self.assertGreater(float(found.split("(")[1].rstrip("%)")), 50)
+                self.assertEqual(self.break_status(), f"Most probable: shift {shift} ({self.probability_texts()[0]}), "
+                                 f"{found}; take it with the button below or pick any candidate.")
+                self.assertEqual(self.judgement(), "")
+                # The chart compares with the language found.
+                self.assertIn(f"against {LANGUAGES_BY_CODE[code]}",
+                              " ".join(self.browser.element("break-results").find_element(
+                                  By.TAG_NAME, "figcaption").text.split()))
+        # Taken, it deciphers the text, and the language is still said.
+        self.browser.element("break").click()
+        self.assertEqual(self.result(), SENTENCES["sv"])
+        self.assertTrue(self.break_status().endswith(", Swedish (" + self.language_found().split("(")[1] +
+                                                     "; the result above uses it."), self.break_status())
+        if native_knows_languages():
+            # The command weighs the languages as the page does.
+            for code, sentence in SENTENCES.items():
+                with self.subTest(command=code):
+                    cipher = native(sentence.encode(), 11, False)
+                    self.set_text(cipher.decode())
+                    self.assertEqual(self.ranked(), native_candidates(cipher, "auto"))
+
+    def test_a_language_chosen_ranks_under_it_alone(self):
+        # With the keyboard: the field is reached and changed like any other.
+        self.browser.element("crib").click()
+        self.browser.driver.switch_to.active_element.send_keys(Keys.SHIFT, Keys.TAB)
+        select = self.browser.driver.switch_to.active_element
+        self.assertEqual(select.get_attribute("id"), "language")
+        select.send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(Select(select).first_selected_option.text, "English")
+        self.assertEqual([option.text for option in Select(select).options],
+                         ["Automatic"] + list(LANGUAGES_BY_CODE.values()))
+        # The command's own ranking, in its language.
+        cipher = native(SENTENCES["en"].encode(), 6, False)
+        self.set_text(cipher.decode())
+        self.assertEqual(self.ranked(), native_candidates(cipher))
+        self.assertIsNone(self.language_found())
+        self.assertTrue(self.break_status().startswith(f"Most probable: shift 6 ({self.probability_texts()[0]}); "))
+        # German text in German and in English: the same best shift, but
+        # each model's own figures, and the chart against that language.
+        cipher = native(SENTENCES["de"].encode(), 6, False)
+        self.set_text(cipher.decode())
+        in_english = self.ranked()
+        english_figures = self.percentages()
+        self.choose_language("de")
+        in_german = self.ranked()
+        self.assertEqual(in_german[0][0], 6)
+        self.assertEqual(in_english[0][0], 6)
+        self.assertNotEqual((in_german, self.percentages()), (in_english, english_figures))
+        self.assertIsNone(self.language_found())
+        caption = " ".join(self.browser.element("break-results").find_element(By.TAG_NAME, "figcaption").text.split())
+        self.assertIn("against German", caption)
+        self.assertEqual(self.model_requests(), {"english.model": 1, "german.model": 1})
 
     def test_long_texts_keep_every_key_quick_and_the_whole_result(self):
         with open("/usr/share/common-licenses/GPL-3", "rb") as file:
@@ -668,7 +848,7 @@ class PageTest(unittest.TestCase):
         return self.browser.element("text").get_attribute("value").encode()
 
     def test_controls_are_labelled_and_fit_a_phone(self):
-        for control in ("text", "shift", "decode", "crib", "file"):
+        for control in ("text", "shift", "decode", "language", "crib", "file"):
             with self.subTest(control=control):
                 labels = self.browser.driver.execute_script(
                     f"return document.getElementById('{control}').labels.length")

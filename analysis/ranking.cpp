@@ -23,9 +23,9 @@ detail::LetterTable detail::letterTable(const LanguageModel& model)
     const double total = static_cast<double>(std::accumulate(
                              parts.letters.begin(), parts.letters.end(), std::uint64_t{0})) +
                          26.0;
-    for (std::size_t letter = 0; letter < 26; ++letter) {
+    for (std::size_t letter = 0; letter < 52; ++letter) {
         table.logFrequencies[letter] =
-            std::log((static_cast<double>(parts.letters[letter]) + 1.0) / total);
+            std::log((static_cast<double>(parts.letters[letter % 26]) + 1.0) / total);
     }
     table.leastTrigramLog = 0;
     for (std::size_t a = 0; a < symbolCount; ++a) {
@@ -57,12 +57,7 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     if (tables != nullptr) {
         const std::array<std::uint64_t, 26> counts = letterCounts(text);
         for (std::size_t model = 0; model < models.size(); ++model) {
-            // Twice over, so that a letter moved back by each shift is one
-            // run of it.
-            std::array<double, 52> logFrequencies{};
-            for (std::size_t letter = 0; letter < 52; ++letter) {
-                logFrequencies[letter] = (*tables)[model].logFrequencies[letter % 26];
-            }
+            const std::array<double, 52>& logFrequencies = (*tables)[model].logFrequencies;
             ShiftScores& sums = scores[model];
             sums.fill(0);
             for (std::size_t letter = 0; letter < 26; ++letter) {
@@ -185,8 +180,10 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
             top = std::max(top, scores[language][shift] + logModelPriors[language]);
         }
     }
-    // Below this, exp underflows, and slowly.
-    constexpr double negligible = -700;
+    // A term this far below the largest adds less than a double's rounding
+    // to a sum that holds it, and exp of one further down underflows, and
+    // slowly.
+    constexpr double negligible = -50;
     const auto logSum = [top, minusInfinity](const auto& terms) {
         double sum = 0;
         for (double term : terms) {

@@ -29,10 +29,11 @@ inline constexpr double unspacedReadingMargin = 60;
 
 // What a ranking of many texts under a model computes once: the log of
 // each letter's frequency (with one more of each, so that none is
-// impossible), and the least log-probability of any trigram of the
+// impossible), twice over so that the letters a shift moves a letter back
+// to are one run, and the least log-probability of any trigram of the
 // spelling.
 struct LetterTable {
-    std::array<double, 26> logFrequencies;
+    std::array<double, 52> logFrequencies;
     double leastTrigramLog;
 };
 

@@ -284,8 +284,7 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end) : text_(text), end_
         wordEnds.emplace_back(symbols.size(), word.occurrences);
     }
     trigramsPerShift_ = symbols.size();
-    trigrams_.resize(trigramsPerShift_ * 26);
-    Trigram* trigram = trigrams_.data();
+    trigrams_.reserve(trigramsPerShift_ * 26);
     for (std::size_t shift = 0; shift < 26; ++shift) {
         // A letter moved back by the shift; the boundary stays.
         std::array<unsigned char, symbolCount> moved{};
@@ -297,9 +296,9 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end) : text_(text), end_
         for (const auto& [wordEnd, occurrences] : wordEnds) {
             unsigned char a = boundary;
             unsigned char b = boundary;
-            for (; at < wordEnd; ++at, ++trigram) {
+            for (; at < wordEnd; ++at) {
                 const unsigned char c = moved[static_cast<unsigned char>(symbols[at])];
-                *trigram = {a, b, c, occurrences};
+                trigrams_.push_back({a, b, c, occurrences});
                 trigramWeight_ += shift == 0 ? occurrences : 0.0;
                 a = b;
                 b = c;

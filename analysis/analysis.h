@@ -166,7 +166,9 @@ struct LanguageRanking {
     // shift's probability sums over the languages, each weighted by how well
     // it explains the text, all equally likely before it is read. A score is
     // the log-likelihood of the deciphered text under that mixture: the log
-    // of the mean of its likelihoods under the languages.
+    // of the mean of its likelihoods under the languages, each read as far
+    // as it can matter (see Candidate), so never above the mean of score()
+    // under each.
     std::vector<Candidate> candidates;
     // For each language, in the order of the models given, the probability
     // that the text is in it; they sum to 1.

@@ -78,11 +78,11 @@ const ModelParts& partsOf(const LanguageModel& model);
 class LanguageModel {
 public:
     // The built-in model of a language of builtInLanguages(), by its code
-    // ("en", "de", ...), compiled into the library from the committed model
-    // file; throws std::invalid_argument for any other code. Each is built
-    // on its first use; the reference stays valid for the life of the
-    // program. English is built from a dictionary's prose and a word list,
-    // the others from their man pages and word lists.
+    // ("en", "de", ...), prepared from the committed model file when the
+    // program is built and carried in it, so that it costs nothing to start;
+    // throws std::invalid_argument for any other code. The reference stays
+    // valid for the life of the program. English is built from a dictionary's prose and a word
+    // list, the others from their man pages and word lists.
     static const LanguageModel& builtIn(std::string_view code);
 
     // The built-in English model: builtIn("en").
@@ -128,11 +128,20 @@ public:
 private:
     friend const detail::ModelParts& detail::partsOf(const LanguageModel& model);
     explicit LanguageModel(detail::ModelCounts counts);
+    explicit LanguageModel(std::shared_ptr<const detail::ModelParts> parts);
 
     // Built once and never changed, so that copies share it.
     std::shared_ptr<const detail::ModelParts> parts_;
 };
 
+// A shift's probability is calibrated: of the answers given probability p
+// on held-out text of the built-in languages, about a share p is right. A
+// word model's log-likelihoods overstate their evidence, the more so the
+// longer the text, so the probabilities are the softmax over the 26 not of
+// the scores but of score / T, with T = sqrt(letters) / 1.87, the text's
+// letters (of any alphabet) held within 4..20, the lengths it was fitted
+// on. T keeps the scores' order.
+//
 // A ranking reads each shift (of each language) only as far as it needs.
 // Every shift is first read by its spelling alone (each word scored as one
 // the model does not know), which is cheap; those within a margin of the
@@ -143,13 +152,13 @@ private:
 // text, and equals it for the most probable candidate and for every
 // candidate that came within the last margin of it; a shift left behind
 // keeps the score of the last reading it had, at least that margin below
-// the best, so that its probability is a few in 10^4 or less. On the
-// accuracy benchmarks the ranking chooses the shift that reading every
-// shift in full chooses, but for a few in 10^4 of short snippets.
+// the best. On the accuracy benchmarks the ranking chooses the shift that
+// reading every shift in full chooses, but for a few in 10^4 of short
+// snippets.
 struct Candidate {
     int shift;    // 0..25: the shift that enciphered the text; `caesar -d -s shift` deciphers it
     double score; // log-likelihood of the text deciphered with `shift`, under the model (see above)
-    double probability; // the scores normalised over the 26 (softmax); the 26 sum to 1
+    double probability; // calibrated, as above; the 26 sum to 1
 };
 
 // All 26 candidates, most probable first; equal probabilities in ascending
@@ -163,15 +172,17 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 // language is not known.
 struct LanguageRanking {
     // The 26 shifts, most probable first (ties in shift order): each
-    // shift's probability sums over the languages, each weighted by how well
+    // shift's likelihood sums over the languages, each weighted by how well
     // it explains the text, all equally likely before it is read. A score is
     // the log-likelihood of the deciphered text under that mixture: the log
     // of the mean of its likelihoods under the languages, each read as far
     // as it can matter (see Candidate), so never above the mean of score()
-    // under each.
+    // under each; the probabilities are calibrated from these scores as for
+    // one language.
     std::vector<Candidate> candidates;
     // For each language, in the order of the models given, the probability
-    // that the text is in it; they sum to 1.
+    // that the text is in it, calibrated as the shifts' are but with
+    // T = sqrt(letters) / 1.49; they sum to 1.
     std::vector<double> languageProbabilities;
     // The most probable language (the first of equals): an index into the
     // models given.
@@ -189,7 +200,7 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
 LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end = TextEnd::whole);
 
 // The built-in models, in the order of builtInLanguages().
-std::vector<const LanguageModel*> builtInModels();
+std::vector<const LanguageModel*> builtInLanguageModels();
 
 // Ranks the lines of a file one after another, each broken on its own, but
 // weighed by what the lines before it have said, for files in which the
@@ -242,8 +253,8 @@ bool decipheredContains(std::string_view text, int shift, std::string_view crib)
 
 // Of the candidates of `text`, those whose deciphered text contains every
 // crib, in the same order, with their probabilities renormalised among them
-// (from their scores, so they sum to 1); none when no shift gives such a
-// text.
+// (from their scores, calibrated as rankShifts does, so they sum to 1);
+// none when no shift gives such a text.
 std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candidates,
                                             std::string_view text,
                                             const std::vector<std::string>& cribs);

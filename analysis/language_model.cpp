@@ -3,16 +3,13 @@
 #include "language_model.h"
 
 #include "analysis.h"
-#include "built_in_models.h"
 #include "model_file.h"
 #include "scoring.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <numeric>
-#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -20,7 +17,14 @@
 namespace caesar::analysis {
 
 detail::ModelParts::ModelParts(ModelCounts&& counts)
-    : letters(counts.letters), spelling(std::move(counts.trigrams)), words(std::move(counts.words)),
+    : letters(counts.letters), spelling(counts.trigrams), words(std::move(counts.words)),
+      unknownWeight(
+          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
+{
+}
+
+detail::ModelParts::ModelParts(const PreparedModel& prepared)
+    : letters(prepared.letters), spelling(prepared.spelling), words(prepared.words),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
 {
@@ -28,6 +32,11 @@ detail::ModelParts::ModelParts(ModelCounts&& counts)
 
 LanguageModel::LanguageModel(detail::ModelCounts counts)
     : parts_(std::make_shared<const detail::ModelParts>(std::move(counts)))
+{
+}
+
+LanguageModel::LanguageModel(std::shared_ptr<const detail::ModelParts> parts)
+    : parts_(std::move(parts))
 {
 }
 
@@ -40,31 +49,6 @@ const std::vector<Language>& builtInLanguages()
         {"nl", "Dutch"},   {"pl", "Polish"},  {"sv", "Swedish"},
     };
     return languages;
-}
-
-const LanguageModel& LanguageModel::builtIn(std::string_view code)
-{
-    const std::vector<Language>& languages = builtInLanguages();
-    const auto language =
-        std::find_if(languages.begin(), languages.end(),
-                     [code](const Language& candidate) { return candidate.code == code; });
-    if (language == languages.end()) {
-        throw std::invalid_argument("no built-in language has the code \"" + std::string(code) +
-                                    "\"");
-    }
-    const auto index = static_cast<std::size_t>(language - languages.begin());
-    // Each built when first asked for: a host that needs one language pays
-    // for that one alone.
-    static std::array<std::once_flag, detail::builtInLanguageCount> built;
-    static std::array<std::optional<LanguageModel>, detail::builtInLanguageCount> models;
-    std::call_once(built[index],
-                   [index] { models[index] = deserialize(detail::builtInModelFiles()[index]); });
-    return *models[index];
-}
-
-const LanguageModel& LanguageModel::english()
-{
-    return builtIn("en");
 }
 
 LanguageModel LanguageModel::fromSample(std::string_view sample)
@@ -105,8 +89,12 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
 
 std::string LanguageModel::serialize() const
 {
-    return detail::writeModelFile(parts_->letters, parts_->spelling.counts(),
-                                  parts_->words.words());
+    const detail::WordTable& table = parts_->words;
+    detail::WordList words;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        words.add(table.word(i), table.count(i));
+    }
+    return detail::writeModelFile(parts_->letters, parts_->spelling.counts(), words);
 }
 
 std::array<double, 26> LanguageModel::letterFrequencies() const

@@ -1,5 +1,5 @@
-// What a LanguageModel is made of, built once from a model's counts and
-// shared, read-only, by its copies.
+// What a LanguageModel is made of, built once from a model's counts, or
+// prepared when the program is built, and shared, read-only, by its copies.
 #ifndef CAESAR_ANALYSIS_LANGUAGE_MODEL_H
 #define CAESAR_ANALYSIS_LANGUAGE_MODEL_H
 
@@ -12,9 +12,26 @@
 
 namespace caesar::analysis::detail {
 
+// The tables of a model as the program carries them (see built_in_models.h),
+// made by the ModelParts of its counts when the program was built.
+struct PreparedModel {
+    std::array<std::uint64_t, 26> letters;
+    SpellingViews spelling;
+    WordTableViews words;
+};
+
 struct ModelParts {
     // The counts must have at least one word.
     explicit ModelParts(ModelCounts&& counts);
+    // Reads the prepared tables where they are, which must outlive the
+    // parts.
+    explicit ModelParts(const PreparedModel& prepared);
+    ModelParts(const ModelParts&) = delete;
+    ModelParts& operator=(const ModelParts&) = delete;
+
+    // The tables to carry, for the program to build these parts again
+    // without their counts.
+    PreparedModel prepared() const { return {letters, spelling.views(), words.views()}; }
 
     std::array<std::uint64_t, 26> letters;
     SpellingModel spelling;

@@ -1,6 +1,7 @@
 // The lines of a file ranked one after another, with what the lines before
 // have said about its languages and shifts.
 #include "analysis.h"
+#include "calibration.h"
 #include "ranking.h"
 
 #include <cmath>
@@ -72,7 +73,8 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     const detail::ShiftScores shiftPriors = logShares(shiftMass_, shiftPseudoLines);
     LanguageRanking ranking = detail::rankLanguages(
         detail::prunedScores(line, models_, languagePriors, shiftPriors, end, &tables_),
-        languagePriors, shiftPriors);
+        languagePriors, shiftPriors, detail::shiftTemperature(line),
+        detail::languageTemperature(line));
     for (std::size_t language = 0; language < models_.size(); ++language) {
         languageMass_[language] =
             languageMass_[language] * languageFade + ranking.languageProbabilities[language];

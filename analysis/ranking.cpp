@@ -1,5 +1,6 @@
 #include "ranking.h"
 
+#include "calibration.h"
 #include "language_model.h"
 #include "scoring.h"
 
@@ -135,20 +136,22 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     return scores;
 }
 
-std::vector<Candidate> detail::rankScores(const ShiftScores& scores,
+std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temperature,
                                           const ShiftScores& logShiftPriors)
 {
+    const auto weighed = [&](std::size_t shift) {
+        return scores[shift] / temperature + logShiftPriors[shift];
+    };
     double best = -std::numeric_limits<double>::infinity();
     for (std::size_t shift = 0; shift < scores.size(); ++shift) {
-        best = std::max(best, scores[shift] + logShiftPriors[shift]);
+        best = std::max(best, weighed(shift));
     }
     double total = 0;
     std::vector<Candidate> candidates;
     candidates.reserve(scores.size());
     for (int shift = 0; shift < static_cast<int>(scores.size()); ++shift) {
         const auto index = static_cast<std::size_t>(shift);
-        const double score = scores[index];
-        candidates.push_back({shift, score, std::exp(score + logShiftPriors[index] - best)});
+        candidates.push_back({shift, scores[index], std::exp(weighed(index) - best)});
         total += candidates.back().probability;
     }
     for (Candidate& candidate : candidates) {
@@ -162,17 +165,18 @@ std::vector<Candidate> detail::rankScores(const ShiftScores& scores,
 
 LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
                                       const std::vector<double>& logModelPriors,
-                                      const ShiftScores& logShiftPriors)
+                                      const ShiftScores& logShiftPriors, double shiftTemperature,
+                                      double languageTemperature)
 {
     // A shift's likelihood under the mixture is the prior-weighted mean over
     // the languages, and the text's likelihood in a language the
     // prior-weighted sum over its shifts. All in logs: the likelihoods of a
     // long text underflow any double.
     // Each sum of exponentials is taken relative to the largest term of all
-    // (shift priors, logs of shares, only lower a term), which keeps it from
-    // overflowing; terms too far below it to count
-    // underflow to 0, and a sum that has only such terms is taken relative
-    // to its own largest.
+    // (priors, logs of shares, lower a term by a few nats at most), which
+    // keeps it from overflowing; terms too far below it to count underflow
+    // to 0, and a sum that has only such terms is taken relative to its own
+    // largest.
     const double minusInfinity = -std::numeric_limits<double>::infinity();
     double top = minusInfinity;
     for (std::size_t language = 0; language < scores.size(); ++language) {
@@ -211,17 +215,19 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
         }
         mixed[shift] = logSum(terms);
     }
+    // A language's evidence is the text's likelihood in it, calibrated; its
+    // prior stands as it is.
     std::vector<double> languageScores(scores.size());
     ShiftScores shiftTerms{};
     for (std::size_t language = 0; language < scores.size(); ++language) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
-            shiftTerms[shift] =
-                scores[language][shift] + logShiftPriors[shift] + logModelPriors[language];
+            shiftTerms[shift] = scores[language][shift] + logShiftPriors[shift];
         }
-        languageScores[language] = logSum(shiftTerms);
+        languageScores[language] =
+            logSum(shiftTerms) / languageTemperature + logModelPriors[language];
     }
-    LanguageRanking ranking{rankScores(mixed, logShiftPriors), std::vector<double>(scores.size()),
-                            0};
+    LanguageRanking ranking{rankScores(mixed, shiftTemperature, logShiftPriors),
+                            std::vector<double>(scores.size()), 0};
     const double best = *std::max_element(languageScores.begin(), languageScores.end());
     double total = 0;
     for (std::size_t language = 0; language < scores.size(); ++language) {
@@ -239,7 +245,8 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
     const std::vector<const LanguageModel*> models{&model};
-    return detail::rankScores(detail::prunedScores(text, models, {0.0}, {}, end).front());
+    return detail::rankScores(detail::prunedScores(text, models, {0.0}, {}, end).front(),
+                              detail::shiftTemperature(text));
 }
 
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
@@ -247,10 +254,12 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
 {
     // Every shift and language equally likely beforehand.
     const std::vector<double> priors(models.size(), -std::log(static_cast<double>(models.size())));
-    return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {});
+    return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {},
+                                 detail::shiftTemperature(text),
+                                 detail::languageTemperature(text));
 }
 
-std::vector<const LanguageModel*> builtInModels()
+std::vector<const LanguageModel*> builtInLanguageModels()
 {
     std::vector<const LanguageModel*> models;
     for (const Language& language : builtInLanguages()) {
@@ -261,7 +270,7 @@ std::vector<const LanguageModel*> builtInModels()
 
 LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
 {
-    return rankShifts(text, builtInModels(), end);
+    return rankShifts(text, builtInLanguageModels(), end);
 }
 
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)
@@ -301,9 +310,10 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
         std::max_element(kept.begin(), kept.end(), [](const Candidate& x, const Candidate& y) {
             return x.score < y.score;
         })->score;
+    const double temperature = detail::shiftTemperature(text);
     double total = 0;
     for (Candidate& candidate : kept) {
-        candidate.probability = std::exp(candidate.score - best);
+        candidate.probability = std::exp((candidate.score - best) / temperature);
         total += candidate.probability;
     }
     for (Candidate& candidate : kept) {

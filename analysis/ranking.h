@@ -1,6 +1,7 @@
-// Ranking: the 26 shifts ordered by how probable their scores make them,
-// the scores read only as far as each (shift, model) needs, and chi-squared
-// on letter counts for comparison.
+// Ranking: the 26 shifts ordered by how probable their scores make them
+// (calibrated by calibration.h's temperature), the scores read only as far
+// as each (shift, model) needs, and chi-squared on letter counts for
+// comparison.
 #ifndef CAESAR_ANALYSIS_RANKING_H
 #define CAESAR_ANALYSIS_RANKING_H
 
@@ -59,19 +60,24 @@ std::vector<ShiftScores> prunedScores(std::string_view text,
                                       const std::vector<LetterTable>* tables = nullptr);
 
 // The candidates of the log-likelihoods of shifts 0..25, each shift
-// weighted by exp(logShiftPriors): each probability exp(score + prior) over
-// the sum of the 26 (computed relative to the best, so that no exponential
-// underflows to zero for all), most probable first, equal probabilities in
-// ascending shift order. Every probability the analysis gives comes from
-// here.
-std::vector<Candidate> rankScores(const ShiftScores& scores,
+// weighted by exp(logShiftPriors): each probability exp(score / temperature
+// + prior) over the sum of the 26 (computed relative to the best, so that no
+// exponential underflows to zero for all), most probable first, equal
+// probabilities in ascending shift order. The temperature calibrates the
+// scores' evidence (calibration.h); a prior is a belief held before the
+// text, and stands as it is. Every shift probability the analysis gives
+// comes from here.
+std::vector<Candidate> rankScores(const ShiftScores& scores, double temperature,
                                   const ShiftScores& logShiftPriors = {});
 
 // The ranking over several models of their scores, each model weighted by
-// exp(logModelPriors), which sum to 1, and each shift as for rankScores.
+// exp(logModelPriors), which sum to 1, and each shift as for rankScores;
+// the shifts' and the languages' evidence calibrated by their temperatures
+// (calibration.h), the priors standing as they are.
 LanguageRanking rankLanguages(const std::vector<ShiftScores>& scores,
                               const std::vector<double>& logModelPriors,
-                              const ShiftScores& logShiftPriors);
+                              const ShiftScores& logShiftPriors, double shiftTemperature,
+                              double languageTemperature);
 
 } // namespace caesar::analysis::detail
 

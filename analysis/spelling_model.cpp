@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numeric>
-#include <utility>
 
 namespace caesar::analysis::detail {
 
@@ -21,10 +20,10 @@ Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribu
     return out;
 }
 
-SpellingModel::SpellingModel(TrigramCounts counts)
-    : counts_(std::move(counts)), logProbabilities_(trigramCount, 0.0),
-      probabilities_(trigramCount, 0.0)
+SpellingModel::SpellingModel(const TrigramCounts& counts)
+    : logProbabilities_(trigramCount, 0.0), probabilities_(trigramCount, 0.0)
 {
+    views_.counts = UnsignedView::store(counts, counts_);
     // Unigrams with add-one smoothing at the bottom, so that no symbol has
     // probability zero; bigrams and trigrams interpolated above them.
     Distribution unigram{};
@@ -32,7 +31,7 @@ SpellingModel::SpellingModel(TrigramCounts counts)
     for (std::size_t a = 0; a < symbolCount; ++a) {
         for (std::size_t b = 0; b < symbolCount; ++b) {
             for (std::size_t c = 0; c < symbolCount; ++c) {
-                const auto count = static_cast<double>(counts_[trigramIndex(a, b, c)]);
+                const auto count = static_cast<double>(counts[trigramIndex(a, b, c)]);
                 unigram[c] += count;
                 bigram[b][c] += count;
             }
@@ -51,7 +50,7 @@ SpellingModel::SpellingModel(TrigramCounts counts)
         for (std::size_t b = 0; b < symbolCount; ++b) {
             Distribution trigram{};
             for (std::size_t c = 0; c < symbolCount; ++c) {
-                trigram[c] = static_cast<double>(counts_[trigramIndex(a, b, c)]);
+                trigram[c] = static_cast<double>(counts[trigramIndex(a, b, c)]);
             }
             const Distribution p3 = interpolateWittenBell(trigram, p2[b]);
             for (std::size_t c = 0; c < symbolCount; ++c) {
@@ -60,6 +59,17 @@ SpellingModel::SpellingModel(TrigramCounts counts)
             }
         }
     }
+    views_.logProbabilities = ArrayView<double>(logProbabilities_);
+    views_.probabilities = ArrayView<double>(probabilities_);
+}
+
+TrigramCounts SpellingModel::counts() const
+{
+    TrigramCounts counts(views_.counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        counts[i] = views_.counts[i];
+    }
+    return counts;
 }
 
 } // namespace caesar::analysis::detail

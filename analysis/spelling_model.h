@@ -4,9 +4,12 @@
 #ifndef CAESAR_ANALYSIS_SPELLING_MODEL_H
 #define CAESAR_ANALYSIS_SPELLING_MODEL_H
 
+#include "table_view.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,20 +75,34 @@ using Distribution = std::array<double, symbolCount>;
 // the number of different symbols the context has been seen followed by.
 Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribution& lower);
 
+// The tables of a SpellingModel, as views (see table_view.h), each indexed by
+// trigramIndex.
+struct SpellingViews {
+    UnsignedView counts;
+    ArrayView<double> logProbabilities;
+    ArrayView<double> probabilities;
+};
+
 class SpellingModel {
 public:
-    explicit SpellingModel(TrigramCounts counts);
+    explicit SpellingModel(const TrigramCounts& counts);
+    // Tables made by another SpellingModel, which must outlive this one.
+    explicit SpellingModel(const SpellingViews& prepared) : views_(prepared) {}
+    // The views may point into the model's own storage.
+    SpellingModel(const SpellingModel&) = delete;
+    SpellingModel& operator=(const SpellingModel&) = delete;
 
-    const TrigramCounts& counts() const { return counts_; }
+    const SpellingViews& views() const { return views_; }
+    TrigramCounts counts() const;
     // Natural log of P(c | a b).
     double logProbability(std::size_t a, std::size_t b, std::size_t c) const
     {
-        return logProbabilities_[trigramIndex(a, b, c)];
+        return views_.logProbabilities[trigramIndex(a, b, c)];
     }
     // P(c | a b) itself, for the sums that would cost a logarithm a step.
     double probability(std::size_t a, std::size_t b, std::size_t c) const
     {
-        return probabilities_[trigramIndex(a, b, c)];
+        return views_.probabilities[trigramIndex(a, b, c)];
     }
     // Natural log of the probability of a word's spelling; with
     // `complete` false, of a word that starts with it.
@@ -99,7 +116,9 @@ public:
     }
 
 private:
-    TrigramCounts counts_;
+    SpellingViews views_;
+    // What the views point into, for a model built from counts.
+    std::string counts_;
     std::vector<double> logProbabilities_;
     std::vector<double> probabilities_;
 };

@@ -65,11 +65,16 @@ WordList sortedByBytes(const WordList& words)
     return sorted;
 }
 
-WordTable::WordTable(WordList words) : words_(std::move(words)), cumulative_(size() + 1, 0.0)
+WordTable::WordTable(WordList words) : text_(std::move(words.text))
 {
-    for (std::size_t i = 0; i < size(); ++i) {
-        cumulative_[i + 1] = cumulative_[i] + static_cast<double>(words_.counts[i]);
+    views_.text = text_;
+    views_.starts = UnsignedView::store(
+        std::vector<std::uint64_t>(words.starts.begin(), words.starts.end()), starts_);
+    std::vector<std::uint64_t> cumulative(words.size() + 1, 0);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        cumulative[i + 1] = cumulative[i] + words.counts[i];
     }
+    views_.cumulative = UnsignedView::store(cumulative, cumulative_);
 
     std::size_t capacity = 1;
     while (2 * capacity < 3 * size()) {
@@ -79,7 +84,7 @@ WordTable::WordTable(WordList words) : words_(std::move(words)), cumulative_(siz
     while (mask < size()) {
         mask = 2 * mask + 1;
     }
-    indexMask_ = static_cast<std::uint32_t>(mask);
+    views_.indexMask = static_cast<std::uint32_t>(mask);
     slots_.assign(capacity, 0);
     for (std::size_t i = 0; i < size(); ++i) {
         const std::uint64_t hash = hashWord(word(i));
@@ -89,14 +94,23 @@ WordTable::WordTable(WordList words) : words_(std::move(words)), cumulative_(siz
         }
         slots_[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
     }
+    views_.slots = ArrayView<std::uint32_t>(slots_);
 
     const std::pair<std::size_t, std::size_t> all{0, size()};
+    const auto append = [](std::vector<std::uint32_t>& ranges,
+                           std::pair<std::size_t, std::size_t> range) {
+        ranges.push_back(static_cast<std::uint32_t>(range.first));
+        ranges.push_back(static_cast<std::uint32_t>(range.second));
+    };
     for (char first = 'a'; first <= 'z'; ++first) {
-        firstLetterRanges_.push_back(searchNarrowed(all, 0, first));
+        const std::pair<std::size_t, std::size_t> firstRange = searchNarrowed(all, 0, first);
+        append(firstLetterRanges_, firstRange);
         for (char second = 'a'; second <= 'z'; ++second) {
-            firstTwoLetterRanges_.push_back(searchNarrowed(firstLetterRanges_.back(), 1, second));
+            append(firstTwoLetterRanges_, searchNarrowed(firstRange, 1, second));
         }
     }
+    views_.firstLetterRanges = ArrayView<std::uint32_t>(firstLetterRanges_);
+    views_.firstTwoLetterRanges = ArrayView<std::uint32_t>(firstTwoLetterRanges_);
 }
 
 // The first of the words from `from` on that does not sort before `key`.
@@ -117,12 +131,22 @@ std::size_t WordTable::firstNotBefore(std::size_t from, std::string_view key) co
 
 std::pair<std::size_t, std::size_t> WordTable::prefixRange(std::string_view prefix) const
 {
-    // From the prefix itself up to the prefix followed by the byte after 'z',
-    // which sorts after every word that goes on from the prefix.
+    // From the prefix itself on, the words that go on from it come one after
+    // another, letters of other alphabets (whose bytes sort after 'z')
+    // included, up to the first that does not start with it.
     const std::size_t first = firstNotBefore(0, prefix);
-    std::string past(prefix);
-    past += static_cast<char>('z' + 1);
-    return {first, firstNotBefore(first, past)};
+    std::size_t last = first;
+    std::size_t count = size() - first;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (word(last + half).substr(0, prefix.size()) == prefix) {
+            last += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return {first, last};
 }
 
 std::pair<std::size_t, std::size_t>
@@ -132,11 +156,11 @@ WordTable::narrowedRange(std::pair<std::size_t, std::size_t> range, std::size_t 
     if (depth < 2 && letter >= 'a' && letter <= 'z' && range.first != range.second) {
         const auto next = static_cast<std::size_t>(letter - 'a');
         if (depth == 0) {
-            return firstLetterRanges_[next];
+            return rangeAt(views_.firstLetterRanges, next);
         }
         const auto first = static_cast<std::size_t>(word(range.first)[0] - 'a');
         if (first < 26) {
-            return firstTwoLetterRanges_[26 * first + next];
+            return rangeAt(views_.firstTwoLetterRanges, 26 * first + next);
         }
     }
     return searchNarrowed(range, depth, letter);
@@ -150,7 +174,11 @@ WordTable::searchNarrowed(std::pair<std::size_t, std::size_t> range, std::size_t
     // others in the order of their letter at `depth`.
     const auto before = [&](std::size_t index, char wanted) {
         const std::string_view w = word(index);
-        return w.size() <= depth || w[depth] < wanted;
+        // In byte order, as the words are sorted: a plain char is signed on
+        // most machines, which would put every byte of another alphabet's
+        // letters before 'a'.
+        return w.size() <= depth ||
+               static_cast<unsigned char>(w[depth]) < static_cast<unsigned char>(wanted);
     };
     std::size_t first = range.first;
     std::size_t count = range.second - range.first;

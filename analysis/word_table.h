@@ -4,6 +4,8 @@
 #ifndef CAESAR_ANALYSIS_WORD_TABLE_H
 #define CAESAR_ANALYSIS_WORD_TABLE_H
 
+#include "table_view.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,8 +23,8 @@ bool isWordSpelling(std::string_view word);
 
 // Words one after another, each followed by a space, with a count each: word
 // i starts at starts[i] and ends before the space at starts[i + 1] - 1. One
-// buffer rather than a string a word, so that the built-in model builds
-// quickly, and offsets rather than views, so that a copy needs no fixing up.
+// buffer rather than a string a word, so that a model file reads quickly, and offsets rather than
+// views, so that a copy needs no fixing up.
 struct WordList {
     std::string text;
     std::vector<std::size_t> starts = std::vector<std::size_t>(1);
@@ -41,19 +43,57 @@ struct WordList {
 // The same words in byte order, with their counts.
 WordList sortedByBytes(const WordList& words);
 
+// The tables a WordTable reads, as views (see table_view.h), so that a
+// table built from a word list and one prepared when the program was built
+// are looked up alike.
+struct WordTableViews {
+    // The words in byte order, each followed by a space: word i starts at
+    // starts[i] and ends before the space at starts[i + 1] - 1.
+    std::string_view text;
+    UnsignedView starts;
+    // The counts of words 0..i-1 together, for i from 0 to the word count.
+    UnsignedView cumulative;
+    // Each slot holds a word's index + 1 in the bits of indexMask (0: empty)
+    // and the top bits of its hash above them, so that most probes need not
+    // touch the word; 32 bits keep the table small.
+    ArrayView<std::uint32_t> slots;
+    std::uint32_t indexMask = 0;
+    // The ranges [first, second) of the words that start with each letter
+    // a..z, and with each two letters (range 26 * first + second), as
+    // pairs of numbers one after the other.
+    ArrayView<std::uint32_t> firstLetterRanges;
+    ArrayView<std::uint32_t> firstTwoLetterRanges;
+};
+
 class WordTable {
 public:
     // The words must be distinct, in byte order (see sortedByBytes), and at
     // most 2^31 - 1 of them.
     explicit WordTable(WordList words);
+    // Tables made by another WordTable, which must outlive this one.
+    explicit WordTable(const WordTableViews& prepared) : views_(prepared) {}
+    // The views may point into the table's own storage.
+    WordTable(const WordTable&) = delete;
+    WordTable& operator=(const WordTable&) = delete;
 
-    std::size_t size() const { return words_.size(); }
-    const WordList& words() const { return words_; }
-    std::string_view word(std::size_t index) const { return words_.word(index); }
-    std::uint64_t count(std::size_t index) const { return words_.counts[index]; }
+    const WordTableViews& views() const { return views_; }
+    std::size_t size() const { return views_.starts.size() - 1; }
+    std::string_view word(std::size_t index) const
+    {
+        const auto start = static_cast<std::size_t>(views_.starts[index]);
+        const auto end = static_cast<std::size_t>(views_.starts[index + 1]);
+        return views_.text.substr(start, end - start - 1);
+    }
+    std::uint64_t count(std::size_t index) const
+    {
+        return views_.cumulative[index + 1] - views_.cumulative[index];
+    }
     // The counts of words 0..index-1 together; countBefore(size()) is the
     // count of all the words.
-    double countBefore(std::size_t index) const { return cumulative_[index]; }
+    double countBefore(std::size_t index) const
+    {
+        return static_cast<double>(views_.cumulative[index]);
+    }
 
     // The index of the word, if the table has it. Inline, as scoring calls
     // it for every word of every shift.
@@ -73,30 +113,33 @@ public:
 
     // Slots of the hash; at most two thirds of them are taken, so that a
     // lookup always meets an empty one soon.
-    std::size_t slotCount() const { return slots_.size(); }
+    std::size_t slotCount() const { return views_.slots.size(); }
 
 private:
     std::size_t firstNotBefore(std::size_t from, std::string_view key) const;
     // The top bits of a word's hash that fit in a slot above its index.
     std::uint32_t tag(std::uint64_t hash) const
     {
-        return static_cast<std::uint32_t>(hash >> 32U) & ~indexMask_;
+        return static_cast<std::uint32_t>(hash >> 32U) & ~views_.indexMask;
     }
 
     std::pair<std::size_t, std::size_t> searchNarrowed(std::pair<std::size_t, std::size_t> range,
                                                        std::size_t depth, char letter) const;
+    static std::pair<std::size_t, std::size_t> rangeAt(const ArrayView<std::uint32_t>& ranges,
+                                                       std::size_t index)
+    {
+        return {ranges[2 * index], ranges[2 * index + 1]};
+    }
 
-    WordList words_;
-    std::vector<double> cumulative_;
-    // The ranges of the words that start with each letter a..z, and with
-    // each two letters (index 26 * first + second).
-    std::vector<std::pair<std::size_t, std::size_t>> firstLetterRanges_;
-    std::vector<std::pair<std::size_t, std::size_t>> firstTwoLetterRanges_;
-    // Each slot holds a word's index + 1 in the bits of indexMask_ (0:
-    // empty) and the top bits of its hash above them, so that most probes
-    // need not touch the word; 32 bits keep the table small.
+    WordTableViews views_;
+    // What the views point into, for a table built from a word list; empty
+    // for a prepared one.
+    std::string text_;
+    std::string starts_;
+    std::string cumulative_;
     std::vector<std::uint32_t> slots_;
-    std::uint32_t indexMask_ = 0;
+    std::vector<std::uint32_t> firstLetterRanges_;
+    std::vector<std::uint32_t> firstTwoLetterRanges_;
 };
 
 inline std::uint64_t hashWord(std::string_view word)
@@ -111,14 +154,16 @@ inline std::uint64_t hashWord(std::string_view word)
 
 inline std::optional<std::size_t> WordTable::find(std::string_view word) const
 {
-    const std::size_t mask = slots_.size() - 1;
+    const ArrayView<std::uint32_t>& slots = views_.slots;
+    const std::uint32_t indexMask = views_.indexMask;
+    const std::size_t mask = slots.size() - 1;
     const std::uint64_t hash = hashWord(word);
     const std::uint32_t wanted = tag(hash);
-    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots_[slot] != 0;
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots[slot] != 0;
          slot = (slot + 1) & mask) {
-        const std::uint32_t entry = slots_[slot];
-        const std::size_t index = (entry & indexMask_) - 1;
-        if ((entry & ~indexMask_) == wanted && this->word(index) == word) {
+        const std::uint32_t entry = slots[slot];
+        const std::size_t index = (entry & indexMask) - 1;
+        if ((entry & ~indexMask) == wanted && this->word(index) == word) {
             return index;
         }
     }

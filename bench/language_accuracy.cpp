@@ -2,29 +2,44 @@
 // text, with that language's model alone, with every built-in language at
 // once (as when the language is not given), and by chi-squared on the
 // language's letter frequencies; how often the language found is the
-// right one; and how reliable the top candidate's probability is.
+// right one; and how reliable the printed probabilities are.
 //
-//     caesar_language_accuracy TRIALS CODE=FILE...
+//     caesar_language_accuracy [--fit] TRIALS CODE=FILE...
 //
 // CODE is a built-in language's code; a code given again adds its file to
 // that language's text. Each trial takes a snippet of whole words with a
 // given number of letters (of any alphabet, as the analysis reads words),
 // within one line of prose (see isProse), from a word start chosen at
-// random (fixed seed), enciphers it with a
-// random shift 1..25 and asks for the shift. Prints one tab-separated line
-// per language and length: code, letters, trials, the share right with the
-// language's own model, with all languages, by chi-squared, and the share
-// of snippets whose most probable language is the right one. Then, for
-// each language and band of the top candidate's probability (all languages
-// at once), the answers in it, their mean probability and the share right.
+// random (fixed seed), enciphers it with a random shift 1..25 and asks for
+// the shift. Prints one tab-separated line per language and length: code,
+// letters, trials, the share right with the language's own model, with all
+// languages, by chi-squared, and the share of snippets whose most probable
+// language is the right one.
+//
+// Each file's first half (to the line nearest its middle) is set aside for
+// fitting the calibration of the probabilities, its second half for
+// judging it. Then, on as many snippets again drawn from the second
+// halves, for each language (and the other languages together) and band of
+// printed top probability: the answers in it, their mean probability, the
+// share right and the number wrong, of the shift with the language's own
+// model and with all languages, and of the language found with all
+// languages, each as the scores' softmax makes it (raw) and as the library
+// prints it (calibrated).
+//
+// With --fit, snippets are drawn from the first halves instead, and it
+// prints the calibration scales that fit them best (the maximum of the
+// likelihood of the true shifts with each language's own model, and of the
+// true languages), which the library's are to be.
 #include <Caesar.h>
 #include <analysis.h>
 
 #include "chi_squared_shift.h"
+#include <calibration.h>
 #include <letters.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -98,18 +113,135 @@ std::string wholeWords(const std::string& text, std::size_t start, int letters)
     return seen == letters && snippet.find('\n') == std::string::npos ? snippet : std::string();
 }
 
+// The text's first and second halves, split after the line end nearest its
+// middle.
+std::pair<std::string, std::string> halves(const std::string& text)
+{
+    const std::size_t middle = std::min(text.find('\n', text.size() / 2), text.size());
+    return {text.substr(0, middle), middle < text.size() ? text.substr(middle + 1) : ""};
+}
+
+// A snippet of `letters` letters from a random word start.
+std::string snippet(const std::string& text, const std::vector<std::size_t>& starts, int letters,
+                    std::mt19937_64& random)
+{
+    std::string plain;
+    while (plain.empty()) {
+        plain = wholeWords(text, starts[random() % starts.size()], letters);
+    }
+    return plain;
+}
+
+// The top candidate's probability as the plain softmax of the scores gives
+// it, before calibration.
+double rawTopProbability(const std::vector<caesar::analysis::Candidate>& candidates)
+{
+    double total = 0;
+    for (const caesar::analysis::Candidate& candidate : candidates) {
+        total += std::exp(candidate.score - candidates.front().score);
+    }
+    return 1 / total;
+}
+
+// The most probable language's probability before calibration: the
+// library's probabilities are the raw ones raised to the power
+// 1 / temperature and renormalised.
+double rawTopProbability(const std::vector<double>& probabilities, std::size_t top,
+                         double temperature)
+{
+    double total = 0;
+    for (double probability : probabilities) {
+        total += std::pow(probability / probabilities[top], temperature);
+    }
+    return 1 / total;
+}
+
+// One fitting trial: scores (of the shifts, or of the languages) such that
+// scale * unit * score is what the library would take for them at that
+// scale, and the index of the true one.
+struct Trial {
+    std::vector<double> scores;
+    double unit;
+    std::size_t truth;
+};
+
+// The shifts' scores are the log-likelihoods, which the library divides by
+// sqrt(letters) / scale.
+Trial shiftTrial(int letters, const std::vector<caesar::analysis::Candidate>& candidates, int shift)
+{
+    Trial trial{std::vector<double>(candidates.size()),
+                1 / caesar::analysis::detail::temperatureOf(static_cast<std::size_t>(letters), 1),
+                static_cast<std::size_t>(shift)};
+    for (const caesar::analysis::Candidate& candidate : candidates) {
+        trial.scores[static_cast<std::size_t>(candidate.shift)] = candidate.score;
+    }
+    return trial;
+}
+
+// The languages' log-probabilities as the library gives them are their
+// log-likelihoods already divided by sqrt(letters) / the library's scale
+// (less a constant, which the softmax ignores).
+Trial languageTrial(const std::vector<double>& probabilities, std::size_t language)
+{
+    Trial trial{{}, 1 / caesar::analysis::detail::languageCalibrationScale, language};
+    for (double probability : probabilities) {
+        // No lower than the least double's log, so that an underflow stays finite.
+        trial.scores.push_back(std::max(std::log(probability), -745.0));
+    }
+    return trial;
+}
+
+// Minus the log-likelihood of the true answers at `scale`.
+double negativeLogLikelihood(const std::vector<Trial>& trials, double scale)
+{
+    double sum = 0;
+    for (const Trial& trial : trials) {
+        const double factor = scale * trial.unit;
+        const double best = *std::max_element(trial.scores.begin(), trial.scores.end());
+        double total = 0;
+        for (double score : trial.scores) {
+            total += std::exp(factor * (score - best));
+        }
+        sum += std::log(total) - factor * (trial.scores[trial.truth] - best);
+    }
+    return sum;
+}
+
+// The scale of most likelihood: a golden-section search, the likelihood
+// having one maximum in the inverse temperature.
+double fittedScale(const std::vector<Trial>& trials)
+{
+    double low = 0.1;
+    double high = 10;
+    const double golden = (std::sqrt(5.0) - 1) / 2;
+    for (int step = 0; step < 60; ++step) {
+        const double left = high - golden * (high - low);
+        const double right = low + golden * (high - low);
+        if (negativeLogLikelihood(trials, left) < negativeLogLikelihood(trials, right)) {
+            high = right;
+        } else {
+            low = left;
+        }
+    }
+    return (low + high) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::cerr << "usage: caesar_language_accuracy TRIALS CODE=FILE...\n";
+    using caesar::analysis::detail::languageTemperature;
+    const bool fit = argc > 1 && std::string(argv[1]) == "--fit";
+    if (argc < 3 + (fit ? 1 : 0)) {
+        std::cerr << "usage: caesar_language_accuracy [--fit] TRIALS CODE=FILE...\n";
         return 2;
     }
-    const int trials = std::atoi(argv[1]);
+    const int trials = std::atoi(argv[fit ? 2 : 1]);
     std::vector<std::string> order;
     std::map<std::string, std::string> texts;
-    for (int i = 2; i < argc; ++i) {
+    std::map<std::string, std::string> fitTexts;
+    std::map<std::string, std::string> judgeTexts;
+    for (int i = fit ? 3 : 2; i < argc; ++i) {
         const std::string argument = argv[i];
         const std::size_t equals = argument.find('=');
         std::ifstream file(argument.substr(equals + 1), std::ios::binary);
@@ -121,23 +253,63 @@ int main(int argc, char** argv)
         if (texts.count(code) == 0) {
             order.push_back(code);
         }
-        texts[code].append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        texts[code] += '\n';
+        const std::string text{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
+        texts[code] += text + '\n';
+        const auto [first, second] = halves(text);
+        fitTexts[code] += first + '\n';
+        judgeTexts[code] += second + '\n';
+    }
+    const std::vector<caesar::analysis::Language>& languages = caesar::analysis::builtInLanguages();
+    const int lengths[] = {4, 6, 8, 10, 15, 20};
+    Caesar cipher;
+
+    if (fit) {
+        std::mt19937_64 random(20240602);
+        std::vector<Trial> own;
+        std::vector<Trial> all;
+        std::vector<Trial> found;
+        for (const std::string& code : order) {
+            const std::string& text = fitTexts[code];
+            const std::vector<std::size_t> starts = wordStarts(text);
+            const auto index = static_cast<std::size_t>(
+                std::find_if(languages.begin(), languages.end(),
+                             [&code](const caesar::analysis::Language& language) {
+                                 return language.code == code;
+                             }) -
+                languages.begin());
+            for (int letters : lengths) {
+                for (int trial = 0; trial < trials; ++trial) {
+                    const std::string plain = snippet(text, starts, letters, random);
+                    const int shift = 1 + static_cast<int>(random() % 25);
+                    const std::string secret = cipher.encode(shift, plain);
+                    own.push_back(shiftTrial(
+                        letters, caesar::analysis::rankShifts(secret, LanguageModel::builtIn(code)),
+                        shift));
+                    const caesar::analysis::LanguageRanking ranking =
+                        caesar::analysis::rankShiftsInBuiltInLanguages(secret);
+                    all.push_back(shiftTrial(letters, ranking.candidates, shift));
+                    found.push_back(languageTrial(ranking.languageProbabilities, index));
+                }
+            }
+        }
+        // The shifts take the scale that fits each language's own model:
+        // the mixture of all of them is not one that a temperature makes
+        // calibrated (its doubtful answers are coin tosses between two
+        // languages' readings), and with the same scale it errs on the
+        // side of claiming too little.
+        std::printf("shifts: scale fitted, own models: %.2f\n", fittedScale(own));
+        std::printf("shifts: scale fitted, all languages at once (not used): %.2f\n",
+                    fittedScale(all));
+        std::printf("shifts: scale in the library: %.2f\n",
+                    caesar::analysis::detail::shiftCalibrationScale);
+        std::printf("languages: scale fitted: %.2f\n", fittedScale(found));
+        std::printf("languages: scale in the library: %.2f\n",
+                    caesar::analysis::detail::languageCalibrationScale);
+        return 0;
     }
 
-    const std::vector<caesar::analysis::Language>& languages = caesar::analysis::builtInLanguages();
-    // The bands of printed top probability; the last holds only those
-    // printed as 1.0000.
-    const std::array<std::pair<double, double>, 6> bands{
-        {{0.0, 0.5}, {0.5, 0.7}, {0.7, 0.9}, {0.9, 0.99}, {0.99, 0.99995}, {0.99995, 2.0}}};
-    struct Band {
-        int answers = 0;
-        double probabilitySum = 0;
-        int right = 0;
-    };
-    std::map<std::string, std::array<Band, 6>> reliability;
     std::mt19937_64 random(20240601);
-    Caesar cipher;
     std::cout
         << "language\tletters\ttrials\town_model\tall_languages\tchi_squared\tlanguage_found\n";
     for (const std::string& code : order) {
@@ -145,31 +317,19 @@ int main(int argc, char** argv)
         const LanguageModel& own = LanguageModel::builtIn(code);
         const std::array<double, 26> frequencies = own.letterFrequencies();
         const std::vector<std::size_t> starts = wordStarts(text);
-        for (int letters : {4, 6, 8, 10, 15, 20}) {
+        for (int letters : lengths) {
             int ownRight = 0;
             int allRight = 0;
             int chiRight = 0;
             int languageRight = 0;
             for (int trial = 0; trial < trials; ++trial) {
-                std::string plain;
-                while (plain.empty()) {
-                    plain = wholeWords(text, starts[random() % starts.size()], letters);
-                }
+                const std::string plain = snippet(text, starts, letters, random);
                 const int shift = 1 + static_cast<int>(random() % 25);
                 const std::string secret = cipher.encode(shift, plain);
                 ownRight += caesar::analysis::rankShifts(secret, own).front().shift == shift;
                 const caesar::analysis::LanguageRanking all =
                     caesar::analysis::rankShiftsInBuiltInLanguages(secret);
                 allRight += all.candidates.front().shift == shift;
-                const double top = all.candidates.front().probability;
-                for (std::size_t b = 0; b < bands.size(); ++b) {
-                    if (top >= bands[b].first && top < bands[b].second) {
-                        Band& band = reliability[code][b];
-                        ++band.answers;
-                        band.probabilitySum += top;
-                        band.right += all.candidates.front().shift == shift ? 1 : 0;
-                    }
-                }
                 languageRight += languages[all.language].code == code;
                 chiRight += chiSquaredShift(secret, frequencies) == shift;
             }
@@ -180,17 +340,81 @@ int main(int argc, char** argv)
         }
     }
 
-    // Reliability: of the top candidates with all languages at once, in each
-    // band of their probability, how many there are, their mean probability
-    // and the share that is right.
-    std::cout << "\n\nlanguage\tband\tanswers\tmean_probability\tright\n";
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-        for (const auto& [code, tally] : reliability) {
-            const Band& band = tally[b];
-            std::printf("%s\t%g-%g\t%d\t%.4f\t%.4f\n", code.c_str(), bands[b].first,
-                        bands[b].second, band.answers,
-                        band.answers ? band.probabilitySum / band.answers : 0.0,
-                        band.answers ? band.right / static_cast<double>(band.answers) : 0.0);
+    // The bands of printed top probability; the last holds only those
+    // printed as 1.0000.
+    const std::array<std::pair<double, double>, 6> bands{
+        {{0.0, 0.5}, {0.5, 0.7}, {0.7, 0.9}, {0.9, 0.99}, {0.99, 0.99995}, {0.99995, 2.0}}};
+    const char* const forms[] = {"own_raw",        "own_calibrated", "all_raw",
+                                 "all_calibrated", "language_raw",   "language_calibrated"};
+    struct Band {
+        int answers = 0;
+        double probabilitySum = 0;
+        int right = 0;
+    };
+    using Tally = std::array<std::array<Band, bands.size()>, std::size(forms)>;
+    std::map<std::string, Tally> reliability;
+    const auto count = [&bands](Tally& tally, std::size_t form, double probability, bool right) {
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            if (probability >= bands[b].first && probability < bands[b].second) {
+                Band& band = tally[form][b];
+                ++band.answers;
+                band.probabilitySum += probability;
+                band.right += right ? 1 : 0;
+            }
+        }
+    };
+    const std::string others = "others";
+    std::mt19937_64 judgeRandom(20240603);
+    for (const std::string& code : order) {
+        const std::string& text = judgeTexts[code];
+        const std::vector<std::size_t> starts = wordStarts(text);
+        for (int letters : lengths) {
+            for (int trial = 0; trial < trials; ++trial) {
+                const std::string plain = snippet(text, starts, letters, judgeRandom);
+                const int shift = 1 + static_cast<int>(judgeRandom() % 25);
+                const std::string secret = cipher.encode(shift, plain);
+                const std::vector<caesar::analysis::Candidate> own =
+                    caesar::analysis::rankShifts(secret, LanguageModel::builtIn(code));
+                const caesar::analysis::LanguageRanking all =
+                    caesar::analysis::rankShiftsInBuiltInLanguages(secret);
+                const bool ownRight = own.front().shift == shift;
+                const bool allRight = all.candidates.front().shift == shift;
+                std::vector<Tally*> tallies{&reliability[code]};
+                if (code != "en") {
+                    tallies.push_back(&reliability[others]);
+                }
+                for (Tally* tally : tallies) {
+                    count(*tally, 0, rawTopProbability(own), ownRight);
+                    count(*tally, 1, own.front().probability, ownRight);
+                    count(*tally, 2, rawTopProbability(all.candidates), allRight);
+                    count(*tally, 3, all.candidates.front().probability, allRight);
+                    const bool languageRight = languages[all.language].code == code;
+                    count(*tally, 4,
+                          rawTopProbability(all.languageProbabilities, all.language,
+                                            languageTemperature(secret)),
+                          languageRight);
+                    count(*tally, 5, all.languageProbabilities[all.language], languageRight);
+                }
+            }
+        }
+    }
+    order.push_back(others);
+
+    // Reliability, on the second halves: for each language, form and band
+    // of printed top probability, the answers, their mean probability, the
+    // share right and the number wrong.
+    std::cout << "\n\nlanguage\tform\tband\tanswers\tmean_probability\tright\twrong\n";
+    for (const std::string& code : order) {
+        const Tally& tally = reliability[code];
+        for (std::size_t form = 0; form < std::size(forms); ++form) {
+            for (std::size_t b = 0; b < bands.size(); ++b) {
+                const Band& band = tally[form][b];
+                std::printf("%s\t%s\t%g-%g\t%d\t%.4f\t%.4f\t%d\n", code.c_str(), forms[form],
+                            bands[b].first, bands[b].second, band.answers,
+                            band.answers ? band.probabilitySum / band.answers : 0.0,
+                            band.answers ? band.right / static_cast<double>(band.answers) : 0.0,
+                            band.answers - band.right);
+            }
         }
     }
 }

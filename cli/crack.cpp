@@ -129,7 +129,7 @@ linesModels(const options::Options& options, const std::optional<analysis::Langu
     }
     const std::string code = options.language.value_or("en");
     if (code == "auto") {
-        return analysis::builtInModels();
+        return analysis::builtInLanguageModels();
     }
     return {&analysis::LanguageModel::builtIn(code)};
 }

@@ -2,12 +2,14 @@
 #include "analysis_tiny_model.h"
 
 #include <analysis.h>
+#include <calibration.h>
 #include <ranking.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,28 +21,40 @@ using caesar::analysis::rankShifts;
 using caesar::analysis::detail::rankScores;
 
 // exp(score) of shift 7 is 4, of shift 3 is 2, of every other shift 1: 30 in
-// all. The offset, far below where exp() underflows, changes nothing.
-TEST(Ranking, ProbabilitiesAreShareOfTheLikelihoodsBestFirst)
+// all. At temperature 2 each likelihood counts as its square root: 2, sqrt(2)
+// and 1, 26 + sqrt(2) in all. The offset, far below where exp() underflows,
+// changes nothing.
+TEST(Ranking, ProbabilitiesAreShareOfTheTemperedLikelihoodsBestFirst)
 {
-    for (const double offset : {0.0, -1e4, 700.0}) {
-        std::array<double, 26> scores{};
-        scores.fill(offset);
-        scores[7] = offset + std::log(4.0);
-        scores[3] = offset + std::log(2.0);
-        const std::vector<Candidate> ranking = rankScores(scores);
-        ASSERT_EQ(ranking.size(), 26U);
-        EXPECT_EQ(ranking[0].shift, 7);
-        EXPECT_NEAR(ranking[0].probability, 4.0 / 30, 1e-12) << offset;
-        EXPECT_EQ(ranking[0].score, scores[7]);
-        EXPECT_EQ(ranking[1].shift, 3);
-        EXPECT_NEAR(ranking[1].probability, 2.0 / 30, 1e-12) << offset;
-        // Ties in ascending shift order.
-        const int rest[] = {0, 1, 2, 4, 5, 6, 8};
-        for (std::size_t i = 0; i < std::size(rest); ++i) {
-            EXPECT_EQ(ranking[2 + i].shift, rest[i]);
-            EXPECT_NEAR(ranking[2 + i].probability, 1.0 / 30, 1e-12) << offset;
+    struct Case {
+        double temperature;
+        double best;
+        double second;
+        double rest;
+        double total;
+    };
+    const Case cases[] = {{1, 4, 2, 1, 30}, {2, 2, std::sqrt(2.0), 1, 26 + std::sqrt(2.0)}};
+    for (const Case& c : cases) {
+        for (const double offset : {0.0, -1e4, 700.0}) {
+            std::array<double, 26> scores{};
+            scores.fill(offset);
+            scores[7] = offset + std::log(4.0);
+            scores[3] = offset + std::log(2.0);
+            const std::vector<Candidate> ranking = rankScores(scores, c.temperature);
+            ASSERT_EQ(ranking.size(), 26U);
+            EXPECT_EQ(ranking[0].shift, 7);
+            EXPECT_NEAR(ranking[0].probability, c.best / c.total, 1e-12) << offset;
+            EXPECT_EQ(ranking[0].score, scores[7]);
+            EXPECT_EQ(ranking[1].shift, 3);
+            EXPECT_NEAR(ranking[1].probability, c.second / c.total, 1e-12) << offset;
+            // Ties in ascending shift order.
+            const int rest[] = {0, 1, 2, 4, 5, 6, 8};
+            for (std::size_t i = 0; i < std::size(rest); ++i) {
+                EXPECT_EQ(ranking[2 + i].shift, rest[i]);
+                EXPECT_NEAR(ranking[2 + i].probability, c.rest / c.total, 1e-12) << offset;
+            }
+            EXPECT_EQ(ranking.back().shift, 25);
         }
-        EXPECT_EQ(ranking.back().shift, 25);
     }
 }
 
@@ -49,26 +63,53 @@ TEST(Ranking, ProbabilitiesAreShareOfTheLikelihoodsBestFirst)
 //     shift 0, a:    0.6 * 1/3 + 0.4 * 529/560 * 261/875
 //     shift 1, z:    0.4 * 3/560 * 74/105               (__z, then z_ after _z as after z)
 //     shift 2..25:   0.4 * 1/560 * 4/35                 (any other letter)
-// Each shift's probability is its word's over the sum of all 26.
+// Its one letter is calibrated as four, at temperature sqrt(4) / scale: each
+// likelihood counts raised to the power scale / 2, and each shift's
+// probability is that over the sum of all 26.
 TEST(Ranking, ShiftProbabilitiesOfTheTinyModel)
 {
+    const double power = caesar::analysis::detail::shiftCalibrationScale / 2;
     const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
     const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
     const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
-    const double total = a + z + 24 * other;
+    const double total = std::pow(a, power) + std::pow(z, power) + 24 * std::pow(other, power);
 
     const std::vector<Candidate> ranking =
         rankShifts("a ", LanguageModel::deserialize(caesar::analysis::test::tinyModelFile));
     ASSERT_EQ(ranking.size(), 26U);
     EXPECT_EQ(ranking[0].shift, 0);
-    EXPECT_NEAR(ranking[0].probability, a / total, 1e-12); // 0.98902713267358...
+    EXPECT_NEAR(ranking[0].probability, std::pow(a, power) / total, 1e-12);
     EXPECT_NEAR(ranking[0].score, std::log(a), 1e-12);
     EXPECT_EQ(ranking[1].shift, 1);
-    EXPECT_NEAR(ranking[1].probability, z / total, 1e-12); // 0.00477642460091...
+    EXPECT_NEAR(ranking[1].probability, std::pow(z, power) / total, 1e-12);
     for (int shift = 2; shift < 26; ++shift) {
         const Candidate& candidate = ranking[static_cast<std::size_t>(shift)];
         EXPECT_EQ(candidate.shift, shift);
-        EXPECT_NEAR(candidate.probability, other / total, 1e-12); // 0.00025818511356...
+        EXPECT_NEAR(candidate.probability, std::pow(other, power) / total, 1e-12);
+    }
+}
+
+// A crib keeps the candidates whose text holds it, weighed against each
+// other as the ranking weighs them, at the same temperature: "a b"
+// deciphered with shift 0 holds "a", with shift 1 ("z a") too, with no
+// other. Their probabilities keep their ratio and now sum to 1.
+TEST(Ranking, CribsRenormaliseAtTheRankingsTemperature)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const std::vector<Candidate> ranking = rankShifts("a b", tiny);
+    const std::vector<Candidate> kept =
+        caesar::analysis::candidatesContaining(ranking, "a b", {std::string("a")});
+    ASSERT_EQ(kept.size(), 2U);
+    double wanted[2] = {};
+    for (const Candidate& candidate : ranking) {
+        if (candidate.shift < 2) {
+            wanted[candidate.shift] = candidate.probability;
+        }
+    }
+    for (const Candidate& candidate : kept) {
+        ASSERT_LT(candidate.shift, 2);
+        EXPECT_NEAR(candidate.probability, wanted[candidate.shift] / (wanted[0] + wanted[1]),
+                    1e-12);
     }
 }
 
@@ -82,15 +123,18 @@ TEST(Ranking, ShiftProbabilitiesOfTheTinyModel)
 //     shift 2, z:   tiny: z;      "ba b ba": other
 //     others:       other under both
 // (a, z and other as above). A shift's likelihood is the mean of the two,
-// and its probability that over the sum of all 26, which is the same total
-// as for one language. Each language explains the text as well as the
-// other, summed over the shifts: 1/2 each.
+// its score the log of that, and its probability that likelihood raised to
+// the power scale / 2 (one letter, calibrated as four) over the sum of all
+// 26 so raised. Each language explains the text as well as the other,
+// summed over the shifts: 1/2 each.
 TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
 {
+    const double power = caesar::analysis::detail::shiftCalibrationScale / 2;
     const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
     const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
     const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
-    const double total = a + z + 24 * other;
+    const double total = std::pow((a + z) / 2, power) + std::pow((a + other) / 2, power) +
+                         std::pow((z + other) / 2, power) + 23 * std::pow(other, power);
 
     const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
     const LanguageModel next = LanguageModel::fromSample("ba b ba");
@@ -102,12 +146,36 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     for (std::size_t i = 0; i < std::size(places); ++i) {
         const Candidate& candidate = ranking.candidates[places[i]];
         EXPECT_EQ(candidate.shift, expected[i].first);
-        EXPECT_NEAR(candidate.probability, expected[i].second / total, 1e-12);
+        EXPECT_NEAR(candidate.probability, std::pow(expected[i].second, power) / total, 1e-12);
         EXPECT_NEAR(candidate.score, std::log(expected[i].second), 1e-12);
     }
     ASSERT_EQ(ranking.languageProbabilities.size(), 2U);
     EXPECT_NEAR(ranking.languageProbabilities[0], 0.5, 1e-12);
     EXPECT_NEAR(ranking.languageProbabilities[1], 0.5, 1e-12);
+
+    // Languages that explain a text unequally: each one's probability is
+    // its likelihood summed over the shifts, raised to the power
+    // languageCalibrationScale / 2 (four letters), over the sum of the two
+    // so raised. The letters run together, so that every shift is read in
+    // full and the sum is over the scores shiftScores gives.
+    const LanguageModel third = LanguageModel::fromSample("ab abba b");
+    const double languagePower = caesar::analysis::detail::languageCalibrationScale / 2;
+    double raised[2] = {};
+    const LanguageModel* const models[] = {&tiny, &third};
+    for (std::size_t language = 0; language < 2; ++language) {
+        double likelihood = 0;
+        for (const double score : models[language]->shiftScores("abaa")) {
+            likelihood += std::exp(score);
+        }
+        raised[language] = std::pow(likelihood, languagePower);
+    }
+    const caesar::analysis::LanguageRanking unequal = rankShifts("abaa", {&tiny, &third});
+    EXPECT_GT(std::abs(raised[0] - raised[1]), 0.01 * raised[0]);
+    for (std::size_t language = 0; language < 2; ++language) {
+        EXPECT_NEAR(unequal.languageProbabilities[language],
+                    raised[language] / (raised[0] + raised[1]), 1e-12);
+    }
+    EXPECT_EQ(unequal.language, raised[1] > raised[0] ? 1U : 0U);
 
     // One language alone ranks as rankShifts with that model does.
     const caesar::analysis::LanguageRanking alone = rankShifts("b ", {&next});

@@ -2,7 +2,6 @@
 // serialized form.
 #include <Caesar.h>
 #include <analysis.h>
-#include <built_in_models.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -296,12 +296,46 @@ TEST(LanguageModel, EnglishLetterFrequenciesSumToOne)
     EXPECT_GT(english().vocabularySize(), 50000U);
 }
 
+std::string readFile(const std::string& path);
+
+// The committed model file of a built-in language, by its English name.
+std::string committedModelFile(std::string_view name)
+{
+    std::string file(name);
+    std::transform(file.begin(), file.end(), file.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return readFile(std::string(CAESAR_MODEL_DIR) + "/" + file + ".model");
+}
+
+TEST(LanguageModel, BuiltInModelsAreTheirCommittedFilesPrepared)
+{
+    // What the build prepared must be what reading the file gives: the same
+    // file back, and the same scores to the last bit, for texts that reach
+    // every table (known and unknown words, a word cut short, letters of
+    // other alphabets, letters run together with no spacing).
+    const std::vector<std::string> texts{"The quick brown fox",      "Der Hund und die Katze",
+                                         "o gato e o c\xc3\xa3o",    "zzqx unknownish",
+                                         "attackatdawnwiththefleet", "wh"};
+    for (const caesar::analysis::Language& language : caesar::analysis::builtInLanguages()) {
+        const std::string bytes = committedModelFile(language.name);
+        const LanguageModel& builtIn = LanguageModel::builtIn(language.code);
+        EXPECT_EQ(builtIn.serialize(), bytes) << language.name;
+        const LanguageModel read = LanguageModel::deserialize(bytes);
+        EXPECT_EQ(builtIn.vocabularySize(), read.vocabularySize()) << language.name;
+        EXPECT_EQ(builtIn.letterFrequencies(), read.letterFrequencies()) << language.name;
+        for (const std::string& text : texts) {
+            for (const auto end :
+                 {caesar::analysis::TextEnd::whole, caesar::analysis::TextEnd::cut}) {
+                EXPECT_EQ(builtIn.shiftScores(text, end), read.shiftScores(text, end))
+                    << language.name << ": " << text;
+            }
+        }
+    }
+}
+
 TEST(LanguageModel, SerializedFormReadsBackToTheSameModel)
 {
-    // The committed file is in the order the model keeps its words, which
-    // is what lets the built-in model load without sorting them.
     const std::string bytes = english().serialize();
-    EXPECT_EQ(bytes, caesar::analysis::detail::builtInModelFiles()[0]);
     const LanguageModel copy = LanguageModel::deserialize(bytes);
     EXPECT_EQ(copy.serialize(), bytes);
     EXPECT_EQ(copy.score("The quick brown fox"), english().score("The quick brown fox"));

@@ -78,6 +78,32 @@ TEST(WordTable, PrefixRangesHoldEveryWordThatGoesOn)
     }
 }
 
+// Narrowing a range by one more letter finds what a search for the longer
+// prefix finds, also among words with letters of other alphabets, whose
+// UTF-8 bytes sort after every ASCII letter (and are negative as a plain
+// char on most machines).
+TEST(WordTable, NarrowedRangesAreThoseOfTheLongerPrefix)
+{
+    WordList words;
+    for (const char* word : {"f", "fa", "fr", "fz", "f\xC3\xA4", "f\xC3\xBC", "f\xC3\xBCr", "g",
+                             "\xC3\xA9t\xC3\xA9", "\xC3\xBC"}) {
+        words.add(word, 1);
+    }
+    const WordTable table(sortedByBytes(words));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::string word(table.word(i));
+        for (std::size_t depth = 0; depth < word.size(); ++depth) {
+            const std::string prefix = word.substr(0, depth);
+            for (const char next : {word[depth], 'a', 'b', 'r', 'z', '\xC3', '\xBC'}) {
+                EXPECT_EQ(table.narrowedRange(table.prefixRange(prefix), depth, next),
+                          table.prefixRange(prefix + next))
+                    << '"' << prefix << "\" + "
+                    << static_cast<int>(static_cast<unsigned char>(next));
+            }
+        }
+    }
+}
+
 TEST(WordTable, SortsWordsIntoByteOrderWithTheirCounts)
 {
     WordList words;

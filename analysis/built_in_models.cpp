@@ -1,0 +1,44 @@
+// Where the built-in models are made from their prepared tables; in the
+// library of the prepared models, so that hosts without them link none.
+#include "built_in_models.h"
+
+#include "analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace caesar::analysis {
+
+const LanguageModel& LanguageModel::builtIn(std::string_view code)
+{
+    const std::vector<Language>& languages = builtInLanguages();
+    const auto language =
+        std::find_if(languages.begin(), languages.end(),
+                     [code](const Language& candidate) { return candidate.code == code; });
+    if (language == languages.end()) {
+        throw std::invalid_argument("no built-in language has the code \"" + std::string(code) +
+                                    "\"");
+    }
+    const auto index = static_cast<std::size_t>(language - languages.begin());
+    // Each made when first asked for, which reads nothing of its tables: a
+    // host that needs one language touches the pages of that one alone.
+    static std::array<std::once_flag, detail::builtInLanguageCount> made;
+    static std::array<std::optional<LanguageModel>, detail::builtInLanguageCount> models;
+    std::call_once(made[index], [index] {
+        models[index] = LanguageModel(
+            std::make_shared<const detail::ModelParts>(*detail::builtInModels()[index]));
+    });
+    return *models[index];
+}
+
+const LanguageModel& LanguageModel::english()
+{
+    return builtIn("en");
+}
+
+} // namespace caesar::analysis

@@ -255,8 +255,7 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
     // Every shift and language equally likely beforehand.
     const std::vector<double> priors(models.size(), -std::log(static_cast<double>(models.size())));
     return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {},
-                                 detail::shiftTemperature(text),
-                                 detail::languageTemperature(text));
+                                 detail::shiftTemperature(text), detail::languageTemperature(text));
 }
 
 std::vector<const LanguageModel*> builtInLanguageModels()

@@ -22,7 +22,7 @@ constexpr double languageFade = 0.99;
 // The weight every shift and every language has before any line: as much as
 // that many lines' worth. Enough that the chance repeats of a file whose
 // lines each have their own shift weigh little against a line's own letters.
-constexpr double shiftPseudoLines = 2.0;
+constexpr double shiftPseudoLines = 5.0;
 constexpr double languagePseudoLines = 0.5;
 
 // The log of each mass's share, with `pseudo` added to each.

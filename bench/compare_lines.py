@@ -8,10 +8,15 @@ Cuts 2,000 lines from the FILEs (their lines with letters, chosen at random
 with a fixed seed), enciphers each with its own random shift 0..25 (0 leaves
 it plain) and breaks the file with caesar --crack --lines and the OPTIONs.
 Prints the share of lines deciphered right in bands of their letters, and
-the share of plain lines left plain. Then times it on a file of 20,000
+the share of plain lines left plain. Then, for one-word lines of 3-5
+letters set among the others (every third line), how often each comes out
+right broken alone (caesar --crack, one process a line) and within the file
+(--lines, weighed by the lines before), in a file of random shifts and in
+one whose lines are plain or ROT13. Then times --lines on a file of 20,000
 lines of 20-80 bytes made the same way, against caesar -d -s 3, in
 alternating runs: the medians, their ratio and the lines a second.
 """
+import re
 import os
 import random
 import statistics
@@ -89,6 +94,24 @@ def main():
     for name, (right, total) in bands.items():
         print(f"{name}\t{total}\t{right / max(total, 1):.4f}")
     print(f"plain lines left plain: {kept[0]}/{kept[1]} ({kept[0] / max(kept[1], 1):.4f})")
+
+    words = sorted({w for line in text for w in re.findall(r"[A-Za-z]+", line) if 3 <= len(w) <= 5})
+    print("\none-word lines of 3-5 letters among the others: right alone, right in the file")
+    for name, choices in (("random shifts", range(26)), ("plain or ROT13", (0, 13))):
+        lines = [rng.choice(words) if i % 3 == 0 else rng.choice(text) for i in range(3000)]
+        shifts = [rng.choice(choices) for _ in lines]
+        mixed = "".join(encipher(line, shift) + "\n" for line, shift in zip(lines, shifts))
+        within = subprocess.run(crack, input=mixed.encode("latin-1"), stdout=subprocess.PIPE,
+                                check=True).stdout.decode("latin-1").split("\n")
+        alone = in_file = 0
+        for i in range(0, len(lines), 3):
+            one = encipher(lines[i], shifts[i]) + "\n"
+            broken = subprocess.run(crack[:2] + options, input=one.encode("latin-1"),
+                                    stdout=subprocess.PIPE, check=True).stdout.decode("latin-1")
+            alone += broken == lines[i] + "\n"
+            in_file += within[i] == lines[i]
+        count = len(range(0, len(lines), 3))
+        print(f"{name}\t{count}\t{alone / count:.4f}\t{in_file / count:.4f}")
 
     timed = os.path.join(workdir, "lines-20-80.secret")
     short = [line for line in text if 20 <= len(line.encode("latin-1")) <= 80]

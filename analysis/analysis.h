@@ -41,9 +41,14 @@ struct Language {
 // The built-in languages, English first.
 const std::vector<Language>& builtInLanguages();
 
+class LanguageModel;
+
 namespace detail {
 struct ModelCounts;
 struct ModelParts;
+struct LetterTable;
+// What a model is made of, for the ranking inside the library.
+const ModelParts& partsOf(const LanguageModel& model);
 } // namespace detail
 
 // Word and letter statistics of one language, used to score candidate plain
@@ -121,6 +126,7 @@ public:
     std::size_t vocabularySize() const;
 
 private:
+    friend const detail::ModelParts& detail::partsOf(const LanguageModel& model);
     explicit LanguageModel(detail::ModelCounts counts);
     explicit LanguageModel(std::shared_ptr<const detail::ModelParts> parts);
 
@@ -135,15 +141,30 @@ private:
 // the scores but of score / T, with T = sqrt(letters) / 1.87, the text's
 // letters (of any alphabet) held within 4..20, the lengths it was fitted
 // on. T keeps the scores' order.
+//
+// A ranking reads each shift (of each language) only as far as it needs.
+// Every shift is first read by its spelling alone (each word scored as one
+// the model does not know), which is cheap; those within a margin of the
+// best so read (15 nats for spaced prose) are then read with their words as
+// divided, and those within a margin of the best so read (8 nats) are read
+// in full, as score() reads a text. Each reading is a lower bound of the
+// next, so a candidate's score never exceeds score() of its deciphered
+// text, and equals it for the most probable candidate and for every
+// candidate that came within the last margin of it; a shift left behind
+// keeps the score of the last reading it had, at least that margin below
+// the best. On the accuracy benchmarks the ranking chooses the shift that
+// reading every shift in full chooses, but for a few in 10^4 of short
+// snippets.
 struct Candidate {
     int shift;    // 0..25: the shift that enciphered the text; `caesar -d -s shift` deciphers it
-    double score; // log-likelihood of the text deciphered with `shift`, under the model
+    double score; // log-likelihood of the text deciphered with `shift`, under the model (see above)
     double probability; // calibrated, as above; the 26 sum to 1
 };
 
 // All 26 candidates, most probable first; equal probabilities in ascending
 // shift order. Text with no letters: shifts 0..25 in order, each with
-// probability 1/26.
+// probability 1/26. The first candidate's score is score() of the text
+// deciphered with its shift; the others' at most that (see above).
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model,
                                   TextEnd end = TextEnd::whole);
 
@@ -154,8 +175,10 @@ struct LanguageRanking {
     // shift's likelihood sums over the languages, each weighted by how well
     // it explains the text, all equally likely before it is read. A score is
     // the log-likelihood of the deciphered text under that mixture: the log
-    // of the mean of its likelihoods under the languages; the probabilities
-    // are calibrated from these scores as for one language.
+    // of the mean of its likelihoods under the languages, each read as far
+    // as it can matter (see Candidate), so never above the mean of score()
+    // under each; the probabilities are calibrated from these scores as for
+    // one language.
     std::vector<Candidate> candidates;
     // For each language, in the order of the models given, the probability
     // that the text is in it, calibrated as the shifts' are but with
@@ -175,6 +198,53 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
 // The same over every built-in language: `language` is an index into
 // builtInLanguages().
 LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end = TextEnd::whole);
+
+// The built-in models, in the order of builtInLanguages().
+std::vector<const LanguageModel*> builtInLanguageModels();
+
+// Ranks the lines of a file one after another, each broken on its own, but
+// weighed by what the lines before it have said, for files in which the
+// shift changes from line to line. Two things carry over from line to line,
+// as beliefs that each line's ranking updates and that fade, so that a file
+// whose shifts or language change is soon followed:
+// - which languages the file is in: the languages' probabilities of the
+//   lines so far, added up, weight each language before the next line is
+//   read; a line of a language that the file has not used must explain
+//   itself a few nats better than in the file's language;
+// - which shifts its lines share: the shifts' probabilities of the lines
+//   so far, added up, weight each shift before the next line is read, so
+//   that a short line whose own letters leave two shifts close is read with
+//   the one its neighbours use. A file whose lines each have their own
+//   shift spreads that weight evenly, and its lines are read as on their
+//   own.
+// Only lines with letters change the beliefs, and a line without letters
+// is ranked as on its own (shift 0 first). Candidates' probabilities include
+// both weights; their scores are those of the languages' mixture weighted as
+// the file has them. Besides the readings of rankShifts, a ranker reads
+// each shift's letters one by one first, and leaves one more than 12 nats
+// below the best so read at a floor below any reading of it.
+class LineRanker {
+public:
+    // At least one model, none null; each must outlive the ranker.
+    explicit LineRanker(std::vector<const LanguageModel*> models);
+    LineRanker(const LineRanker&);
+    LineRanker& operator=(const LineRanker&);
+    ~LineRanker();
+
+    // The ranking of the next line (without its line end), as
+    // rankShifts(line, models, end) ranks it but weighed by the lines before;
+    // then what it says is added to the beliefs.
+    LanguageRanking rank(std::string_view line, TextEnd end = TextEnd::whole);
+
+private:
+    std::vector<const LanguageModel*> models_;
+    // What ranking each line needs of each model, made once.
+    std::vector<detail::LetterTable> tables_;
+    // Probability mass of the lines so far, faded, per language and per
+    // shift.
+    std::vector<double> languageMass_;
+    std::array<double, 26> shiftMass_{};
+};
 
 // Whether `text` deciphered with `shift` contains `crib`: ASCII letters
 // compared without regard to case, every other byte exactly. An empty crib

@@ -1,24 +1,157 @@
 #include "ranking.h"
 
 #include "calibration.h"
+#include "language_model.h"
 #include "scoring.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
 namespace caesar::analysis {
 
-std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores, double temperature)
+const detail::ModelParts& detail::partsOf(const LanguageModel& model)
 {
-    const double best = *std::max_element(scores.begin(), scores.end());
+    return *model.parts_;
+}
+
+detail::LetterTable detail::letterTable(const LanguageModel& model)
+{
+    const ModelParts& parts = partsOf(model);
+    LetterTable table{};
+    const double total = static_cast<double>(std::accumulate(
+                             parts.letters.begin(), parts.letters.end(), std::uint64_t{0})) +
+                         26.0;
+    for (std::size_t letter = 0; letter < 52; ++letter) {
+        table.logFrequencies[letter] =
+            std::log((static_cast<double>(parts.letters[letter % 26]) + 1.0) / total);
+    }
+    table.leastTrigramLog = 0;
+    for (std::size_t a = 0; a < symbolCount; ++a) {
+        for (std::size_t b = 0; b < symbolCount; ++b) {
+            for (std::size_t c = 0; c < symbolCount; ++c) {
+                table.leastTrigramLog =
+                    std::min(table.leastTrigramLog, parts.spelling.logProbability(a, b, c));
+            }
+        }
+    }
+    return table;
+}
+
+std::vector<detail::ShiftScores>
+detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
+                     const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
+                     TextEnd end, const std::vector<LetterTable>* tables)
+{
+    // Which reading each (model, shift) has had: 0 letters alone, 1
+    // spelling, 2 words as divided, 3 in full.
+    ShiftedText shifted(text, end);
+    std::vector<ShiftScores> scores(models.size());
+    std::vector<std::array<int, 26>> depth(models.size());
+    const auto weighted = [&](std::size_t model, std::size_t shift) {
+        return scores[model][shift] + logModelPriors[model] + logShiftPriors[shift];
+    };
+    const double minusInfinity = -std::numeric_limits<double>::infinity();
+    double bestByLetters = minusInfinity;
+    if (tables != nullptr) {
+        const std::array<std::uint64_t, 26> counts = letterCounts(text);
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            const std::array<double, 52>& logFrequencies = (*tables)[model].logFrequencies;
+            ShiftScores& sums = scores[model];
+            sums.fill(0);
+            for (std::size_t letter = 0; letter < 26; ++letter) {
+                if (counts[letter] == 0) {
+                    continue;
+                }
+                const auto count = static_cast<double>(counts[letter]);
+                const double* moved = logFrequencies.data() + letter + 26;
+                for (std::size_t shift = 0; shift < 26; ++shift) {
+                    sums[shift] += count * *(moved - shift);
+                }
+            }
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                bestByLetters = std::max(bestByLetters, weighted(model, shift));
+            }
+        }
+    }
+    for (std::size_t model = 0; model < models.size(); ++model) {
+        const ModelParts& parts = partsOf(*models[model]);
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            if (tables == nullptr || weighted(model, shift) >= bestByLetters - letterMargin) {
+                depth[model][shift] = 1;
+            }
+        }
+        const double floor =
+            tables == nullptr ? 0.0 : shifted.floorBound(parts, (*tables)[model].leastTrigramLog);
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            scores[model][shift] = depth[model][shift] == 1
+                                       ? shifted.spellingBound(parts, static_cast<int>(shift))
+                                       : floor;
+        }
+    }
+    // Reads further each (model, shift) read as far as `from` (and not
+    // left at the letters) that comes within the margin of the best of
+    // them, each weighed with its model's `bias` added.
+    const auto readFurther = [&](int from, double margin, const std::vector<double>& bias,
+                                 auto read) {
+        double best = minusInfinity;
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                if (depth[model][shift] >= 1 && depth[model][shift] <= from) {
+                    best = std::max(best, weighted(model, shift) + bias[model]);
+                }
+            }
+        }
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                if (depth[model][shift] >= 1 && depth[model][shift] <= from &&
+                    weighted(model, shift) + bias[model] >= best - margin) {
+                    scores[model][shift] = read(partsOf(*models[model]), static_cast<int>(shift));
+                    depth[model][shift] = from + 1;
+                }
+            }
+        }
+    };
+    // The spelling bound charges every word as unknown, which costs a model
+    // that knows many words (a small unknown weight) more than one that
+    // knows few; the words it knows pay that back. So the spellings are
+    // compared without that charge.
+    std::vector<double> unknownCharge(models.size());
+    for (std::size_t model = 0; model < models.size(); ++model) {
+        unknownCharge[model] =
+            -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
+    }
+    const bool prose = shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
+    readFurther(
+        1, prose ? proseSpellingMargin : unspacedSpellingMargin, unknownCharge,
+        [&](const ModelParts& model, int shift) { return shifted.asDividedBound(model, shift); });
+    // Whatever was read last, the best is read in full: every reading is a
+    // bound below the full one.
+    readFurther(2, prose ? proseReadingMargin : unspacedReadingMargin,
+                std::vector<double>(models.size(), 0.0), [&](const ModelParts& model, int shift) {
+                    return shifted.readingScore(model, shift);
+                });
+    return scores;
+}
+
+std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temperature,
+                                          const ShiftScores& logShiftPriors)
+{
+    const auto weighed = [&](std::size_t shift) {
+        return scores[shift] / temperature + logShiftPriors[shift];
+    };
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t shift = 0; shift < scores.size(); ++shift) {
+        best = std::max(best, weighed(shift));
+    }
     double total = 0;
     std::vector<Candidate> candidates;
     candidates.reserve(scores.size());
     for (int shift = 0; shift < static_cast<int>(scores.size()); ++shift) {
-        const double score = scores[static_cast<std::size_t>(shift)];
-        candidates.push_back({shift, score, std::exp((score - best) / temperature)});
+        const auto index = static_cast<std::size_t>(shift);
+        candidates.push_back({shift, scores[index], std::exp(weighed(index) - best)});
         total += candidates.back().probability;
     }
     for (Candidate& candidate : candidates) {
@@ -30,40 +163,75 @@ std::vector<Candidate> detail::rankScores(const std::array<double, 26>& scores, 
     return candidates;
 }
 
-std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
+LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
+                                      const std::vector<double>& logModelPriors,
+                                      const ShiftScores& logShiftPriors, double shiftTemperature,
+                                      double languageTemperature)
 {
-    return detail::rankScores(model.shiftScores(text, end), detail::shiftTemperature(text));
-}
-
-LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
-                           TextEnd end)
-{
-    // With every shift and language equally likely beforehand, a shift's
-    // likelihood under the mixture is the mean over the languages, and the
-    // text's likelihood in a language the sum over its shifts. All in logs:
-    // the likelihoods of a long text underflow any double.
+    // A shift's likelihood under the mixture is the prior-weighted mean over
+    // the languages, and the text's likelihood in a language the
+    // prior-weighted sum over its shifts. All in logs: the likelihoods of a
+    // long text underflow any double.
+    // Each sum of exponentials is taken relative to the largest term of all
+    // (priors, logs of shares, lower a term by a few nats at most), which
+    // keeps it from overflowing; terms too far below it to count underflow
+    // to 0, and a sum that has only such terms is taken relative to its own
+    // largest.
     const double minusInfinity = -std::numeric_limits<double>::infinity();
-    std::array<double, 26> mixed{};
-    mixed.fill(minusInfinity);
-    std::vector<double> languageScores(models.size(), minusInfinity);
-    for (std::size_t language = 0; language < models.size(); ++language) {
-        const std::array<double, 26> scores = models[language]->shiftScores(text, end);
-        for (std::size_t shift = 0; shift < mixed.size(); ++shift) {
-            mixed[shift] = detail::logAdd(mixed[shift], scores[shift]);
-            languageScores[language] = detail::logAdd(languageScores[language], scores[shift]);
+    double top = minusInfinity;
+    for (std::size_t language = 0; language < scores.size(); ++language) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            top = std::max(top, scores[language][shift] + logModelPriors[language]);
         }
     }
-    for (double& score : mixed) {
-        score -= std::log(static_cast<double>(models.size()));
+    // A term this far below the largest adds less than a double's rounding
+    // to a sum that holds it, and exp of one further down underflows, and
+    // slowly.
+    constexpr double negligible = -50;
+    const auto logSum = [top, minusInfinity](const auto& terms) {
+        double sum = 0;
+        for (double term : terms) {
+            if (term - top > negligible) {
+                sum += std::exp(term - top);
+            }
+        }
+        if (sum > 0) {
+            return top + std::log(sum);
+        }
+        double largest = minusInfinity;
+        for (double term : terms) {
+            largest = std::max(largest, term);
+        }
+        for (double term : terms) {
+            sum += std::exp(term - largest);
+        }
+        return largest + std::log(sum);
+    };
+    ShiftScores mixed{};
+    std::vector<double> terms(scores.size());
+    for (std::size_t shift = 0; shift < mixed.size(); ++shift) {
+        for (std::size_t language = 0; language < scores.size(); ++language) {
+            terms[language] = scores[language][shift] + logModelPriors[language];
+        }
+        mixed[shift] = logSum(terms);
     }
-    LanguageRanking ranking{detail::rankScores(mixed, detail::shiftTemperature(text)),
-                            std::vector<double>(models.size()), 0};
+    // A language's evidence is the text's likelihood in it, calibrated; its
+    // prior stands as it is.
+    std::vector<double> languageScores(scores.size());
+    ShiftScores shiftTerms{};
+    for (std::size_t language = 0; language < scores.size(); ++language) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            shiftTerms[shift] = scores[language][shift] + logShiftPriors[shift];
+        }
+        languageScores[language] =
+            logSum(shiftTerms) / languageTemperature + logModelPriors[language];
+    }
+    LanguageRanking ranking{rankScores(mixed, shiftTemperature, logShiftPriors),
+                            std::vector<double>(scores.size()), 0};
     const double best = *std::max_element(languageScores.begin(), languageScores.end());
-    const double temperature = detail::languageTemperature(text);
     double total = 0;
-    for (std::size_t language = 0; language < models.size(); ++language) {
-        ranking.languageProbabilities[language] =
-            std::exp((languageScores[language] - best) / temperature);
+    for (std::size_t language = 0; language < scores.size(); ++language) {
+        ranking.languageProbabilities[language] = std::exp(languageScores[language] - best);
         total += ranking.languageProbabilities[language];
     }
     for (double& probability : ranking.languageProbabilities) {
@@ -74,13 +242,34 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
     return ranking;
 }
 
-LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
+std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
+{
+    const std::vector<const LanguageModel*> models{&model};
+    return detail::rankScores(detail::prunedScores(text, models, {0.0}, {}, end).front(),
+                              detail::shiftTemperature(text));
+}
+
+LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
+                           TextEnd end)
+{
+    // Every shift and language equally likely beforehand.
+    const std::vector<double> priors(models.size(), -std::log(static_cast<double>(models.size())));
+    return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {},
+                                 detail::shiftTemperature(text), detail::languageTemperature(text));
+}
+
+std::vector<const LanguageModel*> builtInLanguageModels()
 {
     std::vector<const LanguageModel*> models;
     for (const Language& language : builtInLanguages()) {
         models.push_back(&LanguageModel::builtIn(language.code));
     }
-    return rankShifts(text, models, end);
+    return models;
+}
+
+LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
+{
+    return rankShifts(text, builtInLanguageModels(), end);
 }
 
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)

@@ -1,21 +1,83 @@
 // Ranking: the 26 shifts ordered by how probable their scores make them
-// (calibrated by calibration.h's temperature), and chi-squared on letter
-// counts for comparison.
+// (calibrated by calibration.h's temperature), the scores read only as far
+// as each (shift, model) needs, and chi-squared on letter counts for
+// comparison.
 #ifndef CAESAR_ANALYSIS_RANKING_H
 #define CAESAR_ANALYSIS_RANKING_H
 
 #include "analysis.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace caesar::analysis::detail {
 
-// The candidates of the log-likelihoods of shifts 0..25: each probability
-// exp(score / temperature) over the sum of the 26 (computed relative to the
-// best score, so that no exponential underflows to zero for all), most
-// probable first, equal probabilities in ascending shift order.
-std::vector<Candidate> rankScores(const std::array<double, 26>& scores, double temperature);
+using ShiftScores = std::array<double, 26>;
+
+// How far, in nats, a (shift, model) may fall below the best by one
+// reading and still be read by the next (see Candidate in analysis.h).
+// Words the model knows lift a reading above its spelling by a few nats
+// each, and letters without spacing of their own gain much from being read
+// as words. Read in full, prose gains on its words as divided only where
+// its letters read better in another division by more than the log of
+// that reading's small weight (about 7 nats), as when its spacing is
+// broken.
+inline constexpr double proseSpellingMargin = 15;
+inline constexpr double unspacedSpellingMargin = 30;
+inline constexpr double proseReadingMargin = 8;
+inline constexpr double unspacedReadingMargin = 60;
+
+// What a ranking of many texts under a model computes once: the log of
+// each letter's frequency (with one more of each, so that none is
+// impossible), twice over so that the letters a shift moves a letter back
+// to are one run, and the least log-probability of any trigram of the
+// spelling.
+struct LetterTable {
+    std::array<double, 52> logFrequencies;
+    double leastTrigramLog;
+};
+
+LetterTable letterTable(const LanguageModel& model);
+
+// With letter tables, a reading before the spelling: the log-likelihood of
+// the text's letters one by one, which costs 26 steps a shift whatever
+// the text's length. It bounds nothing, so a (shift, model) that falls
+// further than this below the best by it scores the floor of its
+// spelling (ShiftedText::floorBound), far below any reading; the margin is
+// many times the spread of that reading between right shifts and the best.
+inline constexpr double letterMargin = 12;
+
+// The score of the text deciphered with each shift under each model, each
+// read as far as it needs (see Candidate in analysis.h). The prior log
+// weights of each model and each shift (0 for none) count in deciding
+// how far to read, as they count in the ranking. With `tables` (one a
+// model), the letters alone are read first.
+std::vector<ShiftScores> prunedScores(std::string_view text,
+                                      const std::vector<const LanguageModel*>& models,
+                                      const std::vector<double>& logModelPriors,
+                                      const ShiftScores& logShiftPriors, TextEnd end,
+                                      const std::vector<LetterTable>* tables = nullptr);
+
+// The candidates of the log-likelihoods of shifts 0..25, each shift
+// weighted by exp(logShiftPriors): each probability exp(score / temperature
+// + prior) over the sum of the 26 (computed relative to the best, so that no
+// exponential underflows to zero for all), most probable first, equal
+// probabilities in ascending shift order. The temperature calibrates the
+// scores' evidence (calibration.h); a prior is a belief held before the
+// text, and stands as it is. Every shift probability the analysis gives
+// comes from here.
+std::vector<Candidate> rankScores(const ShiftScores& scores, double temperature,
+                                  const ShiftScores& logShiftPriors = {});
+
+// The ranking over several models of their scores, each model weighted by
+// exp(logModelPriors), which sum to 1, and each shift as for rankScores;
+// the shifts' and the languages' evidence calibrated by their temperatures
+// (calibration.h), the priors standing as they are.
+LanguageRanking rankLanguages(const std::vector<ShiftScores>& scores,
+                              const std::vector<double>& logModelPriors,
+                              const ShiftScores& logShiftPriors, double shiftTemperature,
+                              double languageTemperature);
 
 } // namespace caesar::analysis::detail
 

@@ -231,4 +231,133 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
     return scores;
 }
 
+ShiftedText::ShiftedText(std::string_view text, TextEnd end) : text_(text), end_(end)
+{
+    const ReadingParts reading = splitForDivision(text, end);
+    weight_ = detail::anyDivisionWeight(reading.part);
+    // The readings' bounds are those of the part and the rest as divided,
+    // as readingScores adds them; each distinct word is scored once. A line
+    // has a few words, which are looked through faster than hashed.
+    constexpr std::size_t fewWords = 32;
+    std::unordered_map<std::string, std::size_t> seen;
+    const auto add = [&](const std::string& word, bool complete) {
+        occurrences_ += 1.0;
+        if (complete && words_.size() < fewWords) {
+            for (Word& known : words_) {
+                if (known.complete && known.letters == word) {
+                    known.occurrences += 1.0;
+                    return;
+                }
+            }
+        } else if (complete) {
+            if (seen.empty()) {
+                for (std::size_t i = 0; i < words_.size(); ++i) {
+                    if (words_[i].complete) {
+                        seen.emplace(words_[i].letters, i);
+                    }
+                }
+            }
+            const auto [place, fresh] = seen.try_emplace(word, words_.size());
+            if (!fresh) {
+                words_[place->second].occurrences += 1.0;
+                return;
+            }
+        }
+        words_.push_back({word, complete, 1.0});
+    };
+    forEachWord(reading.part, reading.partEnd, add);
+    forEachWord(reading.rest, end, add);
+
+    // Each word's symbols, with a boundary after a complete one.
+    std::string symbols;
+    std::vector<std::pair<std::size_t, double>> wordEnds; // and the word's occurrences
+    for (const Word& word : words_) {
+        for (char byte : word.letters) {
+            const std::size_t c = spellingSymbol(byte);
+            if (c != noSymbol) {
+                symbols += static_cast<char>(c);
+            }
+        }
+        if (word.complete) {
+            symbols += static_cast<char>(boundary);
+        }
+        wordEnds.emplace_back(symbols.size(), word.occurrences);
+    }
+    trigramsPerShift_ = symbols.size();
+    trigrams_.reserve(trigramsPerShift_ * 26);
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        // A letter moved back by the shift; the boundary stays.
+        std::array<unsigned char, symbolCount> moved{};
+        for (std::size_t c = 0; c < 26; ++c) {
+            moved[c] = static_cast<unsigned char>((c + 26 - shift) % 26);
+        }
+        moved[boundary] = boundary;
+        std::size_t at = 0;
+        for (const auto& [wordEnd, occurrences] : wordEnds) {
+            unsigned char a = boundary;
+            unsigned char b = boundary;
+            for (; at < wordEnd; ++at) {
+                const unsigned char c = moved[static_cast<unsigned char>(symbols[at])];
+                trigrams_.push_back({a, b, c, occurrences});
+                trigramWeight_ += shift == 0 ? occurrences : 0.0;
+                a = b;
+                b = c;
+            }
+        }
+    }
+    deciphered_.resize(words_.size() * 26);
+}
+
+std::array<double, 26> ShiftedText::spellingBounds(const ModelParts& model) const
+{
+    std::array<double, 26> bounds{};
+    for (int shift = 0; shift < 26; ++shift) {
+        bounds[static_cast<std::size_t>(shift)] = spellingBound(model, shift);
+    }
+    return bounds;
+}
+
+double ShiftedText::spellingBound(const ModelParts& model, int shift) const
+{
+    double spelled = 0;
+    const Trigram* trigram = trigrams_.data() + static_cast<std::size_t>(shift) * trigramsPerShift_;
+    for (std::size_t i = 0; i < trigramsPerShift_; ++i, ++trigram) {
+        spelled +=
+            trigram->weight * model.spelling.logProbability(trigram->a, trigram->b, trigram->c);
+    }
+    return std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight) + spelled;
+}
+
+double ShiftedText::floorBound(const ModelParts& model, double leastTrigramLog) const
+{
+    return std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight) +
+           trigramWeight_ * leastTrigramLog;
+}
+
+double ShiftedText::asDividedBound(const ModelParts& model, int shift)
+{
+    double sum = std::log1p(-weight_);
+    for (std::size_t word = 0; word < words_.size(); ++word) {
+        std::string& plain = deciphered_[word * 26 + static_cast<std::size_t>(shift)];
+        if (plain.empty()) {
+            plain = deciphered(words_[word].letters, shift);
+        }
+        sum += words_[word].occurrences * wordLogProbability(model, plain, words_[word].complete);
+    }
+    return sum;
+}
+
+double ShiftedText::readingScore(const ModelParts& model, int shift) const
+{
+    std::string plain(text_);
+    for (char& byte : plain) {
+        const int letter = letterIndex(byte);
+        if (letter >= 0) {
+            const char first = byte >= 'a' ? 'a' : 'A';
+            byte = static_cast<char>(first + (letter + 26 - shift) % 26);
+        }
+    }
+    return detail::readingScore(model, plain, end_);
+}
+
 } // namespace caesar::analysis::detail

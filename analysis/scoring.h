@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace caesar::analysis::detail {
 
@@ -112,6 +113,70 @@ std::array<double, 26> readingScores(const ModelParts& model, std::string_view t
 
 // readingScores of the text as it stands, for shift 0 alone.
 double readingScore(const ModelParts& model, std::string_view text, TextEnd end);
+
+// A text read once for every shift and every model, so that a ranking can
+// read each (shift, model) only as far as it needs: first its spelling
+// alone, then its words as divided, and in full (readingScores) only where
+// it can still matter. Each reading is a lower bound of the next: a word's
+// probability is at least its spelling's share, and the mixture of two
+// readings at least the share of one of them. The text must outlive it.
+class ShiftedText {
+public:
+    ShiftedText(std::string_view text, TextEnd end);
+
+    // How many words the text has, as the readings divide it.
+    double wordCount() const { return occurrences_; }
+
+    // The weight of the reading in any division (anyDivisionWeight of the
+    // part read so).
+    double anyDivisionWeight() const { return weight_; }
+
+    // For each shift, the readings' score with every word scored as one the
+    // model does not know: by its spelling alone.
+    std::array<double, 26> spellingBounds(const ModelParts& model) const;
+
+    // spellingBounds for one shift.
+    double spellingBound(const ModelParts& model, int shift) const;
+
+    // A bound below spellingBounds of every shift: each trigram given the
+    // least log-probability of any, `leastTrigramLog`.
+    double floorBound(const ModelParts& model, double leastTrigramLog) const;
+
+    // The readings' score with the words read as divided alone, for one
+    // shift.
+    double asDividedBound(const ModelParts& model, int shift);
+
+    // readingScores for one shift, exactly as score() of the deciphered
+    // text gives it.
+    double readingScore(const ModelParts& model, int shift) const;
+
+private:
+    struct Word {
+        std::string letters;
+        bool complete;
+        double occurrences;
+    };
+    // A trigram of a word's spelling under one shift, with the occurrences
+    // of its word.
+    struct Trigram {
+        unsigned char a, b, c;
+        double weight;
+    };
+
+    std::string_view text_;
+    TextEnd end_;
+    double weight_ = 0;
+    std::vector<Word> words_;
+    double occurrences_ = 0;
+    // The trigrams of every word under shift 0, then 1, and so on: each
+    // shift's are trigramsPerShift_ long. Shared by every model.
+    std::vector<Trigram> trigrams_;
+    std::size_t trigramsPerShift_ = 0;
+    double trigramWeight_ = 0; // of one shift's trigrams together
+    // Each word deciphered with each shift (word * 26 + shift), made when
+    // first needed.
+    std::vector<std::string> deciphered_;
+};
 
 } // namespace caesar::analysis::detail
 

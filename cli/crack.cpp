@@ -1,5 +1,6 @@
 #include "crack.h"
 
+#include "lines.h"
 #include "messages.h"
 #include "stream.h"
 
@@ -59,10 +60,10 @@ std::string preview(std::string_view text, int shift)
     return shown;
 }
 
-// SHIFT, PROBABILITY and PREVIEW, separated by tabs, for the first count
-// candidates.
+} // namespace
+
 std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,
-                          std::size_t count)
+                          std::size_t count, const std::string& prefix)
 {
     std::string list;
     char figures[32];
@@ -72,10 +73,12 @@ std::string candidateList(std::string_view text, const std::vector<analysis::Can
         }
         std::snprintf(figures, sizeof figures, "%d\t%.4f\t", candidate.shift,
                       candidate.probability);
-        list += figures + preview(text, candidate.shift) + '\n';
+        list += prefix + figures + preview(text, candidate.shift) + '\n';
     }
     return list;
 }
+
+namespace {
 
 // A first part shorter than its bound holds the whole of the inputs; one
 // that fills it may stop inside a word.
@@ -117,6 +120,20 @@ Ranking rank(const options::Options& options, const std::optional<analysis::Lang
             std::string(language->name), std::nullopt};
 }
 
+// The models --lines ranks each line under: as rank() chooses them.
+std::vector<const analysis::LanguageModel*>
+linesModels(const options::Options& options, const std::optional<analysis::LanguageModel>& sample)
+{
+    if (sample) {
+        return {&*sample};
+    }
+    const std::string code = options.language.value_or("en");
+    if (code == "auto") {
+        return analysis::builtInLanguageModels();
+    }
+    return {&analysis::LanguageModel::builtIn(code)};
+}
+
 } // namespace
 
 ExitStatus run(const options::Options& options)
@@ -127,6 +144,10 @@ ExitStatus run(const options::Options& options)
         if (!sample) {
             return ExitStatus::usageError;
         }
+    }
+    if (options.lines) {
+        return lines::run(options, linesModels(options, sample),
+                          !sample && options.language == "auto");
     }
 
     stream::Inputs inputs(options.files);

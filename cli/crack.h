@@ -7,7 +7,12 @@
 #include "exit_status.h"
 #include "options.h"
 
+#include <analysis.h>
+
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace caesar::cli::crack {
 
@@ -19,6 +24,11 @@ constexpr std::size_t firstPartSize = std::size_t{64} * 1024;
 // needs to know a language's words and spelling, so that more adds nothing
 // but time and memory.
 constexpr std::size_t sampleSizeLimit = std::size_t{16} * 1024 * 1024;
+
+// SHIFT, PROBABILITY and PREVIEW, separated by tabs, for the first count
+// candidates, each line after `prefix`.
+std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,
+                          std::size_t count, const std::string& prefix = "");
 
 // Runs options.mode, crack or candidates.
 ExitStatus run(const options::Options& options);

@@ -50,23 +50,29 @@ void writeError(int errorNumber)
     }
 }
 
-void shiftChosen(int shift, double probability)
+namespace {
+
+std::string shiftText(int shift, double probability)
 {
     char text[64];
     std::snprintf(text, sizeof text, "shift %d (probability %.3f)", shift, probability);
-    error(text);
+    return text;
 }
 
-void shiftAndLanguageChosen(int shift, double probability, const std::string& language,
-                            double languageProbability)
+std::string languageText(const std::string& language, double languageProbability)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "shift %d (probability %.3f), %s (probability %.2f)", shift,
-                  probability, language.c_str(), languageProbability);
-    error(text);
+    std::snprintf(text, sizeof text, ", %s (probability %.2f)", language.c_str(),
+                  languageProbability);
+    return text;
 }
 
-void noShiftContains(const std::vector<std::string>& cribs)
+std::string lineText(std::size_t line)
+{
+    return "line " + std::to_string(line) + ": ";
+}
+
+std::string noShiftText(const std::vector<std::string>& cribs)
 {
     std::string text = "no shift gives a text containing ";
     for (std::size_t i = 0; i < cribs.size(); ++i) {
@@ -75,7 +81,42 @@ void noShiftContains(const std::vector<std::string>& cribs)
         }
         text += quoting::quoteValue(cribs[i]);
     }
-    error(text);
+    return text;
+}
+
+} // namespace
+
+void shiftChosen(int shift, double probability)
+{
+    error(shiftText(shift, probability));
+}
+
+void shiftAndLanguageChosen(int shift, double probability, const std::string& language,
+                            double languageProbability)
+{
+    error(shiftText(shift, probability) + languageText(language, languageProbability));
+}
+
+void lineShiftChosen(std::size_t line, int shift, double probability)
+{
+    error(lineText(line) + shiftText(shift, probability));
+}
+
+void lineShiftAndLanguageChosen(std::size_t line, int shift, double probability,
+                                const std::string& language, double languageProbability)
+{
+    error(lineText(line) + shiftText(shift, probability) +
+          languageText(language, languageProbability));
+}
+
+void lineHasNoCrib(std::size_t line, const std::vector<std::string>& cribs)
+{
+    error(lineText(line) + noShiftText(cribs));
+}
+
+void noShiftContains(const std::vector<std::string>& cribs)
+{
+    error(noShiftText(cribs));
 }
 
 void readsAsNoLanguage(const std::string& language)

@@ -4,6 +4,7 @@
 #ifndef CAESAR_CLI_MESSAGES_H
 #define CAESAR_CLI_MESSAGES_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,16 @@ void shiftChosen(int shift, double probability);
 // "caesar: shift 3 (probability 0.998), German (probability 0.97)".
 void shiftAndLanguageChosen(int shift, double probability, const std::string& language,
                             double languageProbability);
+
+// What --verbose tells of each line with --lines: "caesar: line 12: shift
+// 13 (probability 0.998)", and the language found when it was not given.
+void lineShiftChosen(std::size_t line, int shift, double probability);
+void lineShiftAndLanguageChosen(std::size_t line, int shift, double probability,
+                                const std::string& language, double languageProbability);
+
+// No shift of a line gives a text with every crib: "caesar: line 12: no
+// shift gives a text containing 'flag'".
+void lineHasNoCrib(std::size_t line, const std::vector<std::string>& cribs);
 
 // No shift deciphers the text into one that contains every crib: "caesar:
 // no shift gives a text containing 'flag'", or 'flag' and 'key', and so on.

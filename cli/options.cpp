@@ -34,6 +34,7 @@ enum Code : int {
     sampleCode,
     languageCode,
     cribCode,
+    linesCode,
     helpCode,
     versionCode,
 };
@@ -75,10 +76,14 @@ const OptionRow optionTable[] = {
      "with --crack or --candidates: only the shifts whose\n"
      "deciphered text contains TEXT (letters in any case,\n"
      "other bytes exactly); may be repeated, all must match"},
+    {linesCode, "lines", no_argument, nullptr,
+     "with --crack or --candidates: break each line on\n"
+     "its own, and write it as soon as it is complete"},
     {verboseCode, "verbose", no_argument, nullptr,
      "with --crack: report the shift chosen and its\n"
      "probability on standard error, and with\n"
-     "--language=auto the language found and its own"},
+     "--language=auto the language found and its own\n"
+     "(with --lines, one message a line)"},
     {helpCode, "help", no_argument, nullptr, "display this help and exit"},
     {versionCode, "version", no_argument, nullptr, "output version information and exit"},
 };
@@ -216,6 +221,8 @@ bool checkCombination(const Options& options, bool shiftGiven)
             text = "option '--language' needs '--crack' or '--candidates'";
         } else if (!options.cribs.empty()) {
             text = "option '--crib' needs '--crack' or '--candidates'";
+        } else if (options.lines) {
+            text = "option '--lines' needs '--crack' or '--candidates'";
         }
     } else if (options.decode) {
         text = std::string("options '") + breaking + "' and '--decode' cannot be combined";
@@ -367,6 +374,9 @@ Action parse(int argc, char** argv, Options& options)
         case verboseCode:
             options.verbose = true;
             break;
+        case linesCode:
+            options.lines = true;
+            break;
         case helpCode:
             return Action::showHelp;
         case versionCode:
@@ -429,10 +439,21 @@ std::string helpText()
             "run together (ATTACKATDAWN) or in groups (ATTAC KATDA WN); an\n"
             "apostrophe between letters joins a word (don't), and a text that\n"
             "ends before that bound ends on a whole word, final newline or not.\n"
-            "A --crib must lie within that part. When even the best shift reads as\n"
-            "no language (random letters, binary data, another cipher), a message\n"
-            "on standard error says so; the output stays the same. --sample reads\n"
-            "at most the first " +
+            "A --crib must lie within that part.\n"
+            "\n"
+            "With --lines, each line is broken on its own instead (a line longer\n"
+            "than that bound is decided from its start), and written deciphered\n"
+            "with its own most probable shift as soon as it is complete; a line\n"
+            "that reads best as it stands, or has no letters, passes unchanged.\n"
+            "A short line is also weighed by the language and the shifts of the\n"
+            "lines before it. With --crib, a line whose shifts all lack a crib\n"
+            "passes unchanged. --candidates lists LINE, SHIFT, PROBABILITY and\n"
+            "PREVIEW for each line, numbered from 1.\n"
+            "\n"
+            "When even the best shift reads as no language (random letters,\n"
+            "binary data, another cipher), a message on standard error says so;\n"
+            "the output stays the same (--lines judges no line so). --sample\n"
+            "reads at most the first " +
             sampleLimitText() +
             " of its FILE.\n"
             "\n"
@@ -454,7 +475,10 @@ std::string helpText()
             name +
             " --crack -v --language=auto secret.txt\n"
             "  " +
-            name + " --candidates --crib=flag secret.txt\n";
+            name +
+            " --candidates --crib=flag secret.txt\n"
+            "  " +
+            name + " --crack --lines -v thread.txt\n";
     return text;
 }
 

@@ -23,6 +23,7 @@ struct Options {
     int shift = 3;
     std::size_t candidates = 26; // how many --candidates lists: 1..26
     bool verbose = false;
+    bool lines = false;                // break each line on its own
     std::optional<std::string> sample; // the file --sample names; "-" is standard input
     // The built-in language --language names ("en", "de", ...), or "auto" for
     // all of them at once; English when not given.

@@ -38,8 +38,10 @@ inline void requireRoundTrip(const LanguageModel& model)
             "serialize then deserialize gives the same bytes");
 }
 
-// A ranking of the text under the model: every shift once, best first, each
-// score that of the deciphered text, probabilities that sum to 1.
+// A ranking of the text under the model: every shift once, best first, the
+// first score that of the deciphered text and none above it (a shift that
+// cannot matter is read only as far as it needs), probabilities that sum to
+// 1.
 inline void requireSoundRanking(std::string_view text, const LanguageModel& model)
 {
     const std::vector<Candidate> ranking = rankShifts(text, model);
@@ -58,9 +60,11 @@ inline void requireSoundRanking(std::string_view text, const LanguageModel& mode
                 "a probability within 0..1");
         require(i == 0 || ranking[i - 1].probability >= candidate.probability, "best first");
         sum += candidate.probability;
-        require(
-            close(candidate.score, model.score(cipher.decode(candidate.shift, std::string(text)))),
-            "the score of the text deciphered with the shift");
+        const double exact = model.score(cipher.decode(candidate.shift, std::string(text)));
+        require(i != 0 || close(candidate.score, exact),
+                "the best candidate's score is that of the text deciphered with its shift");
+        require(candidate.score <= exact || close(candidate.score, exact),
+                "no score above that of the text deciphered with the shift");
     }
     require(std::abs(sum - 1) <= 1e-9, "the probabilities sum to 1");
 }
@@ -153,6 +157,29 @@ inline void requireSoundLanguageRanking(std::string_view text,
         languages += probability;
     }
     require(close(languages, 1.0), "language probabilities sum to 1");
+}
+
+// Lines ranked one after another: each line's ranking is sound, whatever
+// the lines before it said.
+inline void requireSoundLineRankings(std::string_view text,
+                                     const std::vector<const LanguageModel*>& models)
+{
+    LineRanker ranker(models);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const LanguageRanking ranking = ranker.rank(text.substr(0, end));
+        require(ranking.candidates.size() == 26, "26 candidates of a line");
+        double sum = 0;
+        for (std::size_t i = 0; i < ranking.candidates.size(); ++i) {
+            const Candidate& candidate = ranking.candidates[i];
+            require(std::isfinite(candidate.score), "a finite log-likelihood of a line");
+            require(i == 0 || ranking.candidates[i - 1].probability >= candidate.probability,
+                    "a line's best first");
+            sum += candidate.probability;
+        }
+        require(close(sum, 1.0), "a line's shift probabilities sum to 1");
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
 }
 
 } // namespace caesar::analysis::fuzz

@@ -1,6 +1,6 @@
 // libFuzzer target for ranking: any text, under the English and German
 // models, under a small model of another sample, and under the three at
-// once, gives a sound ranking.
+// once, gives a sound ranking, as do its lines ranked one after another.
 #include "analysis_properties.h"
 
 #include <cstddef>
@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<const LanguageModel*> models{&LanguageModel::english(),
                                                    &LanguageModel::builtIn("de"), &small};
     fuzz::requireSoundLanguageRanking(text, models);
+    fuzz::requireSoundLineRankings(text, models);
     for (const LanguageModel* model : models) {
         fuzz::requireSoundRanking(text, *model);
         fuzz::requireSoundWords(text, *model);

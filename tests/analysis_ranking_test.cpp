@@ -156,19 +156,20 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     // Languages that explain a text unequally: each one's probability is
     // its likelihood summed over the shifts, raised to the power
     // languageCalibrationScale / 2 (four letters), over the sum of the two
-    // so raised.
+    // so raised. The letters run together, so that every shift is read in
+    // full and the sum is over the scores shiftScores gives.
     const LanguageModel third = LanguageModel::fromSample("ab abba b");
     const double languagePower = caesar::analysis::detail::languageCalibrationScale / 2;
     double raised[2] = {};
     const LanguageModel* const models[] = {&tiny, &third};
     for (std::size_t language = 0; language < 2; ++language) {
         double likelihood = 0;
-        for (const double score : models[language]->shiftScores("ab a")) {
+        for (const double score : models[language]->shiftScores("abaa")) {
             likelihood += std::exp(score);
         }
         raised[language] = std::pow(likelihood, languagePower);
     }
-    const caesar::analysis::LanguageRanking unequal = rankShifts("ab a", {&tiny, &third});
+    const caesar::analysis::LanguageRanking unequal = rankShifts("abaa", {&tiny, &third});
     EXPECT_GT(std::abs(raised[0] - raised[1]), 0.01 * raised[0]);
     for (std::size_t language = 0; language < 2; ++language) {
         EXPECT_NEAR(unequal.languageProbabilities[language],

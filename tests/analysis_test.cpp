@@ -190,9 +190,11 @@ TEST(RankShifts, UnknownWordsDegradeGracefully)
     EXPECT_GT(unknown, english().wordLogProbability(cipher.decode(11, "szczepanski")));
 }
 
-// Each candidate's score is that of the text deciphered as `caesar -d -s
-// SHIFT` would decipher it; the probabilities themselves are worked out by
-// hand in the ranking's own tests.
+// The best candidate's score is that of the text deciphered as `caesar -d
+// -s SHIFT` would decipher it, and no other's is above its own (a shift
+// that cannot matter is read only as far as it needs); the best is the
+// shift that reading every shift in full chooses. The probabilities
+// themselves are worked out by hand in the ranking's own tests.
 TEST(RankShifts, ScoresAreThoseOfTheDecipheredTextsBestFirst)
 {
     Caesar cipher;
@@ -207,10 +209,16 @@ TEST(RankShifts, ScoresAreThoseOfTheDecipheredTextsBestFirst)
         for (const Candidate& candidate : ranking) {
             shifts.push_back(candidate.shift);
             sum += candidate.probability;
-            EXPECT_NEAR(candidate.score, english().score(cipher.decode(candidate.shift, secret)),
-                        1e-9);
+            const double exact = english().score(cipher.decode(candidate.shift, secret));
+            if (shifts.size() == 1) {
+                EXPECT_NEAR(candidate.score, exact, 1e-9) << text;
+            }
+            EXPECT_LE(candidate.score, exact + 1e-9) << text << " shift " << candidate.shift;
             EXPECT_GE(candidate.probability, 0.0);
         }
+        const std::array<double, 26> full = english().shiftScores(secret);
+        EXPECT_EQ(ranking.front().shift, std::max_element(full.begin(), full.end()) - full.begin())
+            << text;
         EXPECT_NEAR(sum, 1.0, 1e-12) << text;
         std::sort(shifts.begin(), shifts.end());
         std::vector<int> all(26);
@@ -559,6 +567,41 @@ TEST(LanguageModel, SampleModelBreaksTextsOfItsLanguage)
     EXPECT_LE(builtInWrong, openings / 50) << "of " << openings;
     EXPECT_LE(allWrong, openings / 50) << "of " << openings;
     EXPECT_GE(foundGerman, openings * 8 / 10) << "of " << openings;
+}
+
+// Lines ranked one after another: the first as on its own (but for the
+// shifts far too improbable to matter); a short one
+// after lines that share a shift gives that shift more weight than alone;
+// a line without letters keeps shift 0, whatever the lines before.
+TEST(LineRanker, WeighsALineByTheShiftsOfTheLinesBefore)
+{
+    Caesar cipher;
+    const std::vector<const LanguageModel*> models{&english()};
+    caesar::analysis::LineRanker ranker(models);
+    const std::string first = cipher.encode(13, "Meet me at the old bridge at noon");
+    const caesar::analysis::LanguageRanking alone = rankShifts(first, models);
+    const caesar::analysis::LanguageRanking ranked = ranker.rank(first);
+    // Shifts whose letters alone read far below the best are left at a
+    // floor, so only those that can matter rank as on their own.
+    for (std::size_t i = 0; i < 26 && alone.candidates[i].probability > 1e-9; ++i) {
+        EXPECT_EQ(ranked.candidates[i].shift, alone.candidates[i].shift);
+        EXPECT_NEAR(ranked.candidates[i].probability, alone.candidates[i].probability, 1e-12);
+    }
+    for (const char* line : {"The ships sail at dawn", "Bring the maps and the keys",
+                             "We meet again on Tuesday morning"}) {
+        EXPECT_EQ(ranker.rank(cipher.encode(13, line)).candidates.front().shift, 13);
+    }
+    const std::string shortLine = cipher.encode(13, "go on");
+    const auto probabilityOf13 = [](const caesar::analysis::LanguageRanking& ranking) {
+        return std::find_if(ranking.candidates.begin(), ranking.candidates.end(),
+                            [](const Candidate& candidate) { return candidate.shift == 13; })
+            ->probability;
+    };
+    EXPECT_GT(probabilityOf13(ranker.rank(shortLine)),
+              probabilityOf13(rankShifts(shortLine, models)));
+    const caesar::analysis::LanguageRanking noLetters = ranker.rank("1234 -- 5678");
+    EXPECT_EQ(noLetters.candidates.front().shift, 0);
+    EXPECT_NEAR(noLetters.candidates.front().probability, 1.0 / 26, 1e-12);
 }
 
 } // namespace

@@ -194,6 +194,8 @@ done <<'EOF'
 --sample=hello|option '--sample' needs '--crack' or '--candidates'
 -v --sample=hello -d|option '--sample' needs '--crack' or '--candidates'
 --crib=flag|option '--crib' needs '--crack' or '--candidates'
+--lines|option '--lines' needs '--crack' or '--candidates'
+-d -s 3 --lines|option '--lines' needs '--crack' or '--candidates'
 --language=de|option '--language' needs '--crack' or '--candidates'
 -d --language=auto|option '--language' needs '--crack' or '--candidates'
 --crack --language=xx|invalid language 'xx': expected en, de, fr, es, it, pt, nl, pl, sv or auto
@@ -732,6 +734,115 @@ for args in '--language=auto|any of the built-in languages' '--language=de|Germa
     run --crack "${args%%|*}" random.letters
     expect_stderr "caesar: no shift makes this read as ${args#*|}" "--crack ${args%%|*} on random letters"
 done
+
+# --- Each line on its own: --lines ------------------------------------------------
+# A file of lines, each enciphered with its own shift (0 leaves it plain):
+# --crack --lines gives back the plain lines, each exactly as caesar -d -s
+# SHIFT gives it, lines without letters and plain ones unchanged, and a last
+# line without a line end still without one, as sed keeps it. -v says each
+# line's shift, one message a line, in order.
+lines_plain=() lines_shifts=()
+: >lines.secret
+while IFS='|' read -r shift plain; do
+    lines_plain+=("$plain") lines_shifts+=("$shift")
+    printf '%s\n' "$plain" | "${caesar[@]}" -s "$shift" >>lines.secret
+done <<'EOF'
+13|Meet me at the old bridge at noon
+0|This line was never enciphered at all
+5|Attack at dawn
+0|1234 -- 5678
+7|The quick brown fox jumps over the lazy dog
+0|
+22|Bring the maps and all of the keys
+3|Why did the chicken cross the road? To get to the other side.
+EOF
+head -c -1 lines.secret >lines.unended
+expected_lines=$(printf '%s\n' "${lines_plain[@]}")
+run --crack --lines -v lines.unended
+expect_status 0 "--crack --lines"
+expect_stdout "$expected_lines" "--crack --lines"
+[[ $(tail -c 1 out) == . ]] || fail "--crack --lines added a line end to the last line"
+wanted_err=""
+for i in "${!lines_shifts[@]}"; do
+    wanted_err+="line $((i + 1)): shift ${lines_shifts[i]}"$'\n'
+done
+[[ $(tr -d '\r' <err | sed 's/^caesar: \(line [0-9]*: shift [0-9]*\) (probability [01]\.[0-9]\{3\})$/\1/') == "${wanted_err%$'\n'}" ]] ||
+    fail "--crack --lines -v: stderr '$(cat err)'"
+i=0
+while IFS= read -r line; do
+    [[ $(printf '%s' "$line" | decipher_tr "${lines_shifts[i]}") == "${lines_plain[i]}" ]] ||
+        fail "--crack --lines: line $((i + 1)) is not as caesar -d -s ${lines_shifts[i]} gives it"
+    i=$((i + 1))
+done <lines.secret
+# Both streams into one file: each message just before its line.
+"${caesar[@]}" --crack --lines -v lines.secret >both 2>&1
+[[ $(tr -d '\r' <both | sed -n '1p;2p;15p;16p') == "caesar: line 1: shift 13 (probability 1.000)
+${lines_plain[0]}
+caesar: line 8: shift 3 (probability 1.000)
+${lines_plain[7]}" ]] || fail "--crack --lines -v into one file: $(cat both)"
+# With auto, the language too.
+run --crack --lines -v --language=auto lines.secret
+expect_stdout "$expected_lines" "--crack --lines --language=auto"
+tr -d '\r' <err | sed -n 1p |
+    grep -qx 'caesar: line 1: shift 13 (probability [01]\.[0-9]\{3\}), English (probability [01]\.[0-9][0-9])' ||
+    fail "--crack --lines -v --language=auto: $(cat err)"
+
+# --candidates=N --lines: LINE, SHIFT, PROBABILITY and PREVIEW, N a line.
+run --candidates=2 --lines lines.secret
+expect_status 0 "--candidates=2 --lines"
+[[ $(wc -l <out) -eq 16 ]] || fail "--candidates=2 --lines: $(cat out)"
+[[ $(cut -f1 out | uniq | tr '\n' ' ') == "1 2 3 4 5 6 7 8 " ]] ||
+    fail "--candidates=2 --lines: line numbers $(cut -f1 out | tr '\n' ' ')"
+[[ $(awk -F'\t' 'NR % 2 == 1 { print $2 }' out | tr '\n' ' ') == "13 0 5 0 7 0 22 3 " ]] ||
+    fail "--candidates=2 --lines: best shifts $(cut -f2 out | tr '\n' ' ')"
+[[ $(sed -n 1p out) == "$(printf '1\t13\t1.0000\t%s' "${lines_plain[0]}")" ]] ||
+    fail "--candidates=2 --lines: first line '$(sed -n 1p out)'"
+
+# --crib: only a line whose shifts give it is deciphered; the others pass
+# unchanged. No line at all: the message, and status 1.
+run --crack --lines -v --crib=dawn lines.secret
+expect_status 0 "--crack --lines --crib=dawn"
+expect_stdout "$(sed -n 1,2p lines.secret && printf '%s\n' "${lines_plain[2]}" && sed -n '4,$p' lines.secret)" \
+    "--crack --lines --crib=dawn"
+[[ $(tr -d '\r' <err | sed -n 1p) == "caesar: line 1: no shift gives a text containing 'dawn'" ]] ||
+    fail "--crack --lines -v --crib=dawn: $(cat err)"
+run --crack --lines --crib=zebra lines.secret
+expect_status 1 "--crack --lines, a crib in no line"
+cmp -s out lines.secret || fail "--crack --lines, a crib in no line: lines changed"
+expect_stderr "caesar: no shift gives a text containing 'zebra'" "--crack --lines, a crib in no line"
+
+# A line longer than the bound is decided from its first 64 KiB and
+# deciphered whole with that shift; the next line has its own.
+for _ in $(seq 300); do printf '%s ' "$paragraph"; done >long.plain
+printf '\nThe next line is short\n' >>long.plain
+{ head -1 long.plain | "${caesar[@]}" -s 11 && tail -1 long.plain | "${caesar[@]}" -s 4; } >long.secret
+run --crack --lines -v long.secret
+expect_status 0 "--crack --lines, a line past the bound"
+cmp -s out long.plain || fail "--crack --lines, a line past the bound: wrong output"
+[[ $(tr -d '\r' <err | cut -d' ' -f2-5) == "line 1: shift 11
+line 2: shift 4" ]] || fail "--crack --lines -v, a line past the bound: $(cat err)"
+
+# Each line goes out as soon as it is complete.
+mkfifo live.lines
+"${caesar[@]}" --crack --lines - <live.lines >out 2>err &
+pid=$!
+exec 3>live.lines
+sed -n 1p lines.secret >&3
+deadline=$((SECONDS + 120))
+until [[ -s out ]] || ((SECONDS >= deadline)); do
+    sleep 0.1
+done
+[[ $(cat out) == "${lines_plain[0]}" ]] || fail "--crack --lines held back a complete line: '$(cat out)'"
+sed -n 2p lines.secret >&3
+exec 3>&-
+wait "$pid"
+status=$?
+expect_status 0 "--crack --lines from a live writer"
+expect_stdout "$(printf '%s\n' "${lines_plain[@]:0:2}")" "--crack --lines from a live writer"
+
+run --crack --lines </dev/null
+[[ $status -eq 0 && ! -s out && ! -s err ]] ||
+    fail "--crack --lines on empty input: $status '$(cat out)' '$(cat err)'"
 
 # Nothing readable, nothing ranked: only the errors, and no shift reported.
 for args in '--candidates missing other' '--crack -v missing' '--candidates --crib=x missing' \

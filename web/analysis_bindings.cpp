@@ -145,7 +145,8 @@ std::vector<std::string> textsFrom(const val& texts)
 val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
 {
     const std::vector<LanguageModel> given = modelsFrom(models);
-    const LanguageRanking ranking = caesar::analysis::rankShifts(fromBytes(text), pointersTo(given), end);
+    const LanguageRanking ranking =
+        caesar::analysis::rankShifts(fromBytes(text), pointersTo(given), end);
     val result = val::object();
     result.set("candidates", toObjects(ranking.candidates));
     val probabilities = val::array();
@@ -210,7 +211,8 @@ val candidatesContaining(const val& candidates, const val& text, const val& crib
     for (std::size_t i = 0; i < count; ++i) {
         ranked.push_back(fromObject(candidates[i]));
     }
-    return toObjects(caesar::analysis::candidatesContaining(ranked, fromBytes(text), textsFrom(cribs)));
+    return toObjects(
+        caesar::analysis::candidatesContaining(ranked, fromBytes(text), textsFrom(cribs)));
 }
 
 bool readsAsNoLanguage(const val& text, const val& best)

@@ -635,6 +635,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.script("return Array.from(document.querySelectorAll('#result .line-shift'),"
                                      " (e) => e.textContent)"), [f"shift {shift}" for shift in shifts])
         self.assertEqual(self.settings(), ("4", False))
+        self.browser.screenshot(os.path.join(SCREENSHOTS, "page-lines-desktop-light.png"))
         # The download is the deciphered lines alone, byte for byte.
         self.browser.element("save-result").click()
         self.assertEqual(self.downloaded("deciphered.txt"), ("\n".join(plain) + "\n").encode())

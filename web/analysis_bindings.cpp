@@ -17,6 +17,17 @@
 //                                     deciphered text holds every crib (an
 //                                     array of texts), renormalised; maybe none
 //   readsAsNoLanguage(bytes, best)    whether even `best` reads as no language
+//   rankLines(bytes, models, end, cribs)
+//                                     each line of the text (ending at a
+//                                     newline, or the text's last bytes) ranked
+//                                     in turn, weighed by the lines before it:
+//                                     one {shift, probability} a line, its
+//                                     most probable shift among those whose
+//                                     line holds every crib; {shift: 0,
+//                                     probability: null} when none does. `end`
+//                                     says whether the text's last line is all
+//                                     of it. A line longer than 64 KiB is
+//                                     decided from its first 64 KiB
 //   letterCounts(bytes)               26 numbers, a..z
 //
 // Texts are given as for the Caesar class (a Uint8Array, an ArrayBuffer or a
@@ -34,6 +45,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,6 +54,7 @@ using caesar::analysis::Candidate;
 using caesar::analysis::Language;
 using caesar::analysis::LanguageModel;
 using caesar::analysis::LanguageRanking;
+using caesar::analysis::LineRanker;
 using caesar::analysis::TextEnd;
 using caesar::web::fromBytes;
 using emscripten::optional_override;
@@ -93,9 +106,10 @@ val rankShifts(const val& text, const LanguageModel& model, TextEnd end)
     return toObjects(caesar::analysis::rankShifts(fromBytes(text), model, end));
 }
 
-val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
+// The models of a JavaScript array, at least one. Copies of a model share
+// its tables: taking them by value costs little.
+std::vector<LanguageModel> modelsFrom(const val& models)
 {
-    // Copies of a model share its tables: taking them by value costs little.
     std::vector<LanguageModel> given;
     const auto count = models["length"].as<std::size_t>();
     given.reserve(count);
@@ -105,12 +119,34 @@ val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
     if (given.empty()) {
         val::global("RangeError").new_(val("ranking needs at least one model")).throw_();
     }
+    return given;
+}
+
+std::vector<const LanguageModel*> pointersTo(const std::vector<LanguageModel>& models)
+{
     std::vector<const LanguageModel*> pointers;
-    pointers.reserve(given.size());
-    for (const LanguageModel& model : given) {
+    pointers.reserve(models.size());
+    for (const LanguageModel& model : models) {
         pointers.push_back(&model);
     }
-    const LanguageRanking ranking = caesar::analysis::rankShifts(fromBytes(text), pointers, end);
+    return pointers;
+}
+
+std::vector<std::string> textsFrom(const val& texts)
+{
+    std::vector<std::string> result;
+    const auto count = texts["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) {
+        result.push_back(fromBytes(texts[i]));
+    }
+    return result;
+}
+
+val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
+{
+    const std::vector<LanguageModel> given = modelsFrom(models);
+    const LanguageRanking ranking =
+        caesar::analysis::rankShifts(fromBytes(text), pointersTo(given), end);
     val result = val::object();
     result.set("candidates", toObjects(ranking.candidates));
     val probabilities = val::array();
@@ -120,6 +156,40 @@ val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
     result.set("languageProbabilities", probabilities);
     result.set("language", static_cast<double>(ranking.language));
     return result;
+}
+
+// The most of a line that is ranked, its newline counted, as the command
+// reads lines: a longer line is ranked from its start as a text cut short.
+constexpr std::size_t lineBound = std::size_t{64} * 1024;
+
+val rankLines(const val& text, const val& models, TextEnd end, const val& cribs)
+{
+    const std::vector<LanguageModel> given = modelsFrom(models);
+    const std::vector<std::string> wanted = textsFrom(cribs);
+    const std::string bytes = fromBytes(text);
+    LineRanker ranker(pointersTo(given));
+    val lines = val::array();
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const std::size_t newline = rest.find('\n');
+        const bool last = newline == std::string_view::npos;
+        const std::size_t through = last ? rest.size() : newline + 1;
+        std::string_view line = rest.substr(0, last ? rest.size() : newline);
+        TextEnd lineEnd = last ? end : TextEnd::whole;
+        if (through > lineBound) {
+            line = rest.substr(0, lineBound);
+            lineEnd = TextEnd::cut;
+        }
+        std::vector<Candidate> ranked = ranker.rank(line, lineEnd).candidates;
+        if (!wanted.empty()) {
+            ranked = caesar::analysis::candidatesContaining(ranked, line, wanted);
+        }
+        val entry = val::object();
+        entry.set("shift", ranked.empty() ? 0 : ranked.front().shift);
+        entry.set("probability", ranked.empty() ? val::null() : val(ranked.front().probability));
+        lines.call<void>("push", entry);
+        rest.remove_prefix(through);
+    }
+    return lines;
 }
 
 val builtInLanguages()
@@ -141,12 +211,8 @@ val candidatesContaining(const val& candidates, const val& text, const val& crib
     for (std::size_t i = 0; i < count; ++i) {
         ranked.push_back(fromObject(candidates[i]));
     }
-    std::vector<std::string> wanted;
-    const auto cribCount = cribs["length"].as<std::size_t>();
-    for (std::size_t i = 0; i < cribCount; ++i) {
-        wanted.push_back(fromBytes(cribs[i]));
-    }
-    return toObjects(caesar::analysis::candidatesContaining(ranked, fromBytes(text), wanted));
+    return toObjects(
+        caesar::analysis::candidatesContaining(ranked, fromBytes(text), textsFrom(cribs)));
 }
 
 bool readsAsNoLanguage(const val& text, const val& best)
@@ -171,6 +237,7 @@ EMSCRIPTEN_BINDINGS(analysis)
     emscripten::function("rankShiftsInLanguages", &rankShiftsInLanguages);
     emscripten::function("candidatesContaining", &candidatesContaining);
     emscripten::function("readsAsNoLanguage", &readsAsNoLanguage);
+    emscripten::function("rankLines", &rankLines);
     emscripten::function("letterCounts", optional_override([](const val& text) {
                              return toArray(caesar::analysis::letterCounts(fromBytes(text)));
                          }));

@@ -41,6 +41,7 @@ const ui = {
   breakResults: byId('break-results'),
   language: byId('language'),
   crib: byId('crib'),
+  eachLine: byId('each-line'),
   judgement: byId('break-judgement'),
   candidates: byId('candidates'),
   chart: byId('chart'),
@@ -257,6 +258,15 @@ class CipherJobs {
   }
 }
 
+// The result as the Break section's "each line on its own" makes it, while
+// that is on: the section sets these when it can rank lines.
+const lineView = {
+  on: () => false,
+  // Resolves with a Blob of the whole text, each line deciphered with its
+  // own shift; rejects with null when a later call replaced this one.
+  whole: async () => null,
+};
+
 function startPage(module) {
   const cipher = new module.Caesar();
   const textJobs = new CipherJobs();
@@ -267,6 +277,7 @@ function startPage(module) {
   function transformText() {
     const shift = readShift();
     showShiftError(shift);
+    if (lineView.on()) return;
     if (shift === null) {
       ui.result.textContent = '';
       ui.resultNote.textContent = '';
@@ -287,6 +298,7 @@ function startPage(module) {
   // short text; a long one is ciphered in the worker, off this thread.
   // Rejects with null when a later copy or download replaced this one.
   async function wholeResult(shift) {
+    if (lineView.on()) return lineView.whole();
     if (sourceText.length() <= RESULT_SHOWN) return new Blob([ui.result.textContent]);
     const done = await textJobs.run({ file: sourceText.blob(), shift, decode: ui.decode.checked, toDisk: false });
     return done.result;
@@ -296,7 +308,7 @@ function startPage(module) {
   async function withWholeResult(use, failed) {
     ui.copyStatus.textContent = '';
     const shift = readShift();
-    if (shift === null) {
+    if (shift === null && !lineView.on()) {
       ui.copyStatus.textContent = 'Set a valid shift first.';
       return;
     }
@@ -313,7 +325,7 @@ function startPage(module) {
   }, () => 'Copying is not allowed here; select the result and copy it, or download it.');
 
   const saveResult = () => withWholeResult(
-    (result) => offerDownload(result, ui.decode.checked ? 'deciphered.txt' : 'enciphered.txt'),
+    (result) => offerDownload(result, ui.decode.checked || lineView.on() ? 'deciphered.txt' : 'enciphered.txt'),
     (error) => `The result could not be saved: ${error.message}`);
 
   const onSettingsChanged = (listener) => settingsListeners.push(listener);
@@ -344,7 +356,7 @@ function startPage(module) {
     ui.decode.checked = true;
     settingsChanged();
   };
-  startBreaking(module, takeShift, onSettingsChanged);
+  startBreaking(module, takeShift, onSettingsChanged, transformText);
   startFiles(onSettingsChanged);
   document.body.dataset.ready = 'true';
 }
@@ -476,9 +488,10 @@ function quoteAll(words) {
 // first, each with the start of its deciphered text; only those holding the
 // known words, when there are any. Ranking never changes the settings;
 // taking a candidate does.
-function startBreaking(module, takeShift, onSettingsChanged) {
+function startBreaking(module, takeShift, onSettingsChanged, showSingleShift) {
   if (typeof module.rankShiftsInLanguages !== 'function') {
     ui.breakStatus.textContent = 'Breaking is not available in this build.';
+    ui.eachLine.disabled = true;
     return;
   }
   const languages = module.builtInLanguages();
@@ -498,6 +511,9 @@ function startBreaking(module, takeShift, onSettingsChanged) {
   let request = 0;
   let timer = null;
   let settled = Promise.resolve();
+  let lineRequest = 0;
+  let linesSettled = Promise.resolve();
+  let linesShown = null; // with each line on its own, the deciphered lines of a text ranked whole
 
   // `language`, when given, is the language found, in an element of its own
   // between `before` and `after`. Announced only when it says something new.
@@ -579,7 +595,8 @@ function startBreaking(module, takeShift, onSettingsChanged) {
       input.checked = Number(input.value) === shift;
     }
     const best = shown[0];
-    const uses = shift === best.shift ? 'the result above uses it.' : 'take it with the button below or pick any candidate.';
+    const uses = ui.eachLine.checked ? 'the result above deciphers each line with its own.'
+      : shift === best.shift ? 'the result above uses it.' : 'take it with the button below or pick any candidate.';
     setStatus(`Most probable: shift ${best.shift} (${percent(best.probability)})`,
       found && `${found.language.name} (${percent(found.probability)})`, `; ${uses}`);
     if (shift !== null) drawChart(shift);
@@ -695,12 +712,116 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     show(answer, cribs, chosen, frequencies);
   }
 
+  // Each line on its own: the lines of the text's first part ranked in
+  // turn, and the result shows each deciphered with its own shift, beside
+  // it. The shift is text, not a colour alone, and kept out of a selection
+  // so that what is selected and copied by hand is the deciphered text.
+  function setLinesStale() {
+    ui.result.dataset.lines = 'ranking';
+    ui.result.setAttribute('aria-busy', 'true');
+  }
+
+  async function rankLines() {
+    const mine = ++lineRequest;
+    if (!ui.eachLine.checked) return;
+    const start = sourceText.head(RANKED_BYTES);
+    const encoded = encoder.encode(start);
+    const bytes = encoded.slice(0, RANKED_BYTES);
+    const whole = encoded.length <= RANKED_BYTES && start.length === sourceText.length();
+    const chosen = chosenLanguages();
+    const cribs = readCribs().map((crib) => encoder.encode(crib));
+    let answer;
+    try {
+      if (bytes.length === 0) {
+        answer = { lines: [] };
+      } else {
+        const loaded = await Promise.allSettled(chosen.map((language) => ranker.load(language)));
+        if (mine !== lineRequest) return;
+        const failures = loaded.flatMap(({ status, reason }, i) =>
+          (status === 'rejected' ? [{ language: chosen[i], error: reason }] : []));
+        if (failures.length > 0) throw new Error(modelFailureMessage(failures, chosen.length > 1));
+        answer = await ranker.call({ type: 'lines', bytes, codes: chosen.map(({ code }) => code), whole, cribs });
+      }
+    } catch (error) {
+      if (mine !== lineRequest) return;
+      linesShown = null;
+      ui.result.replaceChildren();
+      ui.resultNote.textContent = `The lines could not be ranked: ${error.message || error}`;
+      ui.result.dataset.lines = 'failed';
+      ui.result.setAttribute('aria-busy', 'false');
+      return;
+    }
+    if (mine !== lineRequest) return;
+    showLines(answer.lines, bytes, whole);
+  }
+
+  function showLines(lines, bytes, whole) {
+    const parts = [];
+    const elements = [];
+    let from = 0;
+    let characters = 0;
+    for (const { shift, probability } of lines) {
+      const newline = bytes.indexOf(10, from);
+      const to = newline === -1 ? bytes.length : newline + 1;
+      const deciphered = previewCipher.decode(shift, bytes.subarray(from, to));
+      parts.push(deciphered);
+      from = to;
+      if (characters > RESULT_SHOWN) continue;
+      const text = decoder.decode(deciphered.subarray(0, newline === -1 ? deciphered.length : -1));
+      characters += text.length + 1;
+      const line = document.createElement('div');
+      line.className = 'line';
+      line.dataset.lineShift = String(shift);
+      const label = document.createElement('span');
+      label.className = 'line-shift';
+      label.title = probability === null ? 'No shift gives this line the known word: it is left as it is'
+        : `Shift ${shift} (${percent(probability)})`;
+      const hidden = document.createElement('span');
+      hidden.className = 'visually-hidden';
+      hidden.textContent = probability === null ? 'no shift gives the known word, as it is: ' : 'shift ';
+      label.append(hidden, probability === null ? '–' : String(shift));
+      const content = document.createElement('span');
+      content.className = 'line-text';
+      content.textContent = text;
+      line.append(label, content);
+      elements.push(line);
+    }
+    linesShown = whole ? parts : null;
+    ui.result.classList.add('lines');
+    ui.result.replaceChildren(...elements);
+    const kept = lines.filter(({ probability }) => probability === null).length;
+    ui.resultNote.textContent = lines.length === 0 ? ''
+      : 'Each line is deciphered with its own most probable shift, shown at its left' +
+        (kept > 0 ? `; a line marked – holds the known word under no shift and is left as it is.` : '.') +
+        (whole && characters <= RESULT_SHOWN ? ''
+          : ' The text is long: its first lines are shown here. Copy result and Download result take all of it.');
+    ui.result.dataset.lines = 'shown';
+    ui.result.setAttribute('aria-busy', 'false');
+  }
+
+  // The whole text each line deciphered: what is shown when that is all of
+  // it, otherwise every line ranked in the worker.
+  async function wholeLines() {
+    if (timer !== null) rankNow();
+    const mine = lineRequest;
+    await linesSettled;
+    if (linesShown && mine === lineRequest) return new Blob(linesShown);
+    const chosen = chosenLanguages();
+    await Promise.all(chosen.map((language) => ranker.load(language)));
+    const answer = await ranker.call({
+      type: 'lines', bytes: sourceText.blob(), codes: chosen.map(({ code }) => code), whole: true,
+      cribs: readCribs().map((crib) => encoder.encode(crib)),
+    });
+    return answer.result;
+  }
+
   // Ranks at once, for the button, a language chosen and the first look;
   // typing waits.
   function rankNow() {
     clearTimeout(timer);
     timer = null;
     settled = rank();
+    linesSettled = rankLines();
     return settled;
   }
 
@@ -708,6 +829,7 @@ function startBreaking(module, takeShift, onSettingsChanged) {
   // a list that mixes an old text with a new word.
   const rankSoon = () => {
     setStale(true);
+    if (ui.eachLine.checked) setLinesStale();
     clearTimeout(timer);
     timer = setTimeout(rankNow, RANK_DELAY);
   };
@@ -718,6 +840,24 @@ function startBreaking(module, takeShift, onSettingsChanged) {
     rankNow();
   });
   onSettingsChanged(showSettings);
+  ui.eachLine.addEventListener('change', () => {
+    if (ui.eachLine.checked) {
+      ui.result.replaceChildren();
+      ui.resultNote.textContent = '';
+      setLinesStale();
+      linesSettled = rankLines();
+    } else {
+      ++lineRequest;
+      linesShown = null;
+      ui.result.classList.remove('lines');
+      delete ui.result.dataset.lines;
+      ui.result.removeAttribute('aria-busy');
+      showSingleShift();
+    }
+    showSettings();
+  });
+  lineView.on = () => ui.eachLine.checked;
+  lineView.whole = wholeLines;
   ui.breakButton.addEventListener('click', async () => {
     if (timer !== null) await rankNow();
     else await settled;

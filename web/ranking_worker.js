@@ -25,6 +25,17 @@
 //                                      several models, the code of the most
 //                                      probable language and its probability
 //                                      (null with one)
+//   {id, type: 'lines', bytes, codes, whole, cribs}
+//                                      each line of the text (a Uint8Array,
+//                                      or a Blob of all of it) ranked in
+//                                      turn, weighed by the lines before it.
+//                                      Answered with {id, lines}: one
+//                                      {shift, probability} a line, shift 0
+//                                      and probability null where no shift
+//                                      gives a line holding every crib; with
+//                                      a Blob, also {result}: a Blob of the
+//                                      text, each line deciphered with its
+//                                      shift
 // Any failure is answered with {id, error, kind}: kind 'model-damaged' when a
 // model's bytes could not be read, 'other' for anything else.
 
@@ -46,12 +57,16 @@ function readModel(module, { code, bytes }) {
   return { frequencies: model.letterFrequencies() };
 }
 
-function rank(module, { bytes, codes, whole, cribs }) {
-  const end = whole ? module.TextEnd.whole : module.TextEnd.cut;
-  const chosen = codes.map((code) => {
+function modelsOf(codes) {
+  return codes.map((code) => {
     if (!models.has(code)) throw new Error(`no ${code} model was given`);
     return models.get(code);
   });
+}
+
+function rank(module, { bytes, codes, whole, cribs }) {
+  const end = whole ? module.TextEnd.whole : module.TextEnd.cut;
+  const chosen = modelsOf(codes);
   let ranked;
   let language = null;
   let languageProbability = null;
@@ -68,12 +83,38 @@ function rank(module, { bytes, codes, whole, cribs }) {
   return { candidates, language, languageProbability, readsAsNoLanguage };
 }
 
-const handlers = { model: readModel, rank };
+// A Blob is the whole of a long text, for its copy or download: its result
+// is made here, so that neither the ranking nor the deciphering of
+// megabytes holds up the page.
+async function rankLines(module, { bytes, codes, whole, cribs }) {
+  const chosen = modelsOf(codes);
+  if (!(bytes instanceof Blob)) {
+    return { lines: module.rankLines(bytes, chosen, whole ? module.TextEnd.whole : module.TextEnd.cut, cribs) };
+  }
+  const text = new Uint8Array(await bytes.arrayBuffer());
+  const lines = module.rankLines(text, chosen, module.TextEnd.whole, cribs);
+  const cipher = new module.Caesar();
+  const parts = [];
+  try {
+    let from = 0;
+    for (const { shift } of lines) {
+      const newline = text.indexOf(10, from);
+      const to = newline === -1 ? text.length : newline + 1;
+      parts.push(cipher.decode(shift, text.subarray(from, to)));
+      from = to;
+    }
+  } finally {
+    cipher.delete();
+  }
+  return { lines, result: new Blob(parts, { type: 'text/plain' }) };
+}
+
+const handlers = { model: readModel, rank, lines: rankLines };
 
 self.onmessage = async ({ data }) => {
   try {
     const module = await moduleReady;
-    self.postMessage({ id: data.id, ...handlers[data.type](module, data) });
+    self.postMessage({ id: data.id, ...(await handlers[data.type](module, data)) });
   } catch (error) {
     const message = String((error && error.message) || error);
     self.postMessage({ id: data.id, error: message, kind: (error && error.kind) || 'other' });

@@ -183,6 +183,56 @@ function checkRankingInLanguages(module, jsPath) {
   cipher.delete();
 }
 
+// Each line broken on its own: its shift, whatever the lines around it have,
+// a plain line and a line without letters kept at 0, under one model and
+// under all of them; a known word keeps to the lines that hold it.
+function checkLines(module, jsPath) {
+  const models = module.builtInLanguages().map(({ name }) => module.LanguageModel.deserialize(
+    fs.readFileSync(jsPath.replace(/caesar\.js$/, `${name.toLowerCase()}.model`))));
+  const cipher = new module.Caesar();
+  const lines = [
+    ['The ferry leaves the island twice a day when the sea is calm.', 3],
+    ['Please bring a warm coat, because the wind on deck is strong.', 0],
+    ['2024-05-17 12:30 -- #42 / 7.5%', 0],
+    ['Our garden grew more tomatoes this summer than we could ever eat.', 13],
+    ['Nobody remembered where the spare key to the shed was hidden.', 21],
+    ['', 0],
+    ['My sister painted the kitchen yellow while we were away on holiday.', 8],
+  ];
+  const text = lines.map(([line, shift]) => decoder(cipher.encode(shift, line))).join('\n');
+  const shifts = (chosen, bytes = text, cribs = []) =>
+    module.rankLines(bytes, chosen, module.TextEnd.whole, cribs).map((line) => line.shift);
+  const expected = lines.map(([, shift]) => shift);
+  for (const [what, chosen] of [['English', [models[0]]], ['every language', models]]) {
+    assert.deepStrictEqual(shifts(chosen), expected, what);
+    // A line end at the end adds no line; the last line keeps its shift.
+    assert.deepStrictEqual(shifts(chosen, `${text}\n`), expected, `${what}, newline at the end`);
+  }
+  const ranked = module.rankLines(text, models, module.TextEnd.whole, []);
+  for (const [i, line] of ranked.entries()) {
+    assert.ok(line.probability > 0 && line.probability <= 1, `line ${i + 1}: probability ${line.probability}`);
+  }
+  assert.deepStrictEqual(module.rankLines('', models, module.TextEnd.whole, []), []);
+  assert.deepStrictEqual(shifts(models, '\n\n'), [0, 0]);
+
+  // A known word: the lines holding it under some shift keep that shift,
+  // and the others pass with none.
+  const withCribs = module.rankLines(text, models, module.TextEnd.whole, ['THE']);
+  assert.deepStrictEqual(withCribs.map((line) => line.shift), [3, 0, 0, 0, 21, 0, 8]);
+  assert.deepStrictEqual(withCribs.map((line) => line.probability === null),
+                         [false, false, true, true, false, true, false]);
+  assert.deepStrictEqual(shifts(models, text, ['tomatoes', 'summer']), [0, 0, 0, 13, 0, 0, 0]);
+
+  // A line past the bound is ranked from its first 64 KiB; the next line is
+  // its own.
+  const long = decoder(cipher.encode(5, 'the long road over the hills '.repeat(3000)));
+  assert.deepStrictEqual(shifts(models, `${long}\n${lines[0][0]}`), [5, 0]);
+  assert.throws(() => module.rankLines(text, [], module.TextEnd.whole, []), RangeError);
+  cipher.delete();
+}
+
+const decoder = (bytes) => Buffer.from(bytes).toString('latin1');
+
 async function main() {
   const [module, reference] = await Promise.all([load(process.argv[2]), load(process.argv[3])]);
   checkEveryByteUnderEveryShift(module, reference);
@@ -191,6 +241,7 @@ async function main() {
   checkLongText(module, reference);
   checkRanking(module, process.argv[2]);
   checkRankingInLanguages(module, process.argv[2]);
+  checkLines(module, process.argv[2]);
   console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
 }
 

@@ -605,6 +605,78 @@ class PageTest(unittest.TestCase):
         self.set_cribs(" , ")
         self.assertEqual(self.ranked(), everything)
 
+    def shown_lines(self, count=None, timeout=30):
+        """Waits until each line on its own shows the lines of the text in
+        the box (`count` of them, when given); returns (shift, text) pairs in
+        their order."""
+        WebDriverWait(self.browser.driver, timeout, poll_frequency=0.02).until(lambda d: self.script(
+            "const r = document.getElementById('result');"
+            "return r.dataset.lines === 'shown' &&"
+            " (arguments[0] === null || r.querySelectorAll('.line').length === arguments[0])", count))
+        return [(int(shift), text) for shift, text in self.script(
+            "return Array.from(document.querySelectorAll('#result .line'),"
+            " (line) => [line.dataset.lineShift, line.querySelector('.line-text').textContent])")]
+
+    def test_each_line_on_its_own_gives_each_line_its_shift(self):
+        plain = ["The ferry leaves the island twice a day when the sea is calm.",
+                 "Please bring a warm coat, because the wind on deck is strong.",
+                 "Our garden grew more tomatoes this summer than we could ever eat."]
+        shifts = [3, 0, 13]
+        cipher = b"\n".join(native(line.encode(), shift, False) for line, shift in zip(plain, shifts)) + b"\n"
+        self.set_options(4, False)
+        self.set_text(cipher.decode())
+        single = native(cipher, 4, False)
+        switch = self.browser.element("each-line")
+        self.assertFalse(switch.is_selected())
+        self.assertEqual(self.result().encode(), single)
+        switch.click()
+        self.assertEqual(self.shown_lines(3), list(zip(shifts, plain)))
+        # Every shift is text beside its line, not a colour alone.
+        self.assertEqual(self.script("return Array.from(document.querySelectorAll('#result .line-shift'),"
+                                     " (e) => e.textContent)"), [f"shift {shift}" for shift in shifts])
+        self.assertEqual(self.settings(), ("4", False))
+        self.browser.screenshot(os.path.join(SCREENSHOTS, "page-lines-desktop-light.png"))
+        # The download is the deciphered lines alone, byte for byte.
+        self.browser.element("save-result").click()
+        self.assertEqual(self.downloaded("deciphered.txt"), ("\n".join(plain) + "\n").encode())
+        # The lines follow the text as it changes.
+        self.set_text(cipher.decode().replace(cipher.decode().splitlines()[0], native(plain[0].encode(), 20,
+                                                                                       False).decode()))
+        self.assertEqual([shift for shift, _ in self.shown_lines(3)], [20, 0, 13])
+        # A known word: the lines that hold it under some shift keep it, the
+        # others pass as they are.
+        self.set_text(cipher.decode())
+        self.set_cribs("tomatoes")
+        self.assertEqual(self.shown_lines(3),
+                         [(0, cipher.decode().splitlines()[0]), (0, plain[1]), (13, plain[2])])
+        self.set_cribs("")
+        self.assertEqual(self.shown_lines(3), list(zip(shifts, plain)))
+        # Off: the single shift of the settings again.
+        switch.click()
+        self.assertEqual(self.result().encode(), single)
+        self.assertEqual(self.script("return document.querySelectorAll('#result .line').length"), 0)
+        self.assertEqual(self.settings(), ("4", False))
+
+    def test_each_line_on_its_own_downloads_a_long_text_as_the_command_breaks_it(self):
+        # Past the 64 KiB that are ranked as the text changes: the download
+        # ranks every line, under every language as Automatic does.
+        rng = random.Random(11)
+        sentences = ["The ferry leaves the island twice a day when the sea is calm.",
+                     "Der alte Fischer ging jeden Morgen zum Hafen.",
+                     "Nobody remembered where the spare key to the shed was hidden.",
+                     "1999 -- 2024, #7",
+                     "My sister painted the kitchen yellow while we were away."]
+        lines = [native(rng.choice(sentences).encode(), rng.randrange(26), False) for _ in range(2500)]
+        cipher = b"\n".join(lines)
+        self.assertGreater(len(cipher), 100 * 1024)
+        self.set_text(cipher.decode())
+        self.browser.element("each-line").click()
+        self.assertTrue(self.shown_lines())
+        self.browser.element("save-result").click()
+        expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=cipher, stdout=subprocess.PIPE,
+                                  check=True).stdout
+        self.assertEqual(self.downloaded("deciphered.txt"), expected)
+
     def test_a_text_that_reads_as_no_language_is_said_to(self):
         rng = random.Random(5)
         def letters(count):

@@ -87,51 +87,50 @@ analysis::TextEnd endOf(std::string_view firstPart)
     return firstPart.size() < firstPartSize ? analysis::TextEnd::whole : analysis::TextEnd::cut;
 }
 
-// The shifts ranked by the models the options choose, and how a message
-// names the language they read the text as.
-struct Ranking {
-    std::vector<analysis::Candidate> candidates;
-    std::string languageName; // for a message that no shift reads as it
-    // With every built-in language at once: the one found, and how sure.
-    std::optional<std::pair<std::string, double>> languageFound;
+// The models the options rank under, and how messages name their language.
+struct ModelChoice {
+    std::vector<const analysis::LanguageModel*> models;
+    std::string languageName; // for the message that no shift reads as it
+    // Every built-in language at once: messages name the one found.
+    bool allBuiltIn = false;
 };
 
-Ranking rank(const options::Options& options, const std::optional<analysis::LanguageModel>& sample,
-             std::string_view text)
+ModelChoice chooseModels(const options::Options& options,
+                         const std::optional<analysis::LanguageModel>& sample)
 {
-    const analysis::TextEnd end = endOf(text);
     if (sample) {
-        return {analysis::rankShifts(text, *sample, end), "the sample's language", std::nullopt};
+        return {{&*sample}, "the sample's language", false};
     }
     const std::string code = options.language.value_or("en");
     if (code == "auto") {
-        analysis::LanguageRanking ranking = analysis::rankShiftsInBuiltInLanguages(text, end);
-        const analysis::Language& found = analysis::builtInLanguages()[ranking.language];
-        return {std::move(ranking.candidates), "any of the built-in languages",
-                std::make_pair(std::string(found.name),
-                               ranking.languageProbabilities[ranking.language])};
+        return {analysis::builtInLanguageModels(), "any of the built-in languages", true};
     }
     const auto& languages = analysis::builtInLanguages();
     const auto language =
         std::find_if(languages.begin(), languages.end(),
                      [&code](const analysis::Language& each) { return each.code == code; });
     // The options accept only the codes of built-in languages.
-    return {analysis::rankShifts(text, analysis::LanguageModel::builtIn(code), end),
-            std::string(language->name), std::nullopt};
+    return {{&analysis::LanguageModel::builtIn(code)}, std::string(language->name), false};
 }
 
-// The models --lines ranks each line under: as rank() chooses them.
-std::vector<const analysis::LanguageModel*>
-linesModels(const options::Options& options, const std::optional<analysis::LanguageModel>& sample)
+// The shifts ranked, and with every built-in language at once the language
+// found and how sure.
+struct Ranking {
+    std::vector<analysis::Candidate> candidates;
+    std::optional<std::pair<std::string, double>> languageFound;
+};
+
+Ranking rank(const ModelChoice& choice, std::string_view text)
 {
-    if (sample) {
-        return {&*sample};
+    const analysis::TextEnd end = endOf(text);
+    if (!choice.allBuiltIn) {
+        return {analysis::rankShifts(text, *choice.models.front(), end), std::nullopt};
     }
-    const std::string code = options.language.value_or("en");
-    if (code == "auto") {
-        return analysis::builtInLanguageModels();
-    }
-    return {&analysis::LanguageModel::builtIn(code)};
+    analysis::LanguageRanking ranking = analysis::rankShifts(text, choice.models, end);
+    const analysis::Language& found = analysis::builtInLanguages()[ranking.language];
+    return {
+        std::move(ranking.candidates),
+        std::make_pair(std::string(found.name), ranking.languageProbabilities[ranking.language])};
 }
 
 } // namespace
@@ -145,9 +144,9 @@ ExitStatus run(const options::Options& options)
             return ExitStatus::usageError;
         }
     }
+    const ModelChoice choice = chooseModels(options, sample);
     if (options.lines) {
-        return lines::run(options, linesModels(options, sample),
-                          !sample && options.language == "auto");
+        return lines::run(options, choice.models, choice.allBuiltIn);
     }
 
     stream::Inputs inputs(options.files);
@@ -156,7 +155,7 @@ ExitStatus run(const options::Options& options)
         // Nothing was read, so nothing is ranked: the errors say why.
         return inputs.status();
     }
-    Ranking ranking = rank(options, sample, firstPart);
+    const Ranking ranking = rank(choice, firstPart);
     const std::vector<analysis::Candidate> ranked =
         analysis::candidatesContaining(ranking.candidates, firstPart, options.cribs);
     if (ranked.empty()) {
@@ -174,7 +173,7 @@ ExitStatus run(const options::Options& options)
         }
     }
     if (analysis::readsAsNoLanguage(firstPart, best)) {
-        messages::readsAsNoLanguage(ranking.languageName);
+        messages::readsAsNoLanguage(choice.languageName);
     }
     if (options.mode == options::Mode::candidates) {
         stream::write(candidateList(firstPart, ranked, options.candidates));

@@ -45,6 +45,9 @@ LINE_LIMIT = 100
 # a list of every inflected form (Polish has four million) would make a
 # model too large to carry, and the spelling model still knows their like.
 LISTED_WORD_LIMIT = 200000
+# How many times the running text's word counts at least outweigh the word
+# list's (see build).
+RUNNING_TEXT_WEIGHT = 4
 # Every tenth man page is the evaluation text.
 HELD_OUT_EVERY = 10
 
@@ -205,21 +208,53 @@ def listed_words(listed):
     return sorted(sorted(listed), key=len)[:LISTED_WORD_LIMIT]
 
 
+def english_phrases_apart(line, own_words, english_words):
+    """The line in parts, each phrase of two or more English-only words (and
+    no word of the language only between them) a part of its own: the
+    licence, a command's English output or a book's title quoted in a
+    translated sentence."""
+    kinds = []
+    for match in WORD.finditer(line):
+        word = words_of(match.group())[0]
+        in_own = word in own_words
+        in_english = word in english_words
+        kinds.append((match.start(), match.end(),
+                      "own" if in_own and not in_english else
+                      "english" if in_english and not in_own else ""))
+    parts, cut, run = [], 0, []
+    for start, end, kind in kinds + [(len(line), len(line), "own")]:
+        if kind == "english":
+            run.append((start, end))
+        elif kind == "own":
+            if len(run) >= 2:
+                parts += [line[cut:run[0][0]], line[run[0][0]:run[-1][1]]]
+                cut = run[-1][1]
+            run = []
+    return parts + [line[cut:]]
+
+
 def in_language(text, own_words, english_words):
     """The lines of the text in its own language: translated man pages keep
-    some paragraphs, and whole pages, in English. A line goes when more of
-    its words are English ones (in the English word list, not in the
-    language's own) than words of its language."""
+    some paragraphs, and whole pages, in English, and English phrases in
+    their sentences. A line (or an English phrase, taken apart onto a line
+    of its own) goes when more of its words are English only (in the
+    English word list, not in the language's own) than words of its
+    language only. A word in both lists tells nothing: the larger lists
+    hold many English words ("the", "default", "string" are Polish words
+    to wpolish)."""
     kept = []
     for line in text.split("\n"):
-        own = english = 0
-        for word in words_of(line):
-            if word in own_words:
-                own += 1
-            elif word in english_words:
-                english += 1
-        if english <= own:
-            kept.append(line)
+        for part in english_phrases_apart(line, own_words, english_words):
+            own = english = 0
+            for word in words_of(part):
+                in_own = word in own_words
+                in_english = word in english_words
+                if in_own and not in_english:
+                    own += 1
+                elif in_english and not in_own:
+                    english += 1
+            if english <= own:
+                kept.append(part)
     return "\n".join(kept)
 
 
@@ -261,6 +296,14 @@ def build(prose, listed_all):
     add_words(listed, collections.Counter(), ngrams)
 
     words = {w: c for w, c in prose_counts.items() if c >= MIN_DICTIONARY_COUNT}
+    # A word's probability is its share of all counts, the list's included:
+    # a long list beside little running text would make every common word
+    # rarer than the text shows, and its language the less likely beside
+    # one with more text. The running text's counts are multiplied until
+    # they outweigh the list RUNNING_TEXT_WEIGHT times.
+    running = sum(words.values())
+    weight = max(1, -(-RUNNING_TEXT_WEIGHT * len(listed) // max(running, 1)))
+    words = {w: c * weight for w, c in words.items()}
     for word in listed:
         words[word] = words.get(word, 0) + 1
     return serialize(letters, ngrams, words)

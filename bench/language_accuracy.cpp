@@ -7,8 +7,9 @@
 //     caesar_language_accuracy [--fit] TRIALS CODE=FILE...
 //
 // CODE is a built-in language's code; a code given again adds its file to
-// that language's text. Each trial takes a snippet of whole words with a
-// given number of letters (of any alphabet, as the analysis reads words),
+// that language's text. Each trial takes a snippet of whole words (see
+// isWords) with a given number of letters (of any alphabet, as the analysis
+// reads words),
 // within one line of prose (see isProse), from a word start chosen at
 // random (fixed seed), enciphers it with a random shift 1..25 and asks for
 // the shift. Prints one tab-separated line per language and length: code,
@@ -95,8 +96,50 @@ std::vector<std::size_t> wordStarts(const std::string& text)
     return starts;
 }
 
+// Whether each of the snippet's space-separated parts is a word, letters
+// joined by hyphens or apostrophes, in no more punctuation than prose puts
+// around a word. Addresses, paths, options and numbers ("www.gnu.org",
+// "/etc/nologin", "--help", "3.0") are in no language, and no message
+// written in one is made of them.
+bool isWords(const std::string& snippet)
+{
+    const std::string before = "(\"'";
+    const std::string after = ")\"',.;:!?";
+    for (std::size_t i = 0; i < snippet.size();) {
+        if (snippet[i] == ' ') {
+            ++i;
+            continue;
+        }
+        while (i < snippet.size() && before.find(snippet[i]) != std::string::npos) {
+            ++i;
+        }
+        bool letterLast = false;
+        bool any = false;
+        while (i < snippet.size() && snippet[i] != ' ') {
+            const std::size_t length = letterAt(snippet, i).length;
+            if (length != 0) {
+                letterLast = any = true;
+                i += length;
+            } else if ((snippet[i] == '-' || snippet[i] == '\'') && letterLast &&
+                       i + 1 < snippet.size() && letterAt(snippet, i + 1).length != 0) {
+                letterLast = false;
+                ++i;
+            } else {
+                break;
+            }
+        }
+        while (i < snippet.size() && after.find(snippet[i]) != std::string::npos) {
+            ++i;
+        }
+        if (!any || (i < snippet.size() && snippet[i] != ' ')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The whole words from `start` on that hold exactly `letters` letters, or
-// nothing when a word runs past that count.
+// nothing when a word runs past that count or they are not all words.
 std::string wholeWords(const std::string& text, std::size_t start, int letters)
 {
     std::size_t end = start;
@@ -110,7 +153,9 @@ std::string wholeWords(const std::string& text, std::size_t start, int letters)
         end += std::max<std::size_t>(length, 1);
     }
     const std::string snippet = text.substr(start, end - start);
-    return seen == letters && snippet.find('\n') == std::string::npos ? snippet : std::string();
+    return seen == letters && snippet.find('\n') == std::string::npos && isWords(snippet)
+               ? snippet
+               : std::string();
 }
 
 // The text's first and second halves, split after the line end nearest its

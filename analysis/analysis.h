@@ -138,9 +138,10 @@ private:
 // on held-out text of the built-in languages, about a share p is right. A
 // word model's log-likelihoods overstate their evidence, the more so the
 // longer the text, so the probabilities are the softmax over the 26 not of
-// the scores but of score / T, with T = sqrt(letters) / 1.87, the text's
-// letters (of any alphabet) held within 4..20, the lengths it was fitted
-// on. T keeps the scores' order.
+// the scores but of score / T, with T = sqrt(letters) / 1.75 (ranked in
+// several languages at once, sqrt(letters) / 2.52), the text's letters (of
+// any alphabet) held within 4..20, the lengths it was fitted on. T keeps
+// the scores' order.
 //
 // A ranking reads each shift (of each language) only as far as it needs.
 // Every shift is first read by its spelling alone (each word scored as one
@@ -178,11 +179,12 @@ struct LanguageRanking {
     // of the mean of its likelihoods under the languages, each read as far
     // as it can matter (see Candidate), so never above the mean of score()
     // under each; the probabilities are calibrated from these scores as for
-    // one language.
+    // one language, but at the temperature of several.
     std::vector<Candidate> candidates;
     // For each language, in the order of the models given, the probability
     // that the text is in it, calibrated as the shifts' are but with
-    // T = sqrt(letters) / 1.49; they sum to 1.
+    // T = sqrt(letters) / 1.69, with a share of doubt (1 in 2,000) spread
+    // evenly over them; they sum to 1.
     std::vector<double> languageProbabilities;
     // The most probable language (the first of equals): an index into the
     // models given.
@@ -254,10 +256,12 @@ bool decipheredContains(std::string_view text, int shift, std::string_view crib)
 // Of the candidates of `text`, those whose deciphered text contains every
 // crib, in the same order, with their probabilities renormalised among them
 // (from their scores, calibrated as rankShifts does, so they sum to 1);
-// none when no shift gives such a text.
+// none when no shift gives such a text. `languages` is the number of
+// languages the candidates were ranked in (by rankShifts with one model, 1).
 std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candidates,
                                             std::string_view text,
-                                            const std::vector<std::string>& cribs);
+                                            const std::vector<std::string>& cribs,
+                                            std::size_t languages = 1);
 
 // Whether even the best reading of a text is far from the model's language,
 // as for random letters, base64, binary data or another cipher: its

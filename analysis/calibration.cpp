@@ -30,9 +30,10 @@ double temperatureOf(std::size_t letters, double scale)
     return std::sqrt(static_cast<double>(held)) / scale;
 }
 
-double shiftTemperature(std::string_view text)
+double shiftTemperature(std::string_view text, std::size_t languages)
 {
-    return temperatureOf(calibratedLetters(text), shiftCalibrationScale);
+    return temperatureOf(calibratedLetters(text),
+                         languages > 1 ? mixtureShiftCalibrationScale : shiftCalibrationScale);
 }
 
 double languageTemperature(std::string_view text)

@@ -23,15 +23,29 @@ namespace caesar::analysis::detail {
 // holds. The scales are fitted (`caesar_language_accuracy --fit`, which
 // says how) on held-out text of every built-in language, so that of the
 // answers given probability p about a share p is right.
-inline constexpr double shiftCalibrationScale = 1.87;
-inline constexpr double languageCalibrationScale = 1.49;
+//
+// A shift weighed over several languages has a scale of its own: most of a
+// mixture's doubtful answers are a choice between two languages' readings,
+// which a softmax at the one model's temperature makes too doubtful.
+inline constexpr double shiftCalibrationScale = 1.75;
+inline constexpr double mixtureShiftCalibrationScale = 2.52;
+inline constexpr double languageCalibrationScale = 1.69;
+
+// However well a text reads in one language, it may be in another: a name,
+// or a word or phrase of that other language quoted in a text of this one,
+// read alone. Of the answers that the softmax makes certain, about one in
+// 2,000 is such a text on the evaluation texts, so this share of the
+// languages' probability is spread evenly over them all: no language of
+// several is ever certain, and the scale is fitted with it.
+inline constexpr double languageDoubt = 0.0005;
 inline constexpr std::size_t fewestCalibratedLetters = 4;
 inline constexpr std::size_t mostCalibratedLetters = 20;
 
 double temperatureOf(std::size_t letters, double scale);
 
-// The temperatures of the shifts' and of the languages' scores of `text`.
-double shiftTemperature(std::string_view text);
+// The temperatures of the shifts' scores of `text` (ranked in `languages`
+// languages at once) and of the languages' scores.
+double shiftTemperature(std::string_view text, std::size_t languages = 1);
 double languageTemperature(std::string_view text);
 
 } // namespace caesar::analysis::detail

@@ -73,7 +73,7 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     const detail::ShiftScores shiftPriors = logShares(shiftMass_, shiftPseudoLines);
     LanguageRanking ranking = detail::rankLanguages(
         detail::prunedScores(line, models_, languagePriors, shiftPriors, end, &tables_),
-        languagePriors, shiftPriors, detail::shiftTemperature(line),
+        languagePriors, shiftPriors, detail::shiftTemperature(line, models_.size()),
         detail::languageTemperature(line));
     for (std::size_t language = 0; language < models_.size(); ++language) {
         languageMass_[language] =

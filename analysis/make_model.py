@@ -13,9 +13,9 @@ Other languages: PACKAGE is a package of translated man pages (such as
 manpages-de); its pages, rendered to plain text by groff, are the running
 text, but for every tenth page (in the order of their paths), which is kept
 out as the language's evaluation text and, with EVALUATION given, written
-there; the third form writes only that. Lines whose words are more English
-than the language's (by ENGLISH_WORDLIST, the English model's word list,
-against WORDLIST) are left out of both.
+there; the third form writes only that. Lines, and phrases, whose words are
+more English than the language's (by ENGLISH_WORDLIST, the English model's
+word list, against WORDLIST) are left out of both.
 
 WORDLIST is a plain word list, one word a line (wamerican, wngerman, ...):
 every word in it counts once more, so that the model knows the words the
@@ -283,7 +283,7 @@ def serialize(letters, ngrams, words):
     return "\n".join(lines) + "\n"
 
 
-def build(prose, listed_all):
+def build(prose, listed_all, english_words=frozenset()):
     prose_words = words_of(prose)
     letters = collections.Counter()
     ngrams = collections.Counter()
@@ -292,7 +292,10 @@ def build(prose, listed_all):
 
     # Letter frequencies are those of running prose; the word list adds
     # coverage of words and their spellings, not letter statistics.
-    listed = listed_words(listed_all)
+    # A listed word that is English too ("will", "long" and "dead" are
+    # Polish words to wpolish) says nothing of the language unless its
+    # running text uses it, and would make English read as the language.
+    listed = listed_words({w for w in listed_all if w not in english_words or w in prose_counts})
     add_words(listed, collections.Counter(), ngrams)
 
     words = {w: c for w, c in prose_counts.items() if c >= MIN_DICTIONARY_COUNT}
@@ -330,7 +333,7 @@ def main():
             write(args[4], in_language(held, own, english))
             return
         prose, evaluation = rendered_pages(args[1])
-        write(args[4], build(in_language(prose, own, english), own))
+        write(args[4], build(in_language(prose, own, english), own, english))
         if len(args) == 6:
             write(args[5], in_language(evaluation, own, english))
     else:

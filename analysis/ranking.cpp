@@ -234,8 +234,9 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
         ranking.languageProbabilities[language] = std::exp(languageScores[language] - best);
         total += ranking.languageProbabilities[language];
     }
+    const double evenShare = languageDoubt / static_cast<double>(scores.size());
     for (double& probability : ranking.languageProbabilities) {
-        probability /= total;
+        probability = (1 - languageDoubt) * probability / total + evenShare;
     }
     ranking.language = static_cast<std::size_t>(
         std::max_element(languageScores.begin(), languageScores.end()) - languageScores.begin());
@@ -255,7 +256,8 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
     // Every shift and language equally likely beforehand.
     const std::vector<double> priors(models.size(), -std::log(static_cast<double>(models.size())));
     return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {},
-                                 detail::shiftTemperature(text), detail::languageTemperature(text));
+                                 detail::shiftTemperature(text, models.size()),
+                                 detail::languageTemperature(text));
 }
 
 std::vector<const LanguageModel*> builtInLanguageModels()
@@ -290,7 +292,8 @@ bool decipheredContains(std::string_view text, int shift, std::string_view crib)
 
 std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candidates,
                                             std::string_view text,
-                                            const std::vector<std::string>& cribs)
+                                            const std::vector<std::string>& cribs,
+                                            std::size_t languages)
 {
     std::vector<Candidate> kept;
     for (const Candidate& candidate : candidates) {
@@ -309,7 +312,7 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
         std::max_element(kept.begin(), kept.end(), [](const Candidate& x, const Candidate& y) {
             return x.score < y.score;
         })->score;
-    const double temperature = detail::shiftTemperature(text);
+    const double temperature = detail::shiftTemperature(text, languages);
     double total = 0;
     for (Candidate& candidate : kept) {
         candidate.probability = std::exp((candidate.score - best) / temperature);

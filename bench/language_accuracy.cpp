@@ -29,8 +29,9 @@
 //
 // With --fit, snippets are drawn from the first halves instead, and it
 // prints the calibration scales that fit them best (the maximum of the
-// likelihood of the true shifts with each language's own model, and of the
-// true languages), which the library's are to be.
+// likelihood of the true shifts with each language's own model, with all
+// of them at once, and of the true languages), which the library's are to
+// be.
 #include <Caesar.h>
 #include <analysis.h>
 
@@ -188,26 +189,43 @@ double rawTopProbability(const std::vector<caesar::analysis::Candidate>& candida
     return 1 / total;
 }
 
+// The languages' probabilities without the share of doubt the library
+// spreads over them (see languageDoubt), no lower than the least double.
+std::vector<double> undoubted(const std::vector<double>& probabilities)
+{
+    using caesar::analysis::detail::languageDoubt;
+    const double evenShare = languageDoubt / static_cast<double>(probabilities.size());
+    std::vector<double> undone;
+    undone.reserve(probabilities.size());
+    for (double probability : probabilities) {
+        undone.push_back(std::max((probability - evenShare) / (1 - languageDoubt), 1e-300));
+    }
+    return undone;
+}
+
 // The most probable language's probability before calibration: the
 // library's probabilities are the raw ones raised to the power
-// 1 / temperature and renormalised.
+// 1 / temperature, renormalised, and given their share of doubt.
 double rawTopProbability(const std::vector<double>& probabilities, std::size_t top,
                          double temperature)
 {
+    const std::vector<double> undone = undoubted(probabilities);
     double total = 0;
-    for (double probability : probabilities) {
-        total += std::pow(probability / probabilities[top], temperature);
+    for (double probability : undone) {
+        total += std::pow(probability / undone[top], temperature);
     }
     return 1 / total;
 }
 
 // One fitting trial: scores (of the shifts, or of the languages) such that
 // scale * unit * score is what the library would take for them at that
-// scale, and the index of the true one.
+// scale, the index of the true one, and the share of doubt spread evenly
+// over them all after their softmax.
 struct Trial {
     std::vector<double> scores;
     double unit;
     std::size_t truth;
+    double doubt = 0;
 };
 
 // The shifts' scores are the log-likelihoods, which the library divides by
@@ -223,15 +241,17 @@ Trial shiftTrial(int letters, const std::vector<caesar::analysis::Candidate>& ca
     return trial;
 }
 
-// The languages' log-probabilities as the library gives them are their
-// log-likelihoods already divided by sqrt(letters) / the library's scale
-// (less a constant, which the softmax ignores).
+// The languages' log-probabilities as the library gives them, less their
+// doubt, are their log-likelihoods already divided by sqrt(letters) / the
+// library's scale (less a constant, which the softmax ignores).
 Trial languageTrial(const std::vector<double>& probabilities, std::size_t language)
 {
-    Trial trial{{}, 1 / caesar::analysis::detail::languageCalibrationScale, language};
-    for (double probability : probabilities) {
-        // No lower than the least double's log, so that an underflow stays finite.
-        trial.scores.push_back(std::max(std::log(probability), -745.0));
+    Trial trial{{},
+                1 / caesar::analysis::detail::languageCalibrationScale,
+                language,
+                caesar::analysis::detail::languageDoubt};
+    for (double probability : undoubted(probabilities)) {
+        trial.scores.push_back(std::log(probability));
     }
     return trial;
 }
@@ -247,7 +267,12 @@ double negativeLogLikelihood(const std::vector<Trial>& trials, double scale)
         for (double score : trial.scores) {
             total += std::exp(factor * (score - best));
         }
-        sum += std::log(total) - factor * (trial.scores[trial.truth] - best);
+        const double logShare = factor * (trial.scores[trial.truth] - best) - std::log(total);
+        // Without doubt in logs throughout: the true answer's share may
+        // underflow.
+        sum -= trial.doubt == 0 ? logShare
+                                : std::log((1 - trial.doubt) * std::exp(logShare) +
+                                           trial.doubt / static_cast<double>(trial.scores.size()));
     }
     return sum;
 }
@@ -338,16 +363,15 @@ int main(int argc, char** argv)
                 }
             }
         }
-        // The shifts take the scale that fits each language's own model:
-        // the mixture of all of them is not one that a temperature makes
-        // calibrated (its doubtful answers are coin tosses between two
-        // languages' readings), and with the same scale it errs on the
-        // side of claiming too little.
+        // A shift ranked with one model takes the scale that fits each
+        // language's own; ranked in all of them at once, the scale that
+        // fits the mixture.
         std::printf("shifts: scale fitted, own models: %.2f\n", fittedScale(own));
-        std::printf("shifts: scale fitted, all languages at once (not used): %.2f\n",
-                    fittedScale(all));
         std::printf("shifts: scale in the library: %.2f\n",
                     caesar::analysis::detail::shiftCalibrationScale);
+        std::printf("shifts: scale fitted, all languages at once: %.2f\n", fittedScale(all));
+        std::printf("shifts: scale in the library, all languages at once: %.2f\n",
+                    caesar::analysis::detail::mixtureShiftCalibrationScale);
         std::printf("languages: scale fitted: %.2f\n", fittedScale(found));
         std::printf("languages: scale in the library: %.2f\n",
                     caesar::analysis::detail::languageCalibrationScale);

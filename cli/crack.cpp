@@ -156,8 +156,8 @@ ExitStatus run(const options::Options& options)
         return inputs.status();
     }
     const Ranking ranking = rank(choice, firstPart);
-    const std::vector<analysis::Candidate> ranked =
-        analysis::candidatesContaining(ranking.candidates, firstPart, options.cribs);
+    const std::vector<analysis::Candidate> ranked = analysis::candidatesContaining(
+        ranking.candidates, firstPart, options.cribs, choice.models.size());
     if (ranked.empty()) {
         messages::noShiftContains(options.cribs);
         return ExitStatus::failure;

@@ -129,7 +129,7 @@ TEST(Ranking, CribsRenormaliseAtTheRankingsTemperature)
 // summed over the shifts: 1/2 each.
 TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
 {
-    const double power = caesar::analysis::detail::shiftCalibrationScale / 2;
+    const double power = caesar::analysis::detail::mixtureShiftCalibrationScale / 2;
     const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
     const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
     const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
@@ -149,6 +149,14 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
         EXPECT_NEAR(candidate.probability, std::pow(expected[i].second, power) / total, 1e-12);
         EXPECT_NEAR(candidate.score, std::log(expected[i].second), 1e-12);
     }
+    // Renormalised among all of them, as the two languages calibrated
+    // them, they are what they were.
+    const std::vector<Candidate> kept =
+        caesar::analysis::candidatesContaining(ranking.candidates, "b ", {std::string()}, 2);
+    ASSERT_EQ(kept.size(), 26U);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_NEAR(kept[i].probability, ranking.candidates[i].probability, 1e-12);
+    }
     ASSERT_EQ(ranking.languageProbabilities.size(), 2U);
     EXPECT_NEAR(ranking.languageProbabilities[0], 0.5, 1e-12);
     EXPECT_NEAR(ranking.languageProbabilities[1], 0.5, 1e-12);
@@ -156,8 +164,9 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     // Languages that explain a text unequally: each one's probability is
     // its likelihood summed over the shifts, raised to the power
     // languageCalibrationScale / 2 (four letters), over the sum of the two
-    // so raised. The letters run together, so that every shift is read in
-    // full and the sum is over the scores shiftScores gives.
+    // so raised, less the share of doubt, which is spread evenly over the
+    // two. The letters run together, so that every shift is read in full
+    // and the sum is over the scores shiftScores gives.
     const LanguageModel third = LanguageModel::fromSample("ab abba b");
     const double languagePower = caesar::analysis::detail::languageCalibrationScale / 2;
     double raised[2] = {};
@@ -172,8 +181,11 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     const caesar::analysis::LanguageRanking unequal = rankShifts("abaa", {&tiny, &third});
     EXPECT_GT(std::abs(raised[0] - raised[1]), 0.01 * raised[0]);
     for (std::size_t language = 0; language < 2; ++language) {
+        using caesar::analysis::detail::languageDoubt;
         EXPECT_NEAR(unequal.languageProbabilities[language],
-                    raised[language] / (raised[0] + raised[1]), 1e-12);
+                    (1 - languageDoubt) * raised[language] / (raised[0] + raised[1]) +
+                        languageDoubt / 2,
+                    1e-12);
     }
     EXPECT_EQ(unequal.language, raised[1] > raised[0] ? 1U : 0U);
 

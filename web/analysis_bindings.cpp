@@ -12,8 +12,9 @@
 //                                     rankShifts gives them, languageProbabilities:
 //                                     one a model, in their order, language: the
 //                                     index of the most probable}
-//   candidatesContaining(candidates, bytes, cribs)
-//                                     those of rankShifts' candidates whose
+//   candidatesContaining(candidates, bytes, cribs, languages)
+//                                     those of rankShifts' candidates (ranked
+//                                     in `languages` languages) whose
 //                                     deciphered text holds every crib (an
 //                                     array of texts), renormalised; maybe none
 //   readsAsNoLanguage(bytes, best)    whether even `best` reads as no language
@@ -181,7 +182,7 @@ val rankLines(const val& text, const val& models, TextEnd end, const val& cribs)
         }
         std::vector<Candidate> ranked = ranker.rank(line, lineEnd).candidates;
         if (!wanted.empty()) {
-            ranked = caesar::analysis::candidatesContaining(ranked, line, wanted);
+            ranked = caesar::analysis::candidatesContaining(ranked, line, wanted, given.size());
         }
         val entry = val::object();
         entry.set("shift", ranked.empty() ? 0 : ranked.front().shift);
@@ -204,15 +205,16 @@ val builtInLanguages()
     return languages;
 }
 
-val candidatesContaining(const val& candidates, const val& text, const val& cribs)
+val candidatesContaining(const val& candidates, const val& text, const val& cribs,
+                         std::size_t languages)
 {
     std::vector<Candidate> ranked;
     const auto count = candidates["length"].as<std::size_t>();
     for (std::size_t i = 0; i < count; ++i) {
         ranked.push_back(fromObject(candidates[i]));
     }
-    return toObjects(
-        caesar::analysis::candidatesContaining(ranked, fromBytes(text), textsFrom(cribs)));
+    return toObjects(caesar::analysis::candidatesContaining(ranked, fromBytes(text),
+                                                            textsFrom(cribs), languages));
 }
 
 bool readsAsNoLanguage(const val& text, const val& best)

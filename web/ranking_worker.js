@@ -78,7 +78,8 @@ function rank(module, { bytes, codes, whole, cribs }) {
     language = codes[ranking.language];
     languageProbability = ranking.languageProbabilities[ranking.language];
   }
-  const candidates = cribs.length === 0 ? ranked : module.candidatesContaining(ranked, bytes, cribs);
+  const candidates =
+    cribs.length === 0 ? ranked : module.candidatesContaining(ranked, bytes, cribs, chosen.length);
   const readsAsNoLanguage = candidates.length > 0 && module.readsAsNoLanguage(bytes, candidates[0]);
   return { candidates, language, languageProbability, readsAsNoLanguage };
 }

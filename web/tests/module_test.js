@@ -123,17 +123,17 @@ function checkRanking(module, jsPath) {
   // A crib's bytes arrive as they are: 0xff is no UTF-8, and must not match 0xc3 0xbf.
   const text = bytes('Wkh \xff glh lv fdvw');
   const ranked = module.rankShifts(text, model, module.TextEnd.whole);
-  const shifts = (cribs) => module.candidatesContaining(ranked, text, cribs).map((c) => c.shift);
+  const shifts = (cribs) => module.candidatesContaining(ranked, text, cribs, 1).map((c) => c.shift);
   assert.deepStrictEqual(shifts([bytes('THE \xff DIE')]), [3]);
   assert.deepStrictEqual(shifts([bytes('the'), bytes('cast')]), [3]);
   assert.deepStrictEqual(shifts([bytes('the'), bytes('flag')]), []);
   assert.deepStrictEqual(shifts([Buffer.from('\xff', 'utf8')]), []);
   assert.deepStrictEqual(shifts([]), ranked.map((c) => c.shift));
   // Renormalised among those kept, even when the best was left out.
-  const wrong = module.candidatesContaining(ranked, text, [bytes('Xli')]);
+  const wrong = module.candidatesContaining(ranked, text, [bytes('Xli')], 1);
   assert.ok(wrong.length > 0 && !wrong.some((c) => c.shift === 3));
   assert.ok(Math.abs(wrong.reduce((sum, c) => sum + c.probability, 0) - 1) < 1e-9, 'probabilities sum to 1');
-  assert.throws(() => module.candidatesContaining([{ shift: 26, score: 0, probability: 1 }], text, []), RangeError);
+  assert.throws(() => module.candidatesContaining([{ shift: 26, score: 0, probability: 1 }], text, [], 1), RangeError);
 
   const noise = bytes('xqjzv kwpbf mzqxj vbnkq wzpxj qkvmb');
   const noiseBest = module.rankShifts(noise, model, module.TextEnd.whole)[0];

@@ -283,7 +283,7 @@ def serialize(letters, ngrams, words):
     return "\n".join(lines) + "\n"
 
 
-def build(prose, listed_all, english_words=frozenset()):
+def build(prose, listed_all):
     prose_words = words_of(prose)
     letters = collections.Counter()
     ngrams = collections.Counter()
@@ -292,10 +292,7 @@ def build(prose, listed_all, english_words=frozenset()):
 
     # Letter frequencies are those of running prose; the word list adds
     # coverage of words and their spellings, not letter statistics.
-    # A listed word that is English too ("will", "long" and "dead" are
-    # Polish words to wpolish) says nothing of the language unless its
-    # running text uses it, and would make English read as the language.
-    listed = listed_words({w for w in listed_all if w not in english_words or w in prose_counts})
+    listed = listed_words(listed_all)
     add_words(listed, collections.Counter(), ngrams)
 
     words = {w: c for w, c in prose_counts.items() if c >= MIN_DICTIONARY_COUNT}
@@ -333,7 +330,7 @@ def main():
             write(args[4], in_language(held, own, english))
             return
         prose, evaluation = rendered_pages(args[1])
-        write(args[4], build(in_language(prose, own, english), own, english))
+        write(args[4], build(in_language(prose, own, english), own))
         if len(args) == 6:
             write(args[5], in_language(evaluation, own, english))
     else:

@@ -208,19 +208,24 @@ def listed_words(listed):
     return sorted(sorted(listed), key=len)[:LISTED_WORD_LIMIT]
 
 
+def word_kind(word, own_words, english_words):
+    """"own" for a word of the language's list only, "english" for one of
+    the English list only, "" for one of both or neither, which tells
+    nothing: the larger lists hold many English words ("the", "default",
+    "string" are Polish words to wpolish)."""
+    in_own = word in own_words
+    in_english = word in english_words
+    return "own" if in_own and not in_english else "english" if in_english and not in_own else ""
+
+
 def english_phrases_apart(line, own_words, english_words):
     """The line in parts, each phrase of two or more English-only words (and
     no word of the language only between them) a part of its own: the
     licence, a command's English output or a book's title quoted in a
     translated sentence."""
-    kinds = []
-    for match in WORD.finditer(line):
-        word = words_of(match.group())[0]
-        in_own = word in own_words
-        in_english = word in english_words
-        kinds.append((match.start(), match.end(),
-                      "own" if in_own and not in_english else
-                      "english" if in_english and not in_own else ""))
+    kinds = [(match.start(), match.end(),
+              word_kind(words_of(match.group())[0], own_words, english_words))
+             for match in WORD.finditer(line)]
     parts, cut, run = [], 0, []
     for start, end, kind in kinds + [(len(line), len(line), "own")]:
         if kind == "english":
@@ -237,23 +242,14 @@ def in_language(text, own_words, english_words):
     """The lines of the text in its own language: translated man pages keep
     some paragraphs, and whole pages, in English, and English phrases in
     their sentences. A line (or an English phrase, taken apart onto a line
-    of its own) goes when more of its words are English only (in the
-    English word list, not in the language's own) than words of its
-    language only. A word in both lists tells nothing: the larger lists
-    hold many English words ("the", "default", "string" are Polish words
-    to wpolish)."""
+    of its own) goes when more of its words are English only than words of
+    its language only (see word_kind)."""
     kept = []
     for line in text.split("\n"):
         for part in english_phrases_apart(line, own_words, english_words):
-            own = english = 0
-            for word in words_of(part):
-                in_own = word in own_words
-                in_english = word in english_words
-                if in_own and not in_english:
-                    own += 1
-                elif in_english and not in_own:
-                    english += 1
-            if english <= own:
+            kinds = collections.Counter(word_kind(word, own_words, english_words)
+                                        for word in words_of(part))
+            if kinds["english"] <= kinds["own"]:
                 kept.append(part)
     return "\n".join(kept)
 

@@ -24,8 +24,7 @@ class LineBreaker {
 public:
     LineBreaker(const options::Options& options,
                 const std::vector<const analysis::LanguageModel*>& models, bool namesLanguage)
-        : options_(options), ranker_(models), languages_(models.size()),
-          namesLanguage_(namesLanguage)
+        : options_(options), ranker_(models), namesLanguage_(namesLanguage)
     {
     }
 
@@ -99,7 +98,8 @@ private:
         const analysis::LanguageRanking ranking = ranker_.rank(text, end);
         std::vector<analysis::Candidate> ranked = ranking.candidates;
         if (!options_.cribs.empty()) {
-            ranked = analysis::candidatesContaining(ranked, text, options_.cribs, languages_);
+            ranked = analysis::candidatesContaining(ranked, text, options_.cribs,
+                                                    ranking.languageProbabilities.size());
         }
         matched_ = matched_ || !ranked.empty();
         if (options_.mode == options::Mode::candidates) {
@@ -129,7 +129,6 @@ private:
 
     const options::Options& options_;
     analysis::LineRanker ranker_;
-    std::size_t languages_;
     bool namesLanguage_;
     Caesar cipher_;
     std::string line_; // the line so far, at most the bound

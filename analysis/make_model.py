@@ -2,7 +2,7 @@
 """Builds a language model from texts that Debian packages.
 
     make_model.py english GCIDE.dict.dz WORDLIST OUTPUT
-    make_model.py manpages PACKAGE WORDLIST ENGLISH_WORDLIST OUTPUT [EVALUATION]
+    make_model.py manpages ENGLISH_WORDLIST PACKAGE=WORDLIST=OUTPUT...
     make_model.py evaluation PACKAGE WORDLIST ENGLISH_WORDLIST EVALUATION
 
 English: GCIDE.dict.dz is the GNU Collaborative International Dictionary of
@@ -12,10 +12,12 @@ give the word counts, the letter counts and the letter n-gram counts.
 Other languages: PACKAGE is a package of translated man pages (such as
 manpages-de); its pages, rendered to plain text by groff, are the running
 text, but for every tenth page (in the order of their paths), which is kept
-out as the language's evaluation text and, with EVALUATION given, written
-there; the third form writes only that. Lines, and phrases, whose words are
-more English than the language's (by ENGLISH_WORDLIST, the English model's
-word list, against WORDLIST) are left out of both.
+out as the language's evaluation text, and the third form writes that.
+Lines, and phrases, whose words are more English than the language's (by
+ENGLISH_WORDLIST, the English model's word list, against WORDLIST) are left
+out of both. The second form builds the models of several languages at
+once, since the words of computing that their man pages share (see
+shared_words) are made as likely in each.
 
 WORDLIST is a plain word list, one word a line (wamerican, wngerman, ...):
 every word in it counts once more, so that the model knows the words the
@@ -178,12 +180,10 @@ def rendered(pages):
         return "\n".join(pool.map(render, pages))
 
 
-def rendered_pages(package):
-    """The package's pages rendered: the model's text, and the evaluation
-    text (every tenth page)."""
-    pages = man_pages(package)
-    return (rendered([p for i, p in enumerate(pages) if not held_out(i)]),
-            rendered([p for i, p in enumerate(pages) if held_out(i)]))
+def rendered_pages(package, evaluation):
+    """The package's pages rendered: the evaluation text (every tenth page),
+    or the model's text (the others)."""
+    return rendered([p for i, p in enumerate(man_pages(package)) if held_out(i) == evaluation])
 
 
 def all_listed_words(path):
@@ -254,6 +254,33 @@ def in_language(text, own_words, english_words):
     return "\n".join(kept)
 
 
+def unlisted_words(prose, own_words, english_words):
+    """The ASCII words of the running text that neither list holds: the
+    names of commands, options, variables and protocols (readline, subshell,
+    globignore, gopher), which translated man pages use whatever their
+    language."""
+    return {word for word in set(words_of(prose))
+            if word.isascii() and word not in own_words and word not in english_words}
+
+
+def share_words(models, unlisted):
+    """Makes each word that the running texts of two or more languages use
+    unlisted (see unlisted_words) as likely in every model whose list lacks
+    it: as likely as in the text that uses it most. Such a word tells
+    nothing about the language, only that the text is about computing; a
+    model that knew it only because its man pages include one long page
+    (bash's) would take every text that names it. Each model is a pair of
+    its word counts and its word list."""
+    seen = collections.Counter(word for words in unlisted for word in words)
+    shared = sorted(word for word, languages in seen.items() if languages >= 2)
+    totals = [sum(counts.values()) for counts, _ in models]
+    for word in shared:
+        lacking = [i for i, (_, listed) in enumerate(models) if word not in listed]
+        share = max(models[i][0].get(word, 0) / totals[i] for i in lacking)
+        for i in lacking:
+            models[i][0][word] = max(1, round(share * totals[i]))
+
+
 def serialize(letters, ngrams, words):
     lines = [f"caesar-language-model 1 order {ORDER}",
              "letters " + " ".join(str(letters[c]) for c in ALPHABET),
@@ -279,7 +306,9 @@ def serialize(letters, ngrams, words):
     return "\n".join(lines) + "\n"
 
 
-def build(prose, listed_all):
+def word_counts(prose, listed_all):
+    """The letter counts, the letter n-gram counts and the word counts of a
+    model (see build)."""
     prose_words = words_of(prose)
     letters = collections.Counter()
     ngrams = collections.Counter()
@@ -302,7 +331,27 @@ def build(prose, listed_all):
     words = {w: c * weight for w, c in words.items()}
     for word in listed:
         words[word] = words.get(word, 0) + 1
-    return serialize(letters, ngrams, words)
+    return letters, ngrams, words
+
+
+def build(prose, listed_all):
+    return serialize(*word_counts(prose, listed_all))
+
+
+def build_man_page_models(languages, english_words):
+    """Writes the model of each (package, word list, output) of the
+    languages, from the package's man pages but for those held out."""
+    models, unlisted, outputs = [], [], []
+    for package, list_path, output in languages:
+        own = all_listed_words(list_path)
+        prose = in_language(rendered_pages(package, False), own, english_words)
+        letters, ngrams, words = word_counts(prose, own)
+        models.append((words, own))
+        unlisted.append(unlisted_words(prose, own, english_words))
+        outputs.append((output, letters, ngrams))
+    share_words(models, unlisted)
+    for (output, letters, ngrams), (words, _) in zip(outputs, models):
+        write(output, serialize(letters, ngrams, words))
 
 
 def write(path, text):
@@ -312,23 +361,16 @@ def write(path, text):
 
 def main():
     usage = ("usage: make_model.py english GCIDE.dict.dz WORDLIST OUTPUT\n"
-             "       make_model.py manpages PACKAGE WORDLIST ENGLISH_WORDLIST OUTPUT [EVALUATION]\n"
+             "       make_model.py manpages ENGLISH_WORDLIST PACKAGE=WORDLIST=OUTPUT...\n"
              "       make_model.py evaluation PACKAGE WORDLIST ENGLISH_WORDLIST EVALUATION")
     args = sys.argv[1:]
     if len(args) == 4 and args[0] == "english":
         write(args[3], build(dictionary_prose(args[1]), all_listed_words(args[2])))
-    elif len(args) in (5, 6) and args[0] == "manpages" or len(args) == 5 and args[0] == "evaluation":
-        own = all_listed_words(args[2])
-        english = all_listed_words(args[3])
-        if args[0] == "evaluation":
-            pages = man_pages(args[1])
-            held = rendered([p for i, p in enumerate(pages) if held_out(i)])
-            write(args[4], in_language(held, own, english))
-            return
-        prose, evaluation = rendered_pages(args[1])
-        write(args[4], build(in_language(prose, own, english), own))
-        if len(args) == 6:
-            write(args[5], in_language(evaluation, own, english))
+    elif len(args) >= 3 and args[0] == "manpages" and all(a.count("=") == 2 for a in args[2:]):
+        build_man_page_models([a.split("=") for a in args[2:]], all_listed_words(args[1]))
+    elif len(args) == 5 and args[0] == "evaluation":
+        held = rendered_pages(args[1], True)
+        write(args[4], in_language(held, all_listed_words(args[2]), all_listed_words(args[3])))
     else:
         sys.exit(usage)
 

@@ -17,7 +17,7 @@ Lines, and phrases, whose words are more English than the language's (by
 ENGLISH_WORDLIST, the English model's word list, against WORDLIST) are left
 out of both. The second form builds the models of several languages at
 once, since the words of computing that their man pages share (see
-shared_words) are made as likely in each.
+share_words) are made as likely in each.
 
 WORDLIST is a plain word list, one word a line (wamerican, wngerman, ...):
 every word in it counts once more, so that the model knows the words the

@@ -138,8 +138,8 @@ private:
 // on held-out text of the built-in languages, about a share p is right. A
 // word model's log-likelihoods overstate their evidence, the more so the
 // longer the text, so the probabilities are the softmax over the 26 not of
-// the scores but of score / T, with T = sqrt(letters) / 1.96 (ranked in
-// several languages at once, sqrt(letters) / 2.64), the text's letters (of
+// the scores but of score / T, with T = sqrt(letters) / 1.94 (ranked in
+// several languages at once, sqrt(letters) / 2.63), the text's letters (of
 // any alphabet) held within 4..20, the lengths it was fitted on. T keeps
 // the scores' order.
 //
@@ -183,7 +183,7 @@ struct LanguageRanking {
     std::vector<Candidate> candidates;
     // For each language, in the order of the models given, the probability
     // that the text is in it, calibrated as the shifts' are but with
-    // T = sqrt(letters) / 1.97, with a share of doubt (1 in 2,000) spread
+    // T = sqrt(letters) / 1.98, with a share of doubt (1 in 2,000) spread
     // evenly over them; they sum to 1.
     std::vector<double> languageProbabilities;
     // The most probable language (the first of equals): an index into the

@@ -27,9 +27,9 @@ namespace caesar::analysis::detail {
 // A shift weighed over several languages has a scale of its own: most of a
 // mixture's doubtful answers are a choice between two languages' readings,
 // which a softmax at the one model's temperature makes too doubtful.
-inline constexpr double shiftCalibrationScale = 1.96;
-inline constexpr double mixtureShiftCalibrationScale = 2.64;
-inline constexpr double languageCalibrationScale = 1.97;
+inline constexpr double shiftCalibrationScale = 1.94;
+inline constexpr double mixtureShiftCalibrationScale = 2.63;
+inline constexpr double languageCalibrationScale = 1.98;
 
 // However well a text reads in one language, it may be in another: a name,
 // or a word or phrase of that other language quoted in a text of this one,

@@ -20,12 +20,14 @@
 // Each file's first half (to the line nearest its middle) is set aside for
 // fitting the calibration of the probabilities, its second half for
 // judging it. Then, on as many snippets again drawn from the second
-// halves, for each language (and the other languages together) and band of
-// printed top probability: the answers in it, their mean probability, the
-// share right and the number wrong, of the shift with the language's own
-// model and with all languages, and of the language found with all
-// languages, each as the scores' softmax makes it (raw) and as the library
-// prints it (calibrated).
+// halves, for each language ("others": the other languages together;
+// "pooled": all of them) and band of printed top probability: the answers
+// in it, their mean probability, the share right, the number wrong and the
+// answers they are worth once the snippets drawn more than once are counted
+// as such, of the shift with the language's own model and with all
+// languages, and of the language found with all languages, each as the
+// scores' softmax makes it (raw) and as the library prints it
+// (calibrated).
 //
 // With --fit, snippets are drawn from the first halves instead, and it
 // prints the calibration scales that fit them best (the maximum of the
@@ -75,22 +77,31 @@ bool isProse(const std::string& line)
     return letters >= 4 * other && letters > 0;
 }
 
-// The starts of the words of the text's lines of prose.
+// Man pages set a table's columns apart by runs of spaces wider than
+// justified prose puts between its words (a table of characters reads
+// "EE     \u00ee     I"): each column of a line is read on its own.
+const std::string columnGap = "    ";
+
+// The starts of the words of the text's lines, and columns, of prose.
 std::vector<std::size_t> wordStarts(const std::string& text)
 {
     std::vector<std::size_t> starts;
     for (std::size_t line = 0; line < text.size();) {
         const std::size_t end = std::min(text.find('\n', line), text.size());
-        if (isProse(text.substr(line, end - line))) {
-            bool inWord = false;
-            for (std::size_t i = line; i < end;) {
-                const std::size_t length = letterAt(text, i).length;
-                if (length != 0 && !inWord) {
-                    starts.push_back(i);
+        for (std::size_t column = line; column < end;) {
+            const std::size_t columnEnd = std::min(text.find(columnGap, column), end);
+            if (isProse(text.substr(column, columnEnd - column))) {
+                bool inWord = false;
+                for (std::size_t i = column; i < columnEnd;) {
+                    const std::size_t length = letterAt(text, i).length;
+                    if (length != 0 && !inWord) {
+                        starts.push_back(i);
+                    }
+                    inWord = length != 0;
+                    i += std::max<std::size_t>(length, 1);
                 }
-                inWord = length != 0;
-                i += std::max<std::size_t>(length, 1);
             }
+            column = columnEnd + columnGap.size();
         }
         line = end + 1;
     }
@@ -140,7 +151,8 @@ bool isWords(const std::string& snippet)
 }
 
 // The whole words from `start` on that hold exactly `letters` letters, or
-// nothing when a word runs past that count or they are not all words.
+// nothing when a word runs past that count, they span two lines or
+// columns or they are not all words.
 std::string wholeWords(const std::string& text, std::size_t start, int letters)
 {
     std::size_t end = start;
@@ -154,7 +166,8 @@ std::string wholeWords(const std::string& text, std::size_t start, int letters)
         end += std::max<std::size_t>(length, 1);
     }
     const std::string snippet = text.substr(start, end - start);
-    return seen == letters && snippet.find('\n') == std::string::npos && isWords(snippet)
+    return seen == letters && snippet.find('\n') == std::string::npos &&
+                   snippet.find(columnGap) == std::string::npos && isWords(snippet)
                ? snippet
                : std::string();
 }
@@ -415,24 +428,47 @@ int main(int argc, char** argv)
         {{0.0, 0.5}, {0.5, 0.7}, {0.7, 0.9}, {0.9, 0.99}, {0.99, 0.99995}, {0.99995, 2.0}}};
     const char* const forms[] = {"own_raw",        "own_calibrated", "all_raw",
                                  "all_calibrated", "language_raw",   "language_calibrated"};
+    // A snippet drawn again is ranked as before, whatever its shift: the
+    // same words give the same 26 readings. So a band's answers are worth
+    // only as much as its distinct snippets, weighted by how often each was
+    // drawn: (sum of the counts)^2 / (sum of their squares) answers drawn
+    // independently.
     struct Band {
         int answers = 0;
         double probabilitySum = 0;
         int right = 0;
+        std::map<std::string, int> drawn;
+
+        double effectiveAnswers() const
+        {
+            double squares = 0;
+            for (const auto& entry : drawn) {
+                squares += static_cast<double>(entry.second) * entry.second;
+            }
+            return squares > 0 ? static_cast<double>(answers) * answers / squares : 0.0;
+        }
     };
     using Tally = std::array<std::array<Band, bands.size()>, std::size(forms)>;
     std::map<std::string, Tally> reliability;
-    const auto count = [&bands](Tally& tally, std::size_t form, double probability, bool right) {
+    const auto count = [&bands](Tally& tally, std::size_t form, double probability, bool right,
+                                const std::string& plain) {
         for (std::size_t b = 0; b < bands.size(); ++b) {
             if (probability >= bands[b].first && probability < bands[b].second) {
                 Band& band = tally[form][b];
                 ++band.answers;
                 band.probabilitySum += probability;
                 band.right += right ? 1 : 0;
+                ++band.drawn[plain];
             }
         }
     };
+    // Besides each language: the other eight together, and all nine. Only
+    // all nine together can hold the language's probabilities, and the
+    // shift's over all languages, to what they print: a snippet that reads
+    // as well in two languages is rightly given each one's share, and is
+    // right in the one's text and wrong in the other's, whatever it prints.
     const std::string others = "others";
+    const std::string pooled = "pooled";
     std::mt19937_64 judgeRandom(20240603);
     for (const std::string& code : order) {
         const std::string& text = judgeTexts[code];
@@ -448,41 +484,44 @@ int main(int argc, char** argv)
                     caesar::analysis::rankShiftsInBuiltInLanguages(secret);
                 const bool ownRight = own.front().shift == shift;
                 const bool allRight = all.candidates.front().shift == shift;
-                std::vector<Tally*> tallies{&reliability[code]};
+                std::vector<Tally*> tallies{&reliability[code], &reliability[pooled]};
                 if (code != "en") {
                     tallies.push_back(&reliability[others]);
                 }
                 for (Tally* tally : tallies) {
-                    count(*tally, 0, rawTopProbability(own), ownRight);
-                    count(*tally, 1, own.front().probability, ownRight);
-                    count(*tally, 2, rawTopProbability(all.candidates), allRight);
-                    count(*tally, 3, all.candidates.front().probability, allRight);
+                    count(*tally, 0, rawTopProbability(own), ownRight, plain);
+                    count(*tally, 1, own.front().probability, ownRight, plain);
+                    count(*tally, 2, rawTopProbability(all.candidates), allRight, plain);
+                    count(*tally, 3, all.candidates.front().probability, allRight, plain);
                     const bool languageRight = languages[all.language].code == code;
                     count(*tally, 4,
                           rawTopProbability(all.languageProbabilities, all.language,
                                             languageTemperature(secret)),
-                          languageRight);
-                    count(*tally, 5, all.languageProbabilities[all.language], languageRight);
+                          languageRight, plain);
+                    count(*tally, 5, all.languageProbabilities[all.language], languageRight, plain);
                 }
             }
         }
     }
     order.push_back(others);
+    order.push_back(pooled);
 
     // Reliability, on the second halves: for each language, form and band
     // of printed top probability, the answers, their mean probability, the
-    // share right and the number wrong.
-    std::cout << "\n\nlanguage\tform\tband\tanswers\tmean_probability\tright\twrong\n";
+    // share right, the number wrong and how many independent answers they
+    // are worth (see Band).
+    std::cout << "\n\nlanguage\tform\tband\tanswers\tmean_probability\tright\twrong"
+              << "\teffective_answers\n";
     for (const std::string& code : order) {
         const Tally& tally = reliability[code];
         for (std::size_t form = 0; form < std::size(forms); ++form) {
             for (std::size_t b = 0; b < bands.size(); ++b) {
                 const Band& band = tally[form][b];
-                std::printf("%s\t%s\t%g-%g\t%d\t%.4f\t%.4f\t%d\n", code.c_str(), forms[form],
+                std::printf("%s\t%s\t%g-%g\t%d\t%.4f\t%.4f\t%d\t%.0f\n", code.c_str(), forms[form],
                             bands[b].first, bands[b].second, band.answers,
                             band.answers ? band.probabilitySum / band.answers : 0.0,
                             band.answers ? band.right / static_cast<double>(band.answers) : 0.0,
-                            band.answers - band.right);
+                            band.answers - band.right, band.effectiveAnswers());
             }
         }
     }

@@ -3,8 +3,9 @@
 gnuplot: in each band of printed top probability, the share of answers that
 is right against their mean probability, for English and the other
 languages together, before calibration (the scores' softmax) and as
-printed; one panel with each language's own model, one with all of them at
-once. A calibrated answer lies on the diagonal.
+printed, and for all of them together as printed; one panel with each
+language's own model, one with all of them at once. A calibrated answer
+lies on the diagonal.
 
     plot_reliability.py LANGUAGES.tsv OUTPUT.png
 """
@@ -28,6 +29,7 @@ def panel(table, mode, title):
         series(table, "en", f"{mode}_calibrated", "English, as printed", "pointtype 7 linecolor 1"),
         series(table, "others", f"{mode}_raw", "the other eight, softmax of the scores", "pointtype 4 linecolor 2 dashtype 3"),
         series(table, "others", f"{mode}_calibrated", "the other eight, as printed", "pointtype 5 linecolor 2"),
+        series(table, "pooled", f"{mode}_calibrated", "all nine together, as printed", "pointtype 9 linecolor 3"),
     ]
     lines[1] += ", " + ", ".join(curves)
     return lines

@@ -539,6 +539,7 @@ fi
 
 # Once the first part is in, the rest goes out as it arrives.
 mkfifo live.crack
+: >out
 "${caesar[@]}" --crack - <live.crack >out 2>err &
 pid=$!
 exec 3>live.crack
@@ -823,16 +824,15 @@ cmp -s out long.plain || fail "--crack --lines, a line past the bound: wrong out
 line 2: shift 4" ]] || fail "--crack --lines -v, a line past the bound: $(cat err)"
 
 # Each line goes out as soon as it is complete.
+# Until a writer opens the pipe the command has not opened its output
+# either, so `out` would still hold the last command's.
 mkfifo live.lines
+: >out
 "${caesar[@]}" --crack --lines - <live.lines >out 2>err &
 pid=$!
 exec 3>live.lines
 sed -n 1p lines.secret >&3
-deadline=$((SECONDS + 120))
-until [[ -s out ]] || ((SECONDS >= deadline)); do
-    sleep 0.1
-done
-[[ $(cat out) == "${lines_plain[0]}" ]] || fail "--crack --lines held back a complete line: '$(cat out)'"
+wait_for "${lines_plain[0]}" || fail "--crack --lines held back a complete line: '$(cat out)'"
 sed -n 2p lines.secret >&3
 exec 3>&-
 wait "$pid"

@@ -82,6 +82,21 @@ bool isProse(const std::string& line)
 // "EE     \u00ee     I"): each column of a line is read on its own.
 const std::string columnGap = "    ";
 
+// Adds the starts of the words of text[from, to) to `starts`.
+void addWordStarts(const std::string& text, std::size_t from, std::size_t to,
+                   std::vector<std::size_t>& starts)
+{
+    bool inWord = false;
+    for (std::size_t i = from; i < to;) {
+        const std::size_t length = letterAt(text, i).length;
+        if (length != 0 && !inWord) {
+            starts.push_back(i);
+        }
+        inWord = length != 0;
+        i += std::max<std::size_t>(length, 1);
+    }
+}
+
 // The starts of the words of the text's lines, and columns, of prose.
 std::vector<std::size_t> wordStarts(const std::string& text)
 {
@@ -91,15 +106,7 @@ std::vector<std::size_t> wordStarts(const std::string& text)
         for (std::size_t column = line; column < end;) {
             const std::size_t columnEnd = std::min(text.find(columnGap, column), end);
             if (isProse(text.substr(column, columnEnd - column))) {
-                bool inWord = false;
-                for (std::size_t i = column; i < columnEnd;) {
-                    const std::size_t length = letterAt(text, i).length;
-                    if (length != 0 && !inWord) {
-                        starts.push_back(i);
-                    }
-                    inWord = length != 0;
-                    i += std::max<std::size_t>(length, 1);
-                }
+                addWordStarts(text, column, columnEnd, starts);
             }
             column = columnEnd + columnGap.size();
         }

@@ -22,7 +22,10 @@ SITE, NATIVE = sys.argv[1:3]
 # Past 2^31, so that no 32-bit size or offset can hold it, and not a whole
 # number of the pieces the browser reads.
 SIZE = (2 << 30) + 12345
-MEMORY_BOUND = 300 << 20
+# Bounded, not small: the pieces already written are garbage the collector
+# takes back when it chooses, and the growth measured 165-320 MiB from run to
+# run on the same machine. A result or a file held whole would be over 2 GiB.
+MEMORY_BOUND = 768 << 20
 BLOCK = 1 << 20
 # The file, the page's result in the browser's storage and the download.
 DISK_NEEDED = 3 * SIZE + (512 << 20)

@@ -46,7 +46,6 @@ class LanguageModel;
 namespace detail {
 struct ModelCounts;
 struct ModelParts;
-struct LetterTable;
 // What a model is made of, for the ranking inside the library.
 const ModelParts& partsOf(const LanguageModel& model);
 } // namespace detail
@@ -141,12 +140,21 @@ private:
 // the scores but of score / T, with T = sqrt(letters) / 1.94 (ranked in
 // several languages at once, sqrt(letters) / 2.63), the text's letters (of
 // any alphabet) held within 4..20, the lengths it was fitted on. T keeps
-// the scores' order.
+// the scores' order. Before the text is read, shift 0 is ten times as
+// likely as any other (a text that reads as a language as it stands is
+// most likely plain), and a short text keeps a share of doubt spread
+// evenly over the 26 (a few letters may be an abbreviation, a name or a
+// code that no model knows): two letters are never printed as sure, and
+// past about 20 letters the doubt no longer shows.
 //
 // A ranking reads each shift (of each language) only as far as it needs.
-// Every shift is first read by its spelling alone (each word scored as one
-// the model does not know), which is cheap; those within a margin of the
-// best so read (15 nats for spaced prose) are then read with their words as
+// With several languages, each shift is first read by its letters one by
+// one in each, and is read further only in the languages whose letters fit
+// it about as well as the best one's. Every shift is then read by its
+// spelling alone (each word scored as one the model does not know), which
+// is cheap; those within a margin of the best so read (15 nats for spaced
+// prose; every one, for a text of a dozen letters or fewer) are then read
+// with their words as
 // divided, and those within a margin of the best so read (8 nats) are read
 // in full, as score() reads a text. Each reading is a lower bound of the
 // next, so a candidate's score never exceeds score() of its deciphered
@@ -213,25 +221,25 @@ std::vector<const LanguageModel*> builtInLanguageModels();
 //   lines so far, added up, weight each language before the next line is
 //   read; a line of a language that the file has not used must explain
 //   itself a few nats better than in the file's language;
-// - which shifts its lines share: the shifts' probabilities of the lines
-//   so far, added up, weight each shift before the next line is read, so
-//   that a short line whose own letters leave two shifts close is read with
-//   the one its neighbours use. A file whose lines each have their own
-//   shift spreads that weight evenly, and its lines are read as on their
-//   own.
+// - which shifts its lines keep to: the shifts' probabilities of the lines
+//   so far, added up, and how much likelier the file's lines have been
+//   under those shares than under the prior of a text on its own
+//   (plainShiftOdds). A file that keeps to a few shifts (plain and ROT13
+//   lines in a thread, one shift for the whole file) soon weighs each line
+//   towards them, strongly enough that a short line whose own letters
+//   leave two shifts close is read with the one its neighbours use, but
+//   not so strongly that a line whose letters clearly say otherwise is
+//   not. A file whose lines each have their own shift is not likelier so,
+//   and its lines are read as on their own.
 // Only lines with letters change the beliefs, and a line without letters
 // is ranked as on its own (shift 0 first). Candidates' probabilities include
 // both weights; their scores are those of the languages' mixture weighted as
-// the file has them. Besides the readings of rankShifts, a ranker reads
-// each shift's letters one by one first, and leaves one more than 12 nats
-// below the best so read at a floor below any reading of it.
+// the file has them. The first line is ranked exactly as rankShifts ranks
+// it.
 class LineRanker {
 public:
     // At least one model, none null; each must outlive the ranker.
     explicit LineRanker(std::vector<const LanguageModel*> models);
-    LineRanker(const LineRanker&);
-    LineRanker& operator=(const LineRanker&);
-    ~LineRanker();
 
     // The ranking of the next line (without its line end), as
     // rankShifts(line, models, end) ranks it but weighed by the lines before;
@@ -240,12 +248,14 @@ public:
 
 private:
     std::vector<const LanguageModel*> models_;
-    // What ranking each line needs of each model, made once.
-    std::vector<detail::LetterTable> tables_;
     // Probability mass of the lines so far, faded, per language and per
     // shift.
     std::vector<double> languageMass_;
     std::array<double, 26> shiftMass_{};
+    // The log of how much likelier the lines so far were under the shares
+    // of the lines before each than under the prior of a text on its own,
+    // faded.
+    double keptShiftsEvidence_ = 0;
 };
 
 // Whether `text` deciphered with `shift` contains `crib`: ASCII letters
@@ -276,6 +286,16 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
 bool readsAsNoLanguage(std::string_view text, const Candidate& best);
 
 inline constexpr std::size_t readingJudgedLetters = 20;
+
+// Whether the language a ranking over several languages found may be named
+// for `text`, at any length: most of its letters are Latin ones (ASCII, or
+// the accented letters of the built-in languages' alphabets), at least one
+// of them moves, and its best reading `best` reads as a language, its
+// log-likelihood per letter no further below what letters drawn at random
+// would get than readsAsNoLanguage allows. Cyrillic, Greek or CJK text,
+// digits or nothing are in none of the built-in languages, however their
+// probabilities share out.
+bool namesLanguage(std::string_view text, const Candidate& best);
 
 // How often each letter a..z occurs in the text (ASCII letters only, case
 // folded).

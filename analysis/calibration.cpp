@@ -9,17 +9,22 @@ namespace caesar::analysis::detail {
 
 namespace {
 
-// The letters of the text, but no more than one past the most calibrated:
-// only whether the count lies past them matters.
-std::size_t calibratedLetters(std::string_view text)
+// The letters of the text, but no more than one past `most`: only whether
+// the count lies past them matters.
+std::size_t lettersUpTo(std::string_view text, std::size_t most)
 {
     std::size_t letters = 0;
-    for (std::size_t i = 0; i < text.size() && letters <= mostCalibratedLetters;) {
+    for (std::size_t i = 0; i < text.size() && letters <= most;) {
         const std::size_t length = letterAt(text, i).length;
         letters += length != 0 ? 1U : 0U;
         i += std::max<std::size_t>(length, 1);
     }
     return letters;
+}
+
+std::size_t calibratedLetters(std::string_view text)
+{
+    return lettersUpTo(text, mostCalibratedLetters);
 }
 
 } // namespace
@@ -34,6 +39,14 @@ double shiftTemperature(std::string_view text, std::size_t languages)
 {
     return temperatureOf(calibratedLetters(text),
                          languages > 1 ? mixtureShiftCalibrationScale : shiftCalibrationScale);
+}
+
+double shortTextDoubt(std::string_view text, std::size_t languages)
+{
+    const double length = languages > 1 ? mixtureShortTextDoubtLength : shortTextDoubtLength;
+    // Past this many lengths the doubt is far below what four places show.
+    const auto letters = static_cast<double>(lettersUpTo(text, static_cast<std::size_t>(12 * length)));
+    return letters == 0 ? 0.0 : shortTextDoubtAtOneLetter * std::exp(-(letters - 1) / length);
 }
 
 double languageTemperature(std::string_view text)

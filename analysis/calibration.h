@@ -39,6 +39,18 @@ inline constexpr double languageCalibrationScale = 1.98;
 // several is ever certain, and the scale is fitted with it.
 inline constexpr double languageDoubt = 0.0005;
 inline constexpr std::size_t fewestCalibratedLetters = 4;
+
+// A short text says too little to be sure of: whatever its best reading,
+// it may be an abbreviation, a name or a code that no model knows, and
+// another shift's reading as likely, the more so when several languages
+// read it. Of the shifts' probability, a share shortTextDoubtAtOneLetter *
+// exp(-(letters - 1) / length) is spread evenly over the 26; set on
+// everyday messages (bench/messages/) so that of the answers printed at 0.9
+// or more at most one in 20 is wrong at any length, and of those at 0.99 or
+// more one in 1,000; past about 20 letters it no longer shows.
+inline constexpr double shortTextDoubtAtOneLetter = 0.5;
+inline constexpr double shortTextDoubtLength = 1.2;
+inline constexpr double mixtureShortTextDoubtLength = 2.5;
 inline constexpr std::size_t mostCalibratedLetters = 20;
 
 double temperatureOf(std::size_t letters, double scale);
@@ -47,6 +59,10 @@ double temperatureOf(std::size_t letters, double scale);
 // languages at once) and of the languages' scores.
 double shiftTemperature(std::string_view text, std::size_t languages = 1);
 double languageTemperature(std::string_view text);
+
+// The share of the shifts' probability of `text` (ranked in `languages`
+// languages at once) spread evenly over them (see shortTextDoubtAtOneLetter).
+double shortTextDoubt(std::string_view text, std::size_t languages = 1);
 
 } // namespace caesar::analysis::detail
 

@@ -4,7 +4,9 @@
 #include "calibration.h"
 #include "ranking.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -19,19 +21,26 @@ namespace {
 constexpr double shiftFade = 0.97;
 constexpr double languageFade = 0.99;
 
-// The weight every shift and every language has before any line: as much as
-// that many lines' worth. Enough that the chance repeats of a file whose
-// lines each have their own shift weigh little against a line's own letters.
-constexpr double shiftPseudoLines = 5.0;
+// The weight every language has before any line: as much as that many
+// lines' worth.
 constexpr double languagePseudoLines = 0.5;
 
+// The shares of the lines so far start from the prior of a text on its
+// own, worth this many lines: one line that keeps to a shift already makes
+// it likelier for the next.
+constexpr double shiftPseudoLines = 1.0;
+
+// However much the file has kept to its shifts, each shift keeps this
+// share of the prior of a text on its own: a line whose letters clearly
+// read in another shift still does.
+constexpr double leastOwnPrior = 0.01;
+
 // The log of each mass's share, with `pseudo` added to each.
-template <typename Masses>
-Masses logShares(const Masses& masses, double pseudo)
+std::vector<double> logShares(const std::vector<double>& masses, double pseudo)
 {
     const double total = std::accumulate(masses.begin(), masses.end(), 0.0) +
                          pseudo * static_cast<double>(masses.size());
-    Masses shares = masses;
+    std::vector<double> shares = masses;
     for (double& share : shares) {
         share = std::log((share + pseudo) / total);
     }
@@ -44,6 +53,22 @@ bool hasLetters(std::string_view text)
     return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) != 0;
 }
 
+// The prior of a text on its own, as shares that sum to 1.
+std::array<double, 26> ownPrior()
+{
+    const detail::ShiftScores logs = detail::plainShiftPriors();
+    std::array<double, 26> prior{};
+    double total = 0;
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        prior[shift] = std::exp(logs[shift]);
+        total += prior[shift];
+    }
+    for (double& share : prior) {
+        share /= total;
+    }
+    return prior;
+}
+
 } // namespace
 
 LineRanker::LineRanker(std::vector<const LanguageModel*> models)
@@ -52,15 +77,7 @@ LineRanker::LineRanker(std::vector<const LanguageModel*> models)
     if (models_.empty()) {
         throw std::invalid_argument("a line ranker needs a model");
     }
-    for (const LanguageModel* model : models_) {
-        tables_.push_back(detail::letterTable(*model));
-    }
 }
-
-// Out of line, where what the tables are is known.
-LineRanker::LineRanker(const LineRanker&) = default;
-LineRanker& LineRanker::operator=(const LineRanker&) = default;
-LineRanker::~LineRanker() = default;
 
 LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
 {
@@ -70,15 +87,50 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
         return rankShifts(line, models_, end);
     }
     const std::vector<double> languagePriors = logShares(languageMass_, languagePseudoLines);
-    const detail::ShiftScores shiftPriors = logShares(shiftMass_, shiftPseudoLines);
+
+    // The next line's shift as the file's shares would have it, and as a
+    // text on its own would; weighed by how well each has foretold the
+    // lines so far.
+    static const std::array<double, 26> own = ownPrior();
+    const double lines = std::accumulate(shiftMass_.begin(), shiftMass_.end(), 0.0);
+    std::array<double, 26> kept{};
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        kept[shift] = (shiftMass_[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
+    }
+    const double keptWeight =
+        std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-keptShiftsEvidence_)));
+    detail::ShiftScores shiftPriors{};
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        shiftPriors[shift] = std::log(keptWeight * kept[shift] + (1 - keptWeight) * own[shift]);
+    }
+
     LanguageRanking ranking = detail::rankLanguages(
-        detail::prunedScores(line, models_, languagePriors, shiftPriors, end, &tables_),
-        languagePriors, shiftPriors, detail::shiftTemperature(line, models_.size()),
-        detail::languageTemperature(line));
+        detail::prunedScores(line, models_, languagePriors, shiftPriors, end), languagePriors,
+        shiftPriors, detail::shiftTemperature(line, models_.size()),
+        detail::languageTemperature(line), detail::shortTextDoubt(line, models_.size()));
+
     for (std::size_t language = 0; language < models_.size(); ++language) {
         languageMass_[language] =
             languageMass_[language] * languageFade + ranking.languageProbabilities[language];
     }
+    // What the line's own letters say of each shift is its probability over
+    // its prior; how well the shares and the prior of a text on its own
+    // foretold it, their means under that.
+    std::array<double, 26> ownEvidence{};
+    double top = -std::numeric_limits<double>::infinity();
+    for (const Candidate& candidate : ranking.candidates) {
+        const auto shift = static_cast<std::size_t>(candidate.shift);
+        ownEvidence[shift] = std::log(candidate.probability) - shiftPriors[shift];
+        top = std::max(top, ownEvidence[shift]);
+    }
+    double byKept = 0;
+    double byOwn = 0;
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        const double weight = std::exp(ownEvidence[shift] - top);
+        byKept += weight * kept[shift];
+        byOwn += weight * own[shift];
+    }
+    keptShiftsEvidence_ = keptShiftsEvidence_ * shiftFade + std::log(byKept / byOwn);
     for (double& mass : shiftMass_) {
         mass *= shiftFade;
     }

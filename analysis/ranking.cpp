@@ -40,10 +40,57 @@ detail::LetterTable detail::letterTable(const LanguageModel& model)
     return table;
 }
 
+namespace {
+
+// The letter tables of the models: of a built-in model made once for the
+// program, of any other at each call.
+std::vector<detail::LetterTable> letterTablesOf(const std::vector<const LanguageModel*>& models)
+{
+    static const std::vector<detail::LetterTable> builtIn = [] {
+        std::vector<detail::LetterTable> tables;
+        for (const LanguageModel* model : builtInLanguageModels()) {
+            tables.push_back(detail::letterTable(*model));
+        }
+        return tables;
+    }();
+    const std::vector<const LanguageModel*> builtInModels = builtInLanguageModels();
+    std::vector<detail::LetterTable> tables;
+    for (const LanguageModel* model : models) {
+        const auto found = std::find(builtInModels.begin(), builtInModels.end(), model);
+        tables.push_back(found != builtInModels.end()
+                             ? builtIn[static_cast<std::size_t>(found - builtInModels.begin())]
+                             : detail::letterTable(*model));
+    }
+    return tables;
+}
+
+} // namespace
+
+detail::ShiftScores detail::plainShiftPriors()
+{
+    ShiftScores priors{};
+    priors[0] = std::log(plainShiftOdds);
+    return priors;
+}
+
+namespace {
+
+// A text without ASCII letters reads the same in every shift: there is
+// nothing to choose, and no shift is likelier than another.
+detail::ShiftScores shiftPriorsOf(std::string_view text)
+{
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) == 0
+               ? detail::ShiftScores{}
+               : detail::plainShiftPriors();
+}
+
+} // namespace
+
 std::vector<detail::ShiftScores>
 detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
                      const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
-                     TextEnd end, const std::vector<LetterTable>* tables)
+                     TextEnd end)
 {
     // Which reading each (model, shift) has had: 0 letters alone, 1
     // spelling, 2 words as divided, 3 in full.
@@ -54,11 +101,16 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
         return scores[model][shift] + logModelPriors[model] + logShiftPriors[shift];
     };
     const double minusInfinity = -std::numeric_limits<double>::infinity();
-    double bestByLetters = minusInfinity;
-    if (tables != nullptr) {
-        const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    // With several models, each shift is read only in the languages whose
+    // letters fit it about as well as the best one's: a text's letters tell
+    // its language well, but not its shift (a line rich in z, q and j reads
+    // badly by letters in its own shift too).
+    std::vector<LetterTable> tables;
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    if (models.size() > 1) {
+        tables = letterTablesOf(models);
         for (std::size_t model = 0; model < models.size(); ++model) {
-            const std::array<double, 52>& logFrequencies = (*tables)[model].logFrequencies;
+            const std::array<double, 52>& logFrequencies = tables[model].logFrequencies;
             ShiftScores& sums = scores[model];
             sums.fill(0);
             for (std::size_t letter = 0; letter < 26; ++letter) {
@@ -71,20 +123,31 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
                     sums[shift] += count * *(moved - shift);
                 }
             }
-            for (std::size_t shift = 0; shift < 26; ++shift) {
-                bestByLetters = std::max(bestByLetters, weighted(model, shift));
-            }
+        }
+    }
+    ShiftScores bestByLetters{};
+    bestByLetters.fill(minusInfinity);
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            bestByLetters[shift] = std::max(bestByLetters[shift], weighted(model, shift));
+        }
+    }
+    const double bestOfAll = *std::max_element(bestByLetters.begin(), bestByLetters.end());
+    const double shiftMargin =
+        letterMargin + lettersShiftMargin * static_cast<double>(std::accumulate(
+                                                 counts.begin(), counts.end(), std::uint64_t{0}));
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            depth[model][shift] = weighted(model, shift) >= bestByLetters[shift] - letterMargin &&
+                                          bestByLetters[shift] >= bestOfAll - shiftMargin
+                                      ? 1
+                                      : 0;
         }
     }
     for (std::size_t model = 0; model < models.size(); ++model) {
         const ModelParts& parts = partsOf(*models[model]);
-        for (std::size_t shift = 0; shift < 26; ++shift) {
-            if (tables == nullptr || weighted(model, shift) >= bestByLetters - letterMargin) {
-                depth[model][shift] = 1;
-            }
-        }
         const double floor =
-            tables == nullptr ? 0.0 : shifted.floorBound(parts, (*tables)[model].leastTrigramLog);
+            tables.empty() ? 0.0 : shifted.floorBound(parts, tables[model].leastTrigramLog);
         for (std::size_t shift = 0; shift < 26; ++shift) {
             scores[model][shift] = depth[model][shift] == 1
                                        ? shifted.spellingBound(parts, static_cast<int>(shift))
@@ -124,8 +187,17 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
             -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
     }
     const bool prose = shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
+    // The few words of a short text may each be known though spelled as
+    // no word is (ctf, brb, omg), which lifts them further above their
+    // spelling than any margin allows: each is read with its words.
+    const bool fewLetters =
+        std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) <= wordReadLetters;
     readFurther(
-        1, prose ? proseSpellingMargin : unspacedSpellingMargin, unknownCharge,
+        1,
+        fewLetters ? std::numeric_limits<double>::infinity()
+        : prose    ? proseSpellingMargin
+                   : unspacedSpellingMargin,
+        unknownCharge,
         [&](const ModelParts& model, int shift) { return shifted.asDividedBound(model, shift); });
     // Whatever was read last, the best is read in full: every reading is a
     // bound below the full one.
@@ -137,7 +209,7 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
 }
 
 std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temperature,
-                                          const ShiftScores& logShiftPriors)
+                                          const ShiftScores& logShiftPriors, double doubt)
 {
     const auto weighed = [&](std::size_t shift) {
         return scores[shift] / temperature + logShiftPriors[shift];
@@ -160,13 +232,19 @@ std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temp
     std::stable_sort(
         candidates.begin(), candidates.end(),
         [](const Candidate& x, const Candidate& y) { return x.probability > y.probability; });
+    // After the order is set, so that shifts the doubt makes all but equal
+    // keep the order of their evidence.
+    for (Candidate& candidate : candidates) {
+        candidate.probability =
+            (1 - doubt) * candidate.probability + doubt / static_cast<double>(scores.size());
+    }
     return candidates;
 }
 
 LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
                                       const std::vector<double>& logModelPriors,
                                       const ShiftScores& logShiftPriors, double shiftTemperature,
-                                      double languageTemperature)
+                                      double languageTemperature, double doubt)
 {
     // A shift's likelihood under the mixture is the prior-weighted mean over
     // the languages, and the text's likelihood in a language the
@@ -226,7 +304,7 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
         languageScores[language] =
             logSum(shiftTerms) / languageTemperature + logModelPriors[language];
     }
-    LanguageRanking ranking{rankScores(mixed, shiftTemperature, logShiftPriors),
+    LanguageRanking ranking{rankScores(mixed, shiftTemperature, logShiftPriors, doubt),
                             std::vector<double>(scores.size()), 0};
     const double best = *std::max_element(languageScores.begin(), languageScores.end());
     double total = 0;
@@ -246,18 +324,21 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
     const std::vector<const LanguageModel*> models{&model};
-    return detail::rankScores(detail::prunedScores(text, models, {0.0}, {}, end).front(),
-                              detail::shiftTemperature(text));
+    const detail::ShiftScores priors = shiftPriorsOf(text);
+    return detail::rankScores(detail::prunedScores(text, models, {0.0}, priors, end).front(),
+                              detail::shiftTemperature(text), priors, detail::shortTextDoubt(text));
 }
 
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
                            TextEnd end)
 {
-    // Every shift and language equally likely beforehand.
+    // Every language equally likely beforehand.
     const std::vector<double> priors(models.size(), -std::log(static_cast<double>(models.size())));
-    return detail::rankLanguages(detail::prunedScores(text, models, priors, {}, end), priors, {},
-                                 detail::shiftTemperature(text, models.size()),
-                                 detail::languageTemperature(text));
+    const detail::ShiftScores shiftPriors = shiftPriorsOf(text);
+    return detail::rankLanguages(detail::prunedScores(text, models, priors, shiftPriors, end),
+                                 priors, shiftPriors, detail::shiftTemperature(text, models.size()),
+                                 detail::languageTemperature(text),
+                                 detail::shortTextDoubt(text, models.size()));
 }
 
 std::vector<const LanguageModel*> builtInLanguageModels()
@@ -306,17 +387,24 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
     if (kept.empty()) {
         return kept;
     }
-    // From the scores rather than the old probabilities, which may all have
-    // underflowed to 0 when the best candidates were the ones left out.
-    const double best =
-        std::max_element(kept.begin(), kept.end(), [](const Candidate& x, const Candidate& y) {
-            return x.score < y.score;
-        })->score;
-    const double temperature = detail::shiftTemperature(text, languages);
+    // The ranking's probabilities, priors and all, given that the text holds
+    // the cribs; from the scores when the kept ones' probabilities all
+    // underflowed to 0, as when the best candidates were the ones left out.
     double total = 0;
-    for (Candidate& candidate : kept) {
-        candidate.probability = std::exp((candidate.score - best) / temperature);
+    for (const Candidate& candidate : kept) {
         total += candidate.probability;
+    }
+    if (total < std::numeric_limits<double>::min() * 1e10) {
+        const double best =
+            std::max_element(kept.begin(), kept.end(), [](const Candidate& x, const Candidate& y) {
+                return x.score < y.score;
+            })->score;
+        const double temperature = detail::shiftTemperature(text, languages);
+        total = 0;
+        for (Candidate& candidate : kept) {
+            candidate.probability = std::exp((candidate.score - best) / temperature);
+            total += candidate.probability;
+        }
     }
     for (Candidate& candidate : kept) {
         candidate.probability /= total;
@@ -324,27 +412,60 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
     return kept;
 }
 
+namespace {
+
+// Per letter, English prose scores about -1.9 under the built-in model
+// (short snippets rarely below -3.3, whatever their spacing), and random
+// letters, base64 or binary data about -5 at the best of their shifts,
+// rarely above -4.3; letters drawn at random score log(1/26), -3.26,
+// under a model that knows nothing. Half a nat below that keeps prose
+// clear of the judgement.
+constexpr double noLanguageMargin = 0.5;
+
+// The letters of any alphabet, as they are spelled, and of them the Latin
+// ones (U+0000..U+024F).
+struct LetterTally {
+    std::size_t letters = 0;
+    std::size_t latin = 0;
+};
+
+LetterTally tallyLetters(std::string_view text)
+{
+    LetterTally tally;
+    for (std::size_t i = 0; i < text.size();) {
+        const detail::Letter letter = detail::letterAt(text, i);
+        if (letter.length != 0) {
+            ++tally.letters;
+            tally.latin += letter.codePoint < 0x250 ? 1U : 0U;
+        }
+        i += std::max<std::size_t>(letter.length, 1);
+    }
+    return tally;
+}
+
+bool readsBelowChance(const Candidate& best, std::size_t letters)
+{
+    return best.score / static_cast<double>(letters) < -std::log(26.0) - noLanguageMargin;
+}
+
+} // namespace
+
 bool readsAsNoLanguage(std::string_view text, const Candidate& best)
 {
-    // Per letter, English prose scores about -1.9 under the built-in model
-    // (short snippets rarely below -3.3, whatever their spacing), and random
-    // letters, base64 or binary data about -5 at the best of their shifts,
-    // rarely above -4.3; letters drawn at random score log(1/26), -3.26,
-    // under a model that knows nothing. Half a nat below that keeps prose
-    // clear of the judgement.
-    constexpr double margin = 0.5;
     const std::array<std::uint64_t, 26> counts = letterCounts(text);
     if (std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) < readingJudgedLetters) {
         return false;
     }
     // Letters of other alphabets are spelled too, and so count as letters.
-    std::size_t letters = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = detail::letterAt(text, i).length;
-        letters += length != 0 ? 1U : 0U;
-        i += std::max<std::size_t>(length, 1);
-    }
-    return best.score / static_cast<double>(letters) < -std::log(26.0) - margin;
+    return readsBelowChance(best, tallyLetters(text).letters);
+}
+
+bool namesLanguage(std::string_view text, const Candidate& best)
+{
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    const LetterTally tally = tallyLetters(text);
+    return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) != 0 &&
+           2 * tally.latin > tally.letters && !readsBelowChance(best, tally.letters);
 }
 
 std::array<std::uint64_t, 26> letterCounts(std::string_view text)

@@ -27,8 +27,11 @@ inline constexpr double proseSpellingMargin = 15;
 inline constexpr double unspacedSpellingMargin = 30;
 inline constexpr double proseReadingMargin = 8;
 inline constexpr double unspacedReadingMargin = 60;
+// A text of at most this many ASCII letters has every (model, shift) read
+// with its words as divided, whatever its spelling.
+inline constexpr std::size_t wordReadLetters = 12;
 
-// What a ranking of many texts under a model computes once: the log of
+// What a ranking under several models reads of each first: the log of
 // each letter's frequency (with one more of each, so that none is
 // impossible), twice over so that the letters a shift moves a letter back
 // to are one run, and the least log-probability of any trigram of the
@@ -40,24 +43,38 @@ struct LetterTable {
 
 LetterTable letterTable(const LanguageModel& model);
 
-// With letter tables, a reading before the spelling: the log-likelihood of
-// the text's letters one by one, which costs 26 steps a shift whatever
+// With several models, a reading before the spelling: the log-likelihood
+// of the text's letters one by one, which costs 26 steps a shift whatever
 // the text's length. It bounds nothing, so a (shift, model) that falls
-// further than this below the best by it scores the floor of its
-// spelling (ShiftedText::floorBound), far below any reading; the margin is
-// many times the spread of that reading between right shifts and the best.
+// further than this below the best model's of that shift by it scores the
+// floor of its spelling (ShiftedText::floorBound), far below any reading;
+// the margin is many times the spread of that reading between a text's
+// language and the best of the others.
 inline constexpr double letterMargin = 12;
+// Across shifts the letters say less: a text rich in rare letters reads
+// worse by them in its own shift than in others, by about a nat a letter
+// at the most in held-out English. A shift whose best language falls this
+// much a letter (beyond letterMargin) below the best shift's is left at
+// the floor too.
+inline constexpr double lettersShiftMargin = 0.75;
+
+// Before a text is read, it is likelier to be plain than in any one shift:
+// people try a breaker on what they have at hand, and plain lines stand
+// among enciphered ones. Shift 0 is this many times as likely as each other
+// shift beforehand.
+inline constexpr double plainShiftOdds = 10;
+
+// The log prior weight of each shift, as a ranking of one text takes them.
+ShiftScores plainShiftPriors();
 
 // The score of the text deciphered with each shift under each model, each
 // read as far as it needs (see Candidate in analysis.h). The prior log
 // weights of each model and each shift (0 for none) count in deciding
-// how far to read, as they count in the ranking. With `tables` (one a
-// model), the letters alone are read first.
+// how far to read, as they count in the ranking.
 std::vector<ShiftScores> prunedScores(std::string_view text,
                                       const std::vector<const LanguageModel*>& models,
                                       const std::vector<double>& logModelPriors,
-                                      const ShiftScores& logShiftPriors, TextEnd end,
-                                      const std::vector<LetterTable>* tables = nullptr);
+                                      const ShiftScores& logShiftPriors, TextEnd end);
 
 // The candidates of the log-likelihoods of shifts 0..25, each shift
 // weighted by exp(logShiftPriors): each probability exp(score / temperature
@@ -68,7 +85,7 @@ std::vector<ShiftScores> prunedScores(std::string_view text,
 // text, and stands as it is. Every shift probability the analysis gives
 // comes from here.
 std::vector<Candidate> rankScores(const ShiftScores& scores, double temperature,
-                                  const ShiftScores& logShiftPriors = {});
+                                  const ShiftScores& logShiftPriors = {}, double doubt = 0);
 
 // The ranking over several models of their scores, each model weighted by
 // exp(logModelPriors), which sum to 1, and each shift as for rankScores;
@@ -77,7 +94,7 @@ std::vector<Candidate> rankScores(const ShiftScores& scores, double temperature,
 LanguageRanking rankLanguages(const std::vector<ShiftScores>& scores,
                               const std::vector<double>& logModelPriors,
                               const ShiftScores& logShiftPriors, double shiftTemperature,
-                              double languageTemperature);
+                              double languageTemperature, double doubt);
 
 } // namespace caesar::analysis::detail
 

@@ -164,7 +164,7 @@ ExitStatus run(const options::Options& options)
     }
     const analysis::Candidate& best = ranked.front();
     if (options.verbose && options.mode == options::Mode::crack) {
-        if (ranking.languageFound) {
+        if (ranking.languageFound && analysis::namesLanguage(firstPart, best)) {
             messages::shiftAndLanguageChosen(best.shift, best.probability,
                                              ranking.languageFound->first,
                                              ranking.languageFound->second);

@@ -114,7 +114,7 @@ private:
             flush();
             if (ranked.empty()) {
                 messages::lineHasNoCrib(number_, options_.cribs);
-            } else if (namesLanguage_) {
+            } else if (namesLanguage_ && analysis::namesLanguage(text, ranked.front())) {
                 messages::lineShiftAndLanguageChosen(
                     number_, shift, ranked.front().probability,
                     std::string(analysis::builtInLanguages()[ranking.language].name),

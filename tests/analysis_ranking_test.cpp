@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,28 +65,38 @@ TEST(Ranking, ProbabilitiesAreShareOfTheTemperedLikelihoodsBestFirst)
 //     shift 1, z:    0.4 * 3/560 * 74/105               (__z, then z_ after _z as after z)
 //     shift 2..25:   0.4 * 1/560 * 4/35                 (any other letter)
 // Its one letter is calibrated as four, at temperature sqrt(4) / scale: each
-// likelihood counts raised to the power scale / 2, and each shift's
-// probability is that over the sum of all 26.
+// likelihood counts raised to the power scale / 2, shift 0's times its
+// prior odds, and each shift's probability is that over the sum of all 26,
+// less the doubt of a one-letter text, which is spread evenly over them.
+double withDoubt(double weight, double total, double doubt)
+{
+    return (1 - doubt) * weight / total + doubt / 26;
+}
+
 TEST(Ranking, ShiftProbabilitiesOfTheTinyModel)
 {
+    using caesar::analysis::detail::plainShiftOdds;
     const double power = caesar::analysis::detail::shiftCalibrationScale / 2;
+    const double doubt = caesar::analysis::detail::shortTextDoubtAtOneLetter;
     const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
     const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
     const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
-    const double total = std::pow(a, power) + std::pow(z, power) + 24 * std::pow(other, power);
+    const double total =
+        plainShiftOdds * std::pow(a, power) + std::pow(z, power) + 24 * std::pow(other, power);
 
     const std::vector<Candidate> ranking =
         rankShifts("a ", LanguageModel::deserialize(caesar::analysis::test::tinyModelFile));
     ASSERT_EQ(ranking.size(), 26U);
     EXPECT_EQ(ranking[0].shift, 0);
-    EXPECT_NEAR(ranking[0].probability, std::pow(a, power) / total, 1e-12);
+    EXPECT_NEAR(ranking[0].probability,
+                withDoubt(plainShiftOdds * std::pow(a, power), total, doubt), 1e-12);
     EXPECT_NEAR(ranking[0].score, std::log(a), 1e-12);
     EXPECT_EQ(ranking[1].shift, 1);
-    EXPECT_NEAR(ranking[1].probability, std::pow(z, power) / total, 1e-12);
+    EXPECT_NEAR(ranking[1].probability, withDoubt(std::pow(z, power), total, doubt), 1e-12);
     for (int shift = 2; shift < 26; ++shift) {
         const Candidate& candidate = ranking[static_cast<std::size_t>(shift)];
         EXPECT_EQ(candidate.shift, shift);
-        EXPECT_NEAR(candidate.probability, std::pow(other, power) / total, 1e-12);
+        EXPECT_NEAR(candidate.probability, withDoubt(std::pow(other, power), total, doubt), 1e-12);
     }
 }
 
@@ -129,37 +140,56 @@ TEST(Ranking, CribsRenormaliseAtTheRankingsTemperature)
 // summed over the shifts: 1/2 each.
 TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
 {
+    using caesar::analysis::detail::plainShiftOdds;
     const double power = caesar::analysis::detail::mixtureShiftCalibrationScale / 2;
+    const double doubt = caesar::analysis::detail::shortTextDoubtAtOneLetter;
     const double a = 0.6 * 1 / 3 + 0.4 * (529.0 / 560) * (261.0 / 875);
     const double z = 0.4 * (3.0 / 560) * (74.0 / 105);
     const double other = 0.4 * (1.0 / 560) * (4.0 / 35);
-    const double total = std::pow((a + z) / 2, power) + std::pow((a + other) / 2, power) +
-                         std::pow((z + other) / 2, power) + 23 * std::pow(other, power);
+    // Deciphered with shift 0, "b " is other under the tiny model and a
+    // under the sample's; with shift 1, a and z; with shift 2, z and other.
+    const double total = plainShiftOdds * std::pow((a + other) / 2, power) +
+                         std::pow((a + z) / 2, power) + std::pow((z + other) / 2, power) +
+                         23 * std::pow(other, power);
 
     const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
     const LanguageModel next = LanguageModel::fromSample("ba b ba");
     const caesar::analysis::LanguageRanking ranking = rankShifts("b ", {&tiny, &next});
     ASSERT_EQ(ranking.candidates.size(), 26U);
-    const std::pair<int, double> expected[] = {
-        {1, (a + z) / 2}, {0, (a + other) / 2}, {2, (z + other) / 2}, {3, other}, {25, other}};
+    const std::tuple<int, double, double> expected[] = {{0, (a + other) / 2, plainShiftOdds},
+                                                        {1, (a + z) / 2, 1},
+                                                        {2, (z + other) / 2, 1},
+                                                        {3, other, 1},
+                                                        {25, other, 1}};
     const std::size_t places[] = {0, 1, 2, 3, 25};
     for (std::size_t i = 0; i < std::size(places); ++i) {
         const Candidate& candidate = ranking.candidates[places[i]];
-        EXPECT_EQ(candidate.shift, expected[i].first);
-        EXPECT_NEAR(candidate.probability, std::pow(expected[i].second, power) / total, 1e-12);
-        EXPECT_NEAR(candidate.score, std::log(expected[i].second), 1e-12);
+        const auto [shift, likelihood, prior] = expected[i];
+        EXPECT_EQ(candidate.shift, shift);
+        EXPECT_NEAR(candidate.probability,
+                    withDoubt(prior * std::pow(likelihood, power), total, doubt), 1e-12);
+        EXPECT_NEAR(candidate.score, std::log(likelihood), 1e-12);
     }
-    // Renormalised among all of them, as the two languages calibrated
-    // them, they are what they were.
+    // With no crib to keep out any, they are what they were.
     const std::vector<Candidate> kept =
         caesar::analysis::candidatesContaining(ranking.candidates, "b ", {std::string()}, 2);
     ASSERT_EQ(kept.size(), 26U);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         EXPECT_NEAR(kept[i].probability, ranking.candidates[i].probability, 1e-12);
     }
+    // Each language's evidence is its likelihood summed over the shifts,
+    // each weighed by its prior, raised to languageCalibrationScale / 2.
     ASSERT_EQ(ranking.languageProbabilities.size(), 2U);
-    EXPECT_NEAR(ranking.languageProbabilities[0], 0.5, 1e-12);
-    EXPECT_NEAR(ranking.languageProbabilities[1], 0.5, 1e-12);
+    {
+        using caesar::analysis::detail::languageDoubt;
+        const double languagePower = caesar::analysis::detail::languageCalibrationScale / 2;
+        const double tinyRaised =
+            std::pow(plainShiftOdds * other + a + z + 23 * other, languagePower);
+        const double nextRaised = std::pow(plainShiftOdds * a + z + 24 * other, languagePower);
+        EXPECT_NEAR(ranking.languageProbabilities[1],
+                    (1 - languageDoubt) * nextRaised / (tinyRaised + nextRaised) + languageDoubt / 2,
+                    1e-12);
+    }
 
     // Languages that explain a text unequally: each one's probability is
     // its likelihood summed over the shifts, raised to the power
@@ -173,8 +203,10 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     const LanguageModel* const models[] = {&tiny, &third};
     for (std::size_t language = 0; language < 2; ++language) {
         double likelihood = 0;
+        int shift = 0;
         for (const double score : models[language]->shiftScores("abaa")) {
-            likelihood += std::exp(score);
+            likelihood += (shift++ == 0 ? caesar::analysis::detail::plainShiftOdds : 1) *
+                          std::exp(score);
         }
         raised[language] = std::pow(likelihood, languagePower);
     }

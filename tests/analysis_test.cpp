@@ -62,6 +62,77 @@ TEST(RankShifts, FindsTheShiftOfShortTextsWhereChiSquaredFails)
     }
 }
 
+// The messages people try first: greetings, chat and flags, whatever the
+// shift, in English alone and in all nine languages at once; and the same
+// messages, with accented and foreign plain texts, left as they are when
+// given plain.
+TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
+{
+    const auto found = [](const std::string& text, bool everyLanguage) {
+        return everyLanguage ? caesar::analysis::rankShiftsInBuiltInLanguages(text)
+                                   .candidates.front()
+                                   .shift
+                             : topShift(text, english());
+    };
+    Caesar cipher;
+    for (const bool everyLanguage : {false, true}) {
+        for (const char* message : {"help me", "brb", "omg", "see you tomorrow", "on my way",
+                                    "idk lol", "thank you", "attack at dawn", "CTF{rot13_ftw}",
+                                    "The flag is CTF{rot13_ftw}"}) {
+            for (const int shift : {1, 7, 13, 20}) {
+                EXPECT_EQ(found(cipher.encode(shift, message), everyLanguage), shift)
+                    << message << ", every language: " << everyLanguage;
+            }
+            EXPECT_EQ(found(message, everyLanguage), 0) << message;
+        }
+        for (const char* plain :
+             {"Déjà vu", "Meet me at 10 pm", "lol", "wow", "Wszystkiego najlepszego z okazji urodzin!",
+              "Guten Morgen", "Tack så mycket"}) {
+            EXPECT_EQ(found(plain, everyLanguage), 0) << plain << ", every language: " << everyLanguage;
+        }
+        // Two common words of Spanish in another shift ("No Sus"): in English
+        // alone there is no rival.
+        EXPECT_EQ(found("Hi Mom", false), 0);
+    }
+}
+
+// A message of a few letters says too little to be sure of: at two letters
+// even the best reading is not printed as likely as 0.9, however common
+// its word; from about twenty it is printed as certain as ever.
+TEST(RankShifts, ShortMessagesAreNeverPrintedAsSure)
+{
+    Caesar cipher;
+    for (const char* message : {"ok", "hi", "no", "Ja"}) {
+        const std::string secret = cipher.encode(5, message);
+        EXPECT_LT(rankShifts(secret, english()).front().probability, 0.9) << message;
+        EXPECT_LT(caesar::analysis::rankShiftsInBuiltInLanguages(secret).candidates.front().probability,
+                  0.9)
+            << message;
+    }
+    const std::string sentence = cipher.encode(5, "Meet me by the old mill at noon");
+    EXPECT_GE(rankShifts(sentence, english()).front().probability, 0.99995);
+    EXPECT_GE(caesar::analysis::rankShiftsInBuiltInLanguages(sentence).candidates.front().probability,
+              0.99995);
+}
+
+// A language is named only where the text gives grounds: Latin letters that
+// read as a language; not for other alphabets, digits, nothing, or letters
+// that read as no language.
+TEST(RankShifts, NamesALanguageOnlyWithGrounds)
+{
+    const auto named = [](const std::string& text) {
+        return caesar::analysis::namesLanguage(
+            text, caesar::analysis::rankShiftsInBuiltInLanguages(text).candidates.front());
+    };
+    for (const char* text : {"hello", "Bonjour tout le monde", "Wo bist du?", "Zażółć gęślą jaźń"}) {
+        EXPECT_TRUE(named(text)) << text;
+    }
+    for (const char* text : {"Привет, как дела?", "Γειά σου κόσμε", "こんにちは", "12345", "",
+                             "xqzjv kpwgm rtbfh lcnsd yoeiu qwxzk"}) {
+        EXPECT_FALSE(named(text)) << text;
+    }
+}
+
 // Messages as people bring them: letters run together or in the groups of
 // puzzles and textbooks, a whole message without its final newline, and
 // contractions, which the apostrophe keeps whole.
@@ -224,10 +295,16 @@ TEST(RankShifts, ScoresAreThoseOfTheDecipheredTextsBestFirst)
         std::vector<int> all(26);
         std::iota(all.begin(), all.end(), 0);
         EXPECT_EQ(shifts, all) << text;
+        // The scores' order is the probabilities', but that shift 0 is
+        // likelier beforehand.
+        std::vector<double> scores;
         for (std::size_t i = 1; i < ranking.size(); ++i) {
             EXPECT_GE(ranking[i - 1].probability, ranking[i].probability) << text;
-            EXPECT_GE(ranking[i - 1].score, ranking[i].score) << text;
+            if (ranking[i].shift != 0) {
+                scores.push_back(ranking[i].score);
+            }
         }
+        EXPECT_TRUE(std::is_sorted(scores.rbegin(), scores.rend())) << text;
     }
 }
 
@@ -569,24 +646,34 @@ TEST(LanguageModel, SampleModelBreaksTextsOfItsLanguage)
     EXPECT_GE(foundGerman, openings * 8 / 10) << "of " << openings;
 }
 
-// Lines ranked one after another: the first as on its own (but for the
-// shifts far too improbable to matter); a short one
-// after lines that share a shift gives that shift more weight than alone;
-// a line without letters keeps shift 0, whatever the lines before.
+// Lines ranked one after another: the first exactly as on its own, under
+// one language and under all nine, a line rich in rare letters included;
+// a short one after lines that share a shift gives that shift more weight
+// than alone; a line without letters keeps shift 0, whatever the lines
+// before.
 TEST(LineRanker, WeighsALineByTheShiftsOfTheLinesBefore)
 {
     Caesar cipher;
+    for (const auto& models :
+         {std::vector<const LanguageModel*>{&english()}, caesar::analysis::builtInLanguageModels()}) {
+        for (const char* text :
+             {"Meet me at the old bridge at noon", "the jazz quiz was fizzy and buzzy"}) {
+            caesar::analysis::LineRanker ranker(models);
+            const std::string first = cipher.encode(4, text);
+            const caesar::analysis::LanguageRanking alone = rankShifts(first, models);
+            const caesar::analysis::LanguageRanking ranked = ranker.rank(first);
+            EXPECT_EQ(ranked.candidates.front().shift, 4) << text;
+            for (std::size_t i = 0; i < 26; ++i) {
+                EXPECT_EQ(ranked.candidates[i].shift, alone.candidates[i].shift) << text;
+                EXPECT_NEAR(ranked.candidates[i].probability, alone.candidates[i].probability,
+                            1e-12)
+                    << text;
+            }
+            EXPECT_EQ(ranked.language, alone.language) << text;
+        }
+    }
     const std::vector<const LanguageModel*> models{&english()};
     caesar::analysis::LineRanker ranker(models);
-    const std::string first = cipher.encode(13, "Meet me at the old bridge at noon");
-    const caesar::analysis::LanguageRanking alone = rankShifts(first, models);
-    const caesar::analysis::LanguageRanking ranked = ranker.rank(first);
-    // Shifts whose letters alone read far below the best are left at a
-    // floor, so only those that can matter rank as on their own.
-    for (std::size_t i = 0; i < 26 && alone.candidates[i].probability > 1e-9; ++i) {
-        EXPECT_EQ(ranked.candidates[i].shift, alone.candidates[i].shift);
-        EXPECT_NEAR(ranked.candidates[i].probability, alone.candidates[i].probability, 1e-12);
-    }
     for (const char* line : {"The ships sail at dawn", "Bring the maps and the keys",
                              "We meet again on Tuesday morning"}) {
         EXPECT_EQ(ranker.rank(cipher.encode(13, line)).candidates.front().shift, 13);
@@ -602,6 +689,34 @@ TEST(LineRanker, WeighsALineByTheShiftsOfTheLinesBefore)
     const caesar::analysis::LanguageRanking noLetters = ranker.rank("1234 -- 5678");
     EXPECT_EQ(noLetters.candidates.front().shift, 0);
     EXPECT_NEAR(noLetters.candidates.front().probability, 1.0 / 26, 1e-12);
+}
+
+// A thread of plain lines and ROT13 spoilers: once the file has kept to
+// those two shifts, its short replies come back, plain or ROT13, in English
+// alone and in all nine languages, though alone most of them read better
+// in some other shift.
+TEST(LineRanker, ShortRepliesInAThreadTakeItsShifts)
+{
+    const std::vector<std::pair<int, const char*>> thread = {
+        {0, "Has anyone solved the last puzzle yet?"},
+        {13, "The answer is hidden in the second verse."},
+        {0, "I still cannot see it, can you give a hint?"},
+        {13, "Read the first letter of every line."},
+        {0, "Thanks, that makes a lot of sense now."},
+        {13, "The treasure is buried under the old oak tree."},
+        {0, "ok"},          {13, "lol"}, {0, "wow"}, {13, "brb"},
+        {0, "yes"},         {13, "no"},  {0, "thx"}, {13, "nice one"},
+        {0, "see you"},
+    };
+    Caesar cipher;
+    for (const auto& models :
+         {std::vector<const LanguageModel*>{&english()}, caesar::analysis::builtInLanguageModels()}) {
+        caesar::analysis::LineRanker ranker(models);
+        for (const auto& [shift, line] : thread) {
+            EXPECT_EQ(ranker.rank(cipher.encode(shift, line)).candidates.front().shift, shift)
+                << line << " (" << models.size() << " languages)";
+        }
+    }
 }
 
 } // namespace

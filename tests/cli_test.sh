@@ -497,9 +497,9 @@ done <<'EOF'
 EOF
 
 # A first part that fills its bound may stop inside a word: its last
-# letters are read as the start of one. Here the bound falls after "mills"
-# of "millstone", which read as a whole word would be "sorry" (shift 3).
-{ head -c 65531 /dev/zero | tr '\0' 7 && printf 'millstone\n'; } | "${caesar[@]}" -s 9 >cut.secret
+# letters are read as the start of one. Here the bound falls after "under"
+# of "understanding", which reads as the start of a word in no other shift.
+{ head -c 65531 /dev/zero | tr '\0' 7 && printf 'understanding\n'; } | "${caesar[@]}" -s 9 >cut.secret
 run --crack -v cut.secret
 expect_status 0 "--crack, a word cut at the bound"
 [[ $(reported_shift) == 9 ]] || fail "--crack, a word cut at the bound: stderr '$(cat err)'"

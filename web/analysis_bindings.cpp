@@ -18,6 +18,7 @@
 //                                     deciphered text holds every crib (an
 //                                     array of texts), renormalised; maybe none
 //   readsAsNoLanguage(bytes, best)    whether even `best` reads as no language
+//   namesLanguage(bytes, best)        whether the language found may be named
 //   rankLines(bytes, models, end, cribs)
 //                                     each line of the text (ending at a
 //                                     newline, or the text's last bytes) ranked
@@ -222,6 +223,11 @@ bool readsAsNoLanguage(const val& text, const val& best)
     return caesar::analysis::readsAsNoLanguage(fromBytes(text), fromObject(best));
 }
 
+bool namesLanguage(const val& text, const val& best)
+{
+    return caesar::analysis::namesLanguage(fromBytes(text), fromObject(best));
+}
+
 } // namespace
 
 EMSCRIPTEN_BINDINGS(analysis)
@@ -239,6 +245,7 @@ EMSCRIPTEN_BINDINGS(analysis)
     emscripten::function("rankShiftsInLanguages", &rankShiftsInLanguages);
     emscripten::function("candidatesContaining", &candidatesContaining);
     emscripten::function("readsAsNoLanguage", &readsAsNoLanguage);
+    emscripten::function("namesLanguage", &namesLanguage);
     emscripten::function("rankLines", &rankLines);
     emscripten::function("letterCounts", optional_override([](const val& text) {
                              return toArray(caesar::analysis::letterCounts(fromBytes(text)));

@@ -507,6 +507,7 @@ function startBreaking(module, takeShift, onSettingsChanged, showSingleShift) {
   let shown = []; // the candidates listed: those holding every known word
   let rankedBytes = new Uint8Array();
   let found = null; // with Automatic, {language, probability} of the language found
+  let readsAsNoLanguage = false; // whether even the best shift reads as no language
   let chartLanguage = null; // {language, frequencies} that the chart compares with
   let request = 0;
   let timer = null;
@@ -595,8 +596,10 @@ function startBreaking(module, takeShift, onSettingsChanged, showSingleShift) {
       input.checked = Number(input.value) === shift;
     }
     const best = shown[0];
+    // A shift that reads as no language is no advice.
     const uses = ui.eachLine.checked ? 'the result above deciphers each line with its own.'
-      : shift === best.shift ? 'the result above uses it.' : 'take it with the button below or pick any candidate.';
+      : shift === best.shift ? 'the result above uses it.'
+        : readsAsNoLanguage ? 'no shift reads well: see below.' : 'take it with the button below or pick any candidate.';
     setStatus(`Most probable: shift ${best.shift} (${percent(best.probability)})`,
       found && `${found.language.name} (${percent(found.probability)})`, `; ${uses}`);
     if (shift !== null) drawChart(shift);
@@ -637,6 +640,7 @@ function startBreaking(module, takeShift, onSettingsChanged, showSingleShift) {
   function clear(message) {
     shown = [];
     found = null;
+    readsAsNoLanguage = false;
     ui.breakResults.hidden = true;
     ui.breakButton.disabled = true;
     setStale(false);
@@ -659,7 +663,9 @@ function startBreaking(module, takeShift, onSettingsChanged, showSingleShift) {
     }
     const automatic = chosen.length > 1;
     const language = automatic ? chosen.find(({ code }) => code === answer.language) : chosen[0];
-    found = automatic && !answer.readsAsNoLanguage ? { language, probability: answer.languageProbability } : null;
+    found = automatic && answer.namesLanguage && !answer.readsAsNoLanguage
+      ? { language, probability: answer.languageProbability } : null;
+    readsAsNoLanguage = answer.readsAsNoLanguage;
     chartLanguage = { language, frequencies: frequencies[chosen.indexOf(language)] };
     const which = cribs.length === 0 ? 'No shift'
       : `No shift giving a text containing ${quoteAll(cribs)}`;

@@ -81,7 +81,10 @@ function rank(module, { bytes, codes, whole, cribs }) {
   const candidates =
     cribs.length === 0 ? ranked : module.candidatesContaining(ranked, bytes, cribs, chosen.length);
   const readsAsNoLanguage = candidates.length > 0 && module.readsAsNoLanguage(bytes, candidates[0]);
-  return { candidates, language, languageProbability, readsAsNoLanguage };
+  // The language found, as the chart's, and whether the text gives grounds
+  // to name it.
+  const namesLanguage = candidates.length > 0 && module.namesLanguage(bytes, candidates[0]);
+  return { candidates, language, languageProbability, namesLanguage, readsAsNoLanguage };
 }
 
 // A Blob is the whole of a long text, for its copy or download: its result

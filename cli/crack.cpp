@@ -149,7 +149,9 @@ ExitStatus run(const options::Options& options)
         return lines::run(options, choice.models, choice.allBuiltIn);
     }
 
-    stream::Inputs inputs(options.files);
+    stream::Inputs inputs(options.files, options.mode == options::Mode::crack
+                                             ? stream::OutputPace::byteForByte
+                                             : stream::OutputPace::unbounded);
     const std::string_view firstPart = inputs.readAhead(firstPartSize);
     if (!inputs.anyReadable()) {
         // Nothing was read, so nothing is ranked: the errors say why.

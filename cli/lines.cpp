@@ -143,7 +143,8 @@ private:
 ExitStatus run(const options::Options& options,
                const std::vector<const analysis::LanguageModel*>& models, bool namesLanguage)
 {
-    stream::Inputs inputs(options.files);
+    // Lists and messages outgrow the lines, and a line waits for its end.
+    stream::Inputs inputs(options.files, stream::OutputPace::unbounded);
     LineBreaker breaker(options, models, namesLanguage);
     std::string chunk(readSize, '\0');
     bool written = true;

@@ -975,6 +975,47 @@ cp hello same
 status=$?
 expect_status 1 "caesar --crack xyz same >>same"
 expect_stderr "caesar: same: input file is output file" "caesar --crack xyz same >>same"
+# An input that is also the output, where the output could overtake the
+# reading: refused before any of it is read, whatever the offsets, so that
+# the file keeps what it held. --lines and --candidates write more than they
+# read, and so do the messages of -v --lines; --crack writes an earlier
+# input's bytes before those of one opened while it reads ahead. Each case:
+# the file copied in, the command, and what the command writes before the
+# rest of the file as it was.
+printf 'Khoor zruog\n' >short.secret
+head -n 3 english.11 >start.11
+head -n 3 english >start.plain
+printf 'caesar: same: input file is output file\n' >same.refused
+: >nothing
+while IFS='|' read -r source command written; do
+    cp "$source" same
+    ln -sf same same.link
+    (ulimit -f 4096 && eval "\"\${caesar[@]}\" $command") >out 2>err
+    status=$?
+    expect_status 1 "caesar $command"
+    cat err same | grep -qE -e '^caesar: (-|same|same.link): input file is output file' ||
+        fail "caesar $command: stderr '$(cat err)'"
+    cmp -s same <(cat "$written" && tail -c +$(($(wc -c <"$written") + 1)) "$source") ||
+        fail "caesar $command left $(wc -c <same) bytes: $(head -c 100 same)"
+done <<'EOF'
+short.secret|--candidates --lines same 1<>same|nothing
+short.secret|--candidates=1 --lines same.link 1<>same|nothing
+short.secret|--candidates --lines - <same 1<>same|nothing
+short.secret|--crack --lines same 1<>same|nothing
+short.secret|--crack --lines -v same 1<>same 2>&1|same.refused
+short.secret|--candidates same 1<>same|nothing
+english.11|--crack start.11 same 1<>same|start.plain
+english.11|--crack --lines start.11 same 1<>same|start.plain
+EOF
+# Where the output only follows the reading, the file is rewritten in place.
+# Windows cannot tell this from appending.
+if [[ $system != Windows ]]; then
+    cp english.11 same
+    "${caesar[@]}" --crack same 1<>same 2>err
+    status=$?
+    expect_status 0 "caesar --crack same 1<>same"
+    cmp -s same english || fail "caesar --crack same 1<>same: not deciphered in place"
+fi
 for mode in --crack --candidates; do
     "${caesar[@]}" $mode english.11 >/dev/full 2>err
     status=$?

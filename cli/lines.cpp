@@ -31,7 +31,7 @@ public:
     // Takes the bytes of one read; what they complete goes to out.
     void take(std::string_view bytes)
     {
-        while (!bytes.empty()) {
+        while (!bytes.empty() && !stream::outputFailed()) {
             const std::size_t newline = bytes.find('\n');
             const std::size_t through =
                 newline == std::string_view::npos ? bytes.size() : newline + 1;
@@ -110,8 +110,10 @@ private:
         const int shift = ranked.empty() ? 0 : ranked.front().shift;
         if (options_.verbose) {
             // The message goes out between the lines it follows and the line
-            // it is about.
-            flush();
+            // it is about, and not at all once they cannot be written.
+            if (!flush()) {
+                return shift;
+            }
             if (ranked.empty()) {
                 messages::lineHasNoCrib(number_, options_.cribs);
             } else if (namesLanguage_) {

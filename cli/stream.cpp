@@ -23,7 +23,7 @@ constexpr std::size_t chunkSize = 64 * 1024 - 16;
 
 // Standard output is one for the whole process, and so is whether a write
 // to it has failed.
-bool outputFailed = false;
+bool writeFailed = false;
 
 // An input read from before the place where a writer to the same file puts
 // its bytes (or with them appended to its end) would sooner or later read
@@ -171,8 +171,11 @@ bool transform(Inputs& inputs, int shift, Direction direction)
 
 bool write(const std::string& bytes)
 {
+    if (writeFailed) {
+        return false;
+    }
     if (!io::writeAll(io::standardOutput, bytes.data(), bytes.size())) {
-        outputFailed = true;
+        writeFailed = true;
         messages::writeError(errno);
         return false;
     }
@@ -201,9 +204,14 @@ bool readFile(const std::string& name, std::string& text, std::size_t limit)
     return got >= 0;
 }
 
+bool outputFailed()
+{
+    return writeFailed;
+}
+
 bool closeOutput()
 {
-    if (outputFailed) {
+    if (writeFailed) {
         return false;
     }
     if (!io::closeOutput() && errno != EBADF) {

@@ -78,8 +78,13 @@ enum class Direction { encipher, decipher };
 bool transform(Inputs& inputs, int shift, Direction direction);
 
 // Writes bytes to standard output: false, after reporting why, when they
-// cannot be written.
+// cannot be written. Once a write has failed, nothing more is written and
+// the failure is not reported again: false at once.
 bool write(const std::string& bytes);
+
+// Whether a write to standard output has failed, after which the command
+// should stop: the rest of its output, and messages about it, reach no one.
+bool outputFailed();
 
 // Reads a named file ("-" is standard input) into text, up to limit bytes
 // (what lies beyond is never read); false, with the cause in errno, when it

@@ -1022,6 +1022,22 @@ for mode in --crack --candidates; do
     expect_status 1 "$mode to a full device"
     expect_stderr "caesar: write error: No space left on device" "$mode to a full device"
 done
+# After a failed write nothing more is written or said: one message a run,
+# also where -v says something of each line, whose first line's message
+# comes before the write that fails.
+full="caesar: write error: No space left on device"
+while IFS='|' read -r args file before; do
+    read -ra argv <<<"$args"
+    "${caesar[@]}" "${argv[@]}" "$file" >/dev/full 2>err
+    status=$?
+    expect_status 1 "caesar $args $file to a full device"
+    expect_stderr "${before:+$before$'\n'}$full" "caesar $args $file to a full device"
+done <<'EOF'
+--crack --lines|lines.secret|
+--crack --lines -v|lines.secret|caesar: line 1: shift 13 (probability 1.000)
+--candidates --lines|lines.secret|
+--crack -v|english.11|caesar: shift 11 (probability 1.000)
+EOF
 
 # --- Memory that runs out and stays out ------------------------------------------
 # With operator new failing from its Nth call on, for every N up to the

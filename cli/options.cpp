@@ -3,6 +3,7 @@
 #include "crack.h"
 #include "messages.h"
 #include "quoting.h"
+#include "stream.h"
 
 #include <analysis.h>
 
@@ -239,22 +240,26 @@ bool checkCombination(const Options& options, bool shiftGiven)
     return true;
 }
 
-// Standard input read for the sample has nothing left for the text; the
-// files are those given, before "-" stands in for none.
+// Standard input read for the sample has nothing left for the text, under
+// whatever name either reaches it; the files are those given, before "-"
+// stands in for none. Nothing is read before this is known.
 bool checkSampleInput(const Options& options)
 {
-    if (!options.sample || *options.sample != "-") {
+    if (!options.sample || !stream::readsStandardInput(*options.sample)) {
         return true;
     }
+    const std::string sampleOption = quoting::quoteValue("--sample=" + *options.sample);
     if (options.files.empty()) {
-        messages::usageError(
-            "option '--sample=-' reads the sample from standard input: name the FILEs to break");
+        messages::usageError("option " + sampleOption +
+                             " reads the sample from standard input: name the FILEs to break");
         return false;
     }
-    if (std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
-        messages::usageError(
-            "standard input cannot be both the sample ('--sample=-') and an input ('-')");
-        return false;
+    for (const std::string& file : options.files) {
+        if (stream::readsStandardInput(file)) {
+            messages::usageError("standard input cannot be both the sample (" + sampleOption +
+                                 ") and an input (" + quoting::quoteValue(file) + ")");
+            return false;
+        }
     }
     return true;
 }

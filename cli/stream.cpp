@@ -182,6 +182,17 @@ bool write(const std::string& bytes)
     return true;
 }
 
+bool readsStandardInput(const std::string& name)
+{
+    if (name == "-") {
+        return true;
+    }
+    io::FileState standard;
+    io::FileState named;
+    return io::describe(io::standardInput, standard) && !standard.regular &&
+           io::describeFile(name.c_str(), named) && io::sameFile(standard, named);
+}
+
 bool readFile(const std::string& name, std::string& text, std::size_t limit)
 {
     const bool standard = name == "-";

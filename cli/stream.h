@@ -86,6 +86,13 @@ bool write(const std::string& bytes);
 // should stop: the rest of its output, and messages about it, reach no one.
 bool outputFailed();
 
+// Whether reading the named file would read standard input away from
+// another reader: "-", or another name of the pipe, terminal or device that
+// standard input is (/dev/stdin, /proc/self/fd/0, ...). A regular file is
+// read from its start under each name, so only "-" takes its bytes from
+// standard input.
+bool readsStandardInput(const std::string& name);
+
 // Reads a named file ("-" is standard input) into text, up to limit bytes
 // (what lies beyond is never read); false, with the cause in errno, when it
 // cannot be read.

@@ -215,6 +215,31 @@ done <<'EOF'
 --candidates=-2147483648|invalid number of candidates '-2147483648'
 EOF
 
+# Standard input, under any of its names, can be the sample or an input but
+# not both; none of it is read then. A regular file is read afresh under
+# each name, so there only "-" is standard input.
+if [[ $system != Windows ]]; then
+    while IFS='|' read -r args message; do
+        read -ra argv <<<"$args"
+        printf 'Khoor\n' | {
+            "${caesar[@]}" "${argv[@]}" >out 2>err
+            echo $? >status.pipe
+            cat >rest
+        }
+        status=$(cat status.pipe)
+        expect_usage_error "$message" "caesar $args from a pipe"
+        [[ $(cat rest) == Khoor ]] || fail "caesar $args from a pipe read standard input: '$(cat rest)'"
+    done <<'EOF'
+--crack --sample=- /dev/stdin|standard input cannot be both the sample ('--sample=-') and an input ('/dev/stdin')
+--candidates --sample=/dev/stdin -|standard input cannot be both the sample ('--sample=/dev/stdin') and an input ('-')
+--crack --sample=/dev/stdin hello /proc/self/fd/0|standard input cannot be both the sample ('--sample=/dev/stdin') and an input ('/proc/self/fd/0')
+--crack --lines --sample=/proc/self/fd/0|option '--sample=/proc/self/fd/0' reads the sample from standard input: name the FILEs to break
+EOF
+    run --crack --sample=/dev/stdin /dev/stdin <hello
+    expect_status 0 "--sample=/dev/stdin and the input /dev/stdin, a regular file"
+    expect_stdout "Hello, World!" "--sample=/dev/stdin and the input /dev/stdin, a regular file"
+fi
+
 # A shift with blanks around it, which strtol alone would accept.
 for shift in ' 3' '3 ' ''; do
     run -s "$shift" hello

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "crack.h"
+#include "io.h"
 #include "messages.h"
 #include "quoting.h"
 #include "stream.h"
@@ -72,7 +73,8 @@ const OptionRow optionTable[] = {
      "with --crack or --candidates: rank the shifts by\n"
      "the built-in model of LANG: en (the default), de,\n"
      "fr, es, it, pt, nl, pl or sv; or auto, every one of\n"
-     "them at once, each weighted by how well it fits"},
+     "them at once, each weighted by how well it fits\n"
+     "(LANG in upper or lower case)"},
     {cribCode, "crib", required_argument, "TEXT",
      "with --crack or --candidates: only the shifts whose\n"
      "deciphered text contains TEXT (letters in any case,\n"
@@ -146,7 +148,19 @@ bool parseCount(const char* text, std::size_t& count)
 // The value --language takes for every built-in language at once.
 constexpr const char* allLanguages = "auto";
 
-// Accepts the code of a built-in language, or "auto".
+// The code in lower case: codes are told apart by their letters alone, as
+// EN, En and en all name English.
+std::string lowerCase(std::string code)
+{
+    for (char& byte : code) {
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<char>(byte - 'A' + 'a');
+        }
+    }
+    return code;
+}
+
+// Accepts the code of a built-in language, or "auto", in lower case.
 bool isLanguageChoice(const std::string& code)
 {
     const std::vector<analysis::Language>& languages = analysis::builtInLanguages();
@@ -154,6 +168,28 @@ bool isLanguageChoice(const std::string& code)
                                                [&code](const analysis::Language& language) {
                                                    return language.code == code;
                                                });
+}
+
+// The number of --candidates goes only after '=': one given as the next word
+// is taken for a FILE, as getopt takes any optional argument. When no such
+// file exists, that was surely meant as the number, and the user is told
+// how to write it, before the file's own error.
+void hintAtCandidatesNumber(int argc, char** argv, int next)
+{
+    if (next >= argc) {
+        return;
+    }
+    std::size_t count = 0;
+    if (!parseCount(argv[next], count)) {
+        return;
+    }
+    io::FileState state;
+    if (io::describeFile(argv[next], state) || errno != ENOENT) {
+        return;
+    }
+    messages::error(quoting::quoteValue(argv[next]) +
+                    " after '--candidates' is read as a FILE; for that many candidates, write '" +
+                    "--candidates=" + argv[next] + "'");
 }
 
 // The choices --language takes, as its error message lists them.
@@ -356,6 +392,9 @@ Action parse(int argc, char** argv, Options& options)
                 return Action::usageError;
             }
             options.candidates = 26;
+            if (optarg == nullptr) {
+                hintAtCandidatesNumber(argc, argv, optind);
+            }
             if (optarg != nullptr && !parseCount(optarg, options.candidates)) {
                 messages::usageError("invalid number of candidates " + quoting::quoteValue(optarg) +
                                      ": expected a whole number from 1 up");
@@ -366,12 +405,12 @@ Action parse(int argc, char** argv, Options& options)
             options.sample = optarg;
             break;
         case languageCode:
-            if (!isLanguageChoice(optarg)) {
+            if (!isLanguageChoice(lowerCase(optarg))) {
                 messages::usageError("invalid language " + quoting::quoteValue(optarg) +
                                      ": expected " + languageChoices());
                 return Action::usageError;
             }
-            options.language = optarg;
+            options.language = lowerCase(optarg);
             break;
         case cribCode:
             options.cribs.emplace_back(optarg);

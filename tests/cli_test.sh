@@ -200,7 +200,8 @@ done <<'EOF'
 -d --language=auto|option '--language' needs '--crack' or '--candidates'
 --crack --language=xx|invalid language 'xx': expected en, de, fr, es, it, pt, nl, pl, sv or auto
 --candidates --language=|invalid language ''
---crack --language=DE|invalid language 'DE'
+--crack --language=DEU|invalid language 'DEU'
+--crack --language=ÉN|invalid language
 --crack --language=english|invalid language 'english'
 --crack --sample=hello --language=de|options '--sample' and '--language' cannot be combined
 --language=auto --candidates --sample=-|options '--sample' and '--language' cannot be combined
@@ -754,6 +755,15 @@ pl|Polish|Jutro rano wyjeżdżamy wcześnie na dworzec
 sv|Swedish|Vi reser tidigt i morgon bitti till stationen
 en|English|We leave early tomorrow morning for the station
 EOF
+# A code's letters in any case name the same language.
+printf 'Der Zug fährt morgen früh um acht Uhr ab\n' | "${caesar[@]}" -s 11 >language.11
+for code in DE De dE AUTO Auto; do
+    run --crack --language="$code" language.11
+    expect_status 0 "--crack --language=$code"
+    expect_stdout "Der Zug fährt morgen früh um acht Uhr ab" "--crack --language=$code"
+done
+run --crack -v --language=AUTO language.11
+expect_stderr_has "), German (probability" "--crack -v --language=AUTO"
 # The judgement names the languages the shifts were ranked in.
 for args in '--language=auto|any of the built-in languages' '--language=de|German' \
     '--language=en|English'; do
@@ -883,6 +893,25 @@ done
 run --candidates missing - </dev/null
 expect_status 1 "--candidates missing - with empty standard input"
 expect_stdout "$empty_list" "--candidates missing - with empty standard input"
+# A number after --candidates, as a word of its own, is a FILE, as with any
+# optional argument; where no such file exists, a hint says how to give the
+# number, before the file's error. A file of that name is read as named.
+while IFS='|' read -r args hint; do
+    read -ra argv <<<"$args"
+    run "${argv[@]}" <hello
+    expect_status 1 "caesar $args"
+    expect_stderr "${hint:+caesar: $hint$'\n'}caesar: ${argv[1]}: No such file or directory" "caesar $args"
+done <<'EOF'
+--candidates 3|'3' after '--candidates' is read as a FILE; for that many candidates, write '--candidates=3'
+--cand +12 hello|'+12' after '--candidates' is read as a FILE; for that many candidates, write '--candidates=+12'
+--candidates three|
+--candidates=2 3|
+EOF
+cp hello 3
+run --candidates 3
+expect_status 0 "--candidates 3, a file named 3"
+[[ ! -s err && $(wc -l <out) -eq 26 ]] || fail "--candidates 3, a file named 3: '$(cat err)'"
+rm 3
 
 # The shifts are ranked on exactly the first 64 KiB, and no input beyond
 # them is opened: a letter just past them changes nothing, one just within

@@ -95,6 +95,9 @@ private:
         if (!text.empty() && text.back() == '\n') {
             text.remove_suffix(1);
         }
+        if (options_.mode == options::Mode::crack && !crack::hasLetters(text)) {
+            return passWithoutLetters(text);
+        }
         const analysis::LanguageRanking ranking = ranker_.rank(text, end);
         std::vector<analysis::Candidate> ranked = ranking.candidates;
         if (!options_.cribs.empty()) {
@@ -127,6 +130,23 @@ private:
         }
         out_ += cipher_.decode(shift, line_);
         return shift;
+    }
+
+    // A line without letters reads the same with every shift: it passes as
+    // it is, at the cost of copying it, and tells the ranker nothing. It
+    // holds the cribs if its text does.
+    int passWithoutLetters(std::string_view text)
+    {
+        matched_ = matched_ || options_.cribs.empty() ||
+                   !analysis::candidatesContaining({{0, 0.0, 1.0}}, text, options_.cribs).empty();
+        if (options_.verbose) {
+            if (!flush()) {
+                return 0;
+            }
+            messages::lineHasNoLetters(number_);
+        }
+        out_ += line_;
+        return 0;
     }
 
     const options::Options& options_;

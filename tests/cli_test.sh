@@ -589,7 +589,7 @@ empty_list=$(for s in $(seq 0 25); do printf '%d\t0.0385\t\n' "$s"; done)
 run --crack -v noletters
 expect_status 0 "--crack without letters"
 cmp -s out noletters || fail "--crack changed input without letters"
-expect_stderr "caesar: shift 0 (probability 0.038)" "--crack -v without letters"
+expect_stderr "caesar: no letters" "--crack -v without letters"
 run --candidates noletters
 expect_status 0 "--candidates without letters"
 expect_stdout "$expected_list" "--candidates without letters"
@@ -798,9 +798,14 @@ run --crack --lines -v lines.unended
 expect_status 0 "--crack --lines"
 expect_stdout "$expected_lines" "--crack --lines"
 [[ $(tail -c 1 out) == . ]] || fail "--crack --lines added a line end to the last line"
+# A line without letters has no shift to choose: -v says so.
 wanted_err=""
 for i in "${!lines_shifts[@]}"; do
-    wanted_err+="line $((i + 1)): shift ${lines_shifts[i]}"$'\n'
+    if [[ ${lines_plain[i]} == *[A-Za-z]* ]]; then
+        wanted_err+="line $((i + 1)): shift ${lines_shifts[i]}"$'\n'
+    else
+        wanted_err+="caesar: line $((i + 1)): no letters"$'\n'
+    fi
 done
 [[ $(tr -d '\r' <err | sed 's/^caesar: \(line [0-9]*: shift [0-9]*\) (probability [01]\.[0-9]\{3\})$/\1/') == "${wanted_err%$'\n'}" ]] ||
     fail "--crack --lines -v: stderr '$(cat err)'"
@@ -842,10 +847,21 @@ expect_stdout "$(sed -n 1,2p lines.secret && printf '%s\n' "${lines_plain[2]}" &
     "--crack --lines --crib=dawn"
 [[ $(tr -d '\r' <err | sed -n 1p) == "caesar: line 1: no shift gives a text containing 'dawn'" ]] ||
     fail "--crack --lines -v --crib=dawn: $(cat err)"
-run --crack --lines --crib=zebra lines.secret
-expect_status 1 "--crack --lines, a crib in no line"
-cmp -s out lines.secret || fail "--crack --lines, a crib in no line: lines changed"
-expect_stderr "caesar: no shift gives a text containing 'zebra'" "--crack --lines, a crib in no line"
+# Each line goes out as it is decided, before a later one could match, so
+# when none does, every line has passed as read: status 1 and the message
+# after them, as documented, with -v a message a line before it.
+for verbose in "" -v; do
+    run --crack --lines $verbose --crib=zebra lines.secret
+    expect_status 1 "--crack --lines $verbose, a crib in no line"
+    cmp -s out lines.secret || fail "--crack --lines $verbose, a crib in no line: lines changed"
+    [[ $(tr -d '\r' <err | tail -n 1) == "caesar: no shift gives a text containing 'zebra'" ]] ||
+        fail "--crack --lines $verbose, a crib in no line: $(cat err)"
+done
+expect_stderr_has "caesar: line 4: no letters" "--crack --lines -v, a crib in no line"
+# A line without letters holds a crib as it stands.
+run --crack --lines --crib=1234 lines.secret
+expect_status 0 "--crack --lines --crib=1234, held by a line without letters"
+cmp -s out lines.secret || fail "--crack --lines --crib=1234: lines changed"
 
 # A line longer than the bound is decided from its first 64 KiB and
 # deciphered whole with that shift; the next line has its own.
@@ -924,7 +940,7 @@ expect_stdout "$(for s in $(seq 0 25); do printf '%d\t0.0385\t%s\n' "$s" "$(prev
     "--candidates, letters only after the first part"
 [[ ! -s err ]] || fail "--candidates opened an input after the first part: $(cat err)"
 run --crack -v late.secret
-expect_stderr "caesar: shift 0 (probability 0.038)" "--crack, letters only after the first part"
+expect_stderr "caesar: no letters" "--crack, letters only after the first part"
 cmp -s out late.secret || fail "--crack, letters only after the first part: not passed through"
 { head -c 65535 digits && printf 'Wkh glh lv fdvw\n'; } >early.secret
 run --candidates=1 early.secret

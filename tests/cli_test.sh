@@ -297,6 +297,18 @@ License MIT: <https://opensource.org/license/mit>.
 This is free software: you are free to change and redistribute it.
 There is NO WARRANTY, to the extent permitted by law." "$option"
 done
+# The man page names the version --version gives, and the release's date,
+# both from the build; nothing of them is left for the build to fill in.
+man_page=${CAESAR_MAN_PAGE:-}
+if [[ -f $man_page ]]; then
+    [[ $(head -n 1 "$man_page") == ".TH CAESAR 1 \"${CAESAR_RELEASE_DATE:-}\" \"caesar $version\" \"User Commands\"" ]] ||
+        fail "the man page's title line: $(head -n 1 "$man_page")"
+    [[ $CAESAR_RELEASE_DATE =~ ^2[0-9]{3}-[01][0-9]-[0-3][0-9]$ ]] ||
+        fail "the release date '$CAESAR_RELEASE_DATE' is no YYYY-MM-DD"
+    ! grep -q '@' "$man_page" || fail "the man page has a value left unset: $(grep '@' "$man_page")"
+elif [[ $system != Windows ]]; then
+    fail "no man page at '$man_page' (CAESAR_MAN_PAGE)"
+fi
 # --help acts at once, as in the GNU tools: what follows is not looked at.
 run --help --bogus
 expect_status 0 "--help before an unknown option"
@@ -1063,7 +1075,7 @@ while IFS='|' read -r source command written; do
     (ulimit -f 4096 && eval "\"\${caesar[@]}\" $command") >out 2>err
     status=$?
     expect_status 1 "caesar $command"
-    cat err same | grep -qE -e '^caesar: (-|same|same.link): input file is output file' ||
+    grep -qE -e '^caesar: (-|same|same.link): input file is output file' err same ||
         fail "caesar $command: stderr '$(cat err)'"
     cmp -s same <(cat "$written" && tail -c +$(($(wc -c <"$written") + 1)) "$source") ||
         fail "caesar $command left $(wc -c <same) bytes: $(head -c 100 same)"

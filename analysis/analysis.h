@@ -95,7 +95,8 @@ public:
     // Reads a model in the committed compact form (the files
     // `analysis/*.model`); throws std::invalid_argument, naming the
     // line and the fault, when the bytes are not a well-formed model with at
-    // least one letter and one word.
+    // least one letter and one word, each count at most 2^40 and the words'
+    // counts adding up to at most 2^53.
     static LanguageModel deserialize(std::string_view bytes);
 
     // The model in the form that deserialize reads. The same model always

@@ -164,6 +164,7 @@ void readWords(ModelReader& reader, std::size_t fileSize, WordList& words)
     words.starts.reserve(expected + 1);
     words.counts.reserve(expected);
     words.text.reserve(fileSize);
+    std::uint64_t total = 0;
     for (std::uint64_t i = 0; i < lines; ++i) {
         fields = reader.line();
         const std::uint64_t count = reader.number(fields);
@@ -188,6 +189,11 @@ void readWords(ModelReader& reader, std::size_t fileSize, WordList& words)
                     reader.fail(
                         "a word is lower-case letters in UTF-8, apostrophes between them: \"" +
                         std::string(word) + "\"");
+                }
+                // Both at most 2^53, so the sum cannot wrap.
+                total += count;
+                if (total > wordTotalLimit) {
+                    reader.fail("the words' counts add up to more than 2^53");
                 }
                 words.starts.push_back(base + k + 1);
                 words.counts.push_back(count);

@@ -31,6 +31,11 @@ struct ModelCounts {
 // exact in a double.
 constexpr std::uint64_t countLimit = std::uint64_t{1} << 40U;
 
+// The words' counts together are at most this: scoring divides by their
+// total, and the running totals of the word table must neither wrap around
+// in 64 bits nor lose their exactness in a double.
+constexpr std::uint64_t wordTotalLimit = std::uint64_t{1} << 53U;
+
 // The counts of a model file, with its words in byte order whatever their
 // order in the file. Throws std::invalid_argument, naming the line and the
 // fault, when the bytes are not a well-formed model with at least one letter

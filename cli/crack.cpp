@@ -62,6 +62,14 @@ std::string preview(std::string_view text, int shift)
 
 } // namespace
 
+bool hasLetters(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char byte) {
+        const auto folded = static_cast<unsigned char>(byte | 0x20);
+        return folded >= 'a' && folded <= 'z';
+    });
+}
+
 std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,
                           std::size_t count, const std::string& prefix)
 {
@@ -149,7 +157,9 @@ ExitStatus run(const options::Options& options)
         return lines::run(options, choice.models, choice.allBuiltIn);
     }
 
-    stream::Inputs inputs(options.files);
+    stream::Inputs inputs(options.files, options.mode == options::Mode::crack
+                                             ? stream::OutputPace::byteForByte
+                                             : stream::OutputPace::unbounded);
     const std::string_view firstPart = inputs.readAhead(firstPartSize);
     if (!inputs.anyReadable()) {
         // Nothing was read, so nothing is ranked: the errors say why.
@@ -164,7 +174,9 @@ ExitStatus run(const options::Options& options)
     }
     const analysis::Candidate& best = ranked.front();
     if (options.verbose && options.mode == options::Mode::crack) {
-        if (ranking.languageFound && analysis::namesLanguage(firstPart, best)) {
+        if (!hasLetters(firstPart)) {
+            messages::noLetters();
+        } else if (ranking.languageFound && analysis::namesLanguage(firstPart, best)) {
             messages::shiftAndLanguageChosen(best.shift, best.probability,
                                              ranking.languageFound->first,
                                              ranking.languageFound->second);

@@ -55,6 +55,11 @@ struct FileState {
 // from others.
 bool describe(int fd, FileState& state);
 
+// The same for the file a name stands for, without reading from it, and
+// without opening it where the system allows (a FIFO's open would wait for a
+// writer); position stays -1.
+bool describeFile(const char* name, FileState& state);
+
 bool sameFile(const FileState& one, const FileState& other);
 
 } // namespace caesar::cli::io

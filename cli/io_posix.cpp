@@ -62,6 +62,28 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+namespace {
+
+void fillFrom(const struct stat& info, FileState& state)
+{
+    state.regular = S_ISREG(info.st_mode);
+    state.volume = static_cast<std::uint64_t>(info.st_dev);
+    state.fileLow = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<long long>(info.st_size);
+}
+
+} // namespace
+
+bool describeFile(const char* name, FileState& state)
+{
+    struct stat info {};
+    if (::stat(name, &info) != 0) {
+        return false;
+    }
+    fillFrom(info, state);
+    return true;
+}
+
 bool describe(int fd, FileState& state)
 {
     struct stat info {};
@@ -69,10 +91,7 @@ bool describe(int fd, FileState& state)
         return false;
     }
     const int flags = ::fcntl(fd, F_GETFL);
-    state.regular = S_ISREG(info.st_mode);
-    state.volume = static_cast<std::uint64_t>(info.st_dev);
-    state.fileLow = static_cast<std::uint64_t>(info.st_ino);
-    state.size = static_cast<long long>(info.st_size);
+    fillFrom(info, state);
     state.position = static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
     state.appends = flags >= 0 && (flags & O_APPEND) != 0;
     return true;

@@ -125,6 +125,22 @@ bool describe(int fd, FileState& state)
     return true;
 }
 
+// Windows has no FIFO whose open waits, so the name is opened and its handle
+// described.
+bool describeFile(const char* name, FileState& state)
+{
+    const int fd = _open(name, _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool described = describe(fd, state);
+    const int error = errno;
+    _close(fd);
+    errno = error;
+    state.position = -1;
+    return described;
+}
+
 // Wine reports volume serial number 0 for a handle it inherited from a Unix
 // process, since it cannot place that on a drive; then the file ids alone
 // must do.

@@ -31,7 +31,7 @@ public:
     // Takes the bytes of one read; what they complete goes to out.
     void take(std::string_view bytes)
     {
-        while (!bytes.empty()) {
+        while (!bytes.empty() && !stream::outputFailed()) {
             const std::size_t newline = bytes.find('\n');
             const std::size_t through =
                 newline == std::string_view::npos ? bytes.size() : newline + 1;
@@ -95,6 +95,9 @@ private:
         if (!text.empty() && text.back() == '\n') {
             text.remove_suffix(1);
         }
+        if (options_.mode == options::Mode::crack && !crack::hasLetters(text)) {
+            return passWithoutLetters(text);
+        }
         const analysis::LanguageRanking ranking = ranker_.rank(text, end);
         std::vector<analysis::Candidate> ranked = ranking.candidates;
         if (!options_.cribs.empty()) {
@@ -110,8 +113,10 @@ private:
         const int shift = ranked.empty() ? 0 : ranked.front().shift;
         if (options_.verbose) {
             // The message goes out between the lines it follows and the line
-            // it is about.
-            flush();
+            // it is about, and not at all once they cannot be written.
+            if (!flush()) {
+                return shift;
+            }
             if (ranked.empty()) {
                 messages::lineHasNoCrib(number_, options_.cribs);
             } else if (namesLanguage_ && analysis::namesLanguage(text, ranked.front())) {
@@ -125,6 +130,23 @@ private:
         }
         out_ += cipher_.decode(shift, line_);
         return shift;
+    }
+
+    // A line without letters reads the same with every shift: it passes as
+    // it is, at the cost of copying it, and tells the ranker nothing. It
+    // holds the cribs if its text does.
+    int passWithoutLetters(std::string_view text)
+    {
+        matched_ = matched_ || options_.cribs.empty() ||
+                   !analysis::candidatesContaining({{0, 0.0, 1.0}}, text, options_.cribs).empty();
+        if (options_.verbose) {
+            if (!flush()) {
+                return 0;
+            }
+            messages::lineHasNoLetters(number_);
+        }
+        out_ += line_;
+        return 0;
     }
 
     const options::Options& options_;
@@ -143,7 +165,8 @@ private:
 ExitStatus run(const options::Options& options,
                const std::vector<const analysis::LanguageModel*>& models, bool namesLanguage)
 {
-    stream::Inputs inputs(options.files);
+    // Lists and messages outgrow the lines, and a line waits for its end.
+    stream::Inputs inputs(options.files, stream::OutputPace::unbounded);
     LineBreaker breaker(options, models, namesLanguage);
     std::string chunk(readSize, '\0');
     bool written = true;

@@ -109,6 +109,16 @@ void lineShiftAndLanguageChosen(std::size_t line, int shift, double probability,
           languageText(language, languageProbability));
 }
 
+void noLetters()
+{
+    error("no letters");
+}
+
+void lineHasNoLetters(std::size_t line)
+{
+    error(lineText(line) + "no letters");
+}
+
 void lineHasNoCrib(std::size_t line, const std::vector<std::string>& cribs)
 {
     error(lineText(line) + noShiftText(cribs));

@@ -43,6 +43,11 @@ void lineShiftChosen(std::size_t line, int shift, double probability);
 void lineShiftAndLanguageChosen(std::size_t line, int shift, double probability,
                                 const std::string& language, double languageProbability);
 
+// What --verbose says where there was no shift to choose, the text having
+// no letters: "caesar: no letters", "caesar: line 12: no letters".
+void noLetters();
+void lineHasNoLetters(std::size_t line);
+
 // No shift of a line gives a text with every crib: "caesar: line 12: no
 // shift gives a text containing 'flag'".
 void lineHasNoCrib(std::size_t line, const std::vector<std::string>& cribs);

@@ -1,8 +1,10 @@
 #include "options.h"
 
 #include "crack.h"
+#include "io.h"
 #include "messages.h"
 #include "quoting.h"
+#include "stream.h"
 
 #include <analysis.h>
 
@@ -71,7 +73,8 @@ const OptionRow optionTable[] = {
      "with --crack or --candidates: rank the shifts by\n"
      "the built-in model of LANG: en (the default), de,\n"
      "fr, es, it, pt, nl, pl or sv; or auto, every one of\n"
-     "them at once, each weighted by how well it fits"},
+     "them at once, each weighted by how well it fits\n"
+     "(LANG in upper or lower case)"},
     {cribCode, "crib", required_argument, "TEXT",
      "with --crack or --candidates: only the shifts whose\n"
      "deciphered text contains TEXT (letters in any case,\n"
@@ -145,7 +148,19 @@ bool parseCount(const char* text, std::size_t& count)
 // The value --language takes for every built-in language at once.
 constexpr const char* allLanguages = "auto";
 
-// Accepts the code of a built-in language, or "auto".
+// The code in lower case: codes are told apart by their letters alone, as
+// EN, En and en all name English.
+std::string lowerCase(std::string code)
+{
+    for (char& byte : code) {
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<char>(byte - 'A' + 'a');
+        }
+    }
+    return code;
+}
+
+// Accepts the code of a built-in language, or "auto", in lower case.
 bool isLanguageChoice(const std::string& code)
 {
     const std::vector<analysis::Language>& languages = analysis::builtInLanguages();
@@ -153,6 +168,28 @@ bool isLanguageChoice(const std::string& code)
                                                [&code](const analysis::Language& language) {
                                                    return language.code == code;
                                                });
+}
+
+// The number of --candidates goes only after '=': one given as the next word
+// is taken for a FILE, as getopt takes any optional argument. When no such
+// file exists, that was surely meant as the number, and the user is told
+// how to write it, before the file's own error.
+void hintAtCandidatesNumber(int argc, char** argv, int next)
+{
+    if (next >= argc) {
+        return;
+    }
+    std::size_t count = 0;
+    if (!parseCount(argv[next], count)) {
+        return;
+    }
+    io::FileState state;
+    if (io::describeFile(argv[next], state) || errno != ENOENT) {
+        return;
+    }
+    messages::error(quoting::quoteValue(argv[next]) +
+                    " after '--candidates' is read as a FILE; for that many candidates, write '" +
+                    "--candidates=" + argv[next] + "'");
 }
 
 // The choices --language takes, as its error message lists them.
@@ -239,22 +276,26 @@ bool checkCombination(const Options& options, bool shiftGiven)
     return true;
 }
 
-// Standard input read for the sample has nothing left for the text; the
-// files are those given, before "-" stands in for none.
+// Standard input read for the sample has nothing left for the text, under
+// whatever name either reaches it; the files are those given, before "-"
+// stands in for none. Nothing is read before this is known.
 bool checkSampleInput(const Options& options)
 {
-    if (!options.sample || *options.sample != "-") {
+    if (!options.sample || !stream::readsStandardInput(*options.sample)) {
         return true;
     }
+    const std::string sampleOption = quoting::quoteValue("--sample=" + *options.sample);
     if (options.files.empty()) {
-        messages::usageError(
-            "option '--sample=-' reads the sample from standard input: name the FILEs to break");
+        messages::usageError("option " + sampleOption +
+                             " reads the sample from standard input: name the FILEs to break");
         return false;
     }
-    if (std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
-        messages::usageError(
-            "standard input cannot be both the sample ('--sample=-') and an input ('-')");
-        return false;
+    for (const std::string& file : options.files) {
+        if (stream::readsStandardInput(file)) {
+            messages::usageError("standard input cannot be both the sample (" + sampleOption +
+                                 ") and an input (" + quoting::quoteValue(file) + ")");
+            return false;
+        }
     }
     return true;
 }
@@ -351,6 +392,9 @@ Action parse(int argc, char** argv, Options& options)
                 return Action::usageError;
             }
             options.candidates = 26;
+            if (optarg == nullptr) {
+                hintAtCandidatesNumber(argc, argv, optind);
+            }
             if (optarg != nullptr && !parseCount(optarg, options.candidates)) {
                 messages::usageError("invalid number of candidates " + quoting::quoteValue(optarg) +
                                      ": expected a whole number from 1 up");
@@ -361,12 +405,12 @@ Action parse(int argc, char** argv, Options& options)
             options.sample = optarg;
             break;
         case languageCode:
-            if (!isLanguageChoice(optarg)) {
+            if (!isLanguageChoice(lowerCase(optarg))) {
                 messages::usageError("invalid language " + quoting::quoteValue(optarg) +
                                      ": expected " + languageChoices());
                 return Action::usageError;
             }
-            options.language = optarg;
+            options.language = lowerCase(optarg);
             break;
         case cribCode:
             options.cribs.emplace_back(optarg);
@@ -447,7 +491,8 @@ std::string helpText()
             "that reads best as it stands, or has no letters, passes unchanged.\n"
             "A short line is also weighed by the language and the shifts of the\n"
             "lines before it. With --crib, a line whose shifts all lack a crib\n"
-            "passes unchanged. --candidates lists LINE, SHIFT, PROBABILITY and\n"
+            "passes unchanged; when no line has one, all have passed as read and\n"
+            "the status is 1. --candidates lists LINE, SHIFT, PROBABILITY and\n"
             "PREVIEW for each line, numbered from 1.\n"
             "\n"
             "When even the best shift reads as no language (random letters,\n"

@@ -23,22 +23,38 @@ constexpr std::size_t chunkSize = 64 * 1024 - 16;
 
 // Standard output is one for the whole process, and so is whether a write
 // to it has failed.
-bool outputFailed = false;
+bool writeFailed = false;
 
-// An input that is the file standard output writes to, read from before
-// the place where the output goes (or with output appended to its end),
-// would sooner or later read the command's own output and grow without end.
-// Read from at or after that place, as when a file is rewritten in place or
-// was emptied by the shell before the start, it is fine.
-bool readsOwnOutput(int in)
+// An input read from before the place where a writer to the same file puts
+// its bytes (or with them appended to its end) would sooner or later read
+// the command's own output, and might grow the file without end. Read from
+// at or after that place, as when a file is rewritten in place or was
+// emptied by the shell before the start, it is fine as long as the output
+// never gets ahead of the reading: `unwritten` bytes from earlier inputs
+// still go out first, and output of any other pace may overtake it at once.
+bool writerReadsBack(int writer, const io::FileState& input, OutputPace pace,
+                     std::size_t unwritten)
 {
-    io::FileState input;
     io::FileState output;
-    if (!io::describe(io::standardOutput, output) || !output.regular || !io::describe(in, input) ||
-        !io::sameFile(input, output)) {
+    if (!io::describe(writer, output) || !output.regular || !io::sameFile(input, output) ||
+        input.position >= input.size) {
         return false;
     }
-    return input.position < input.size && (output.appends || output.position > input.position);
+    return pace == OutputPace::unbounded || output.appends ||
+           output.position + static_cast<long long>(unwritten) > input.position;
+}
+
+bool readsOwnOutput(int in, OutputPace pace, std::size_t unwritten)
+{
+    io::FileState input;
+    if (!io::describe(in, input) || !input.regular) {
+        return false;
+    }
+    // Messages keep pace with nothing; only where the output is unbounded
+    // anyway can there be many of them.
+    return writerReadsBack(io::standardOutput, input, pace, unwritten) ||
+           (pace == OutputPace::unbounded &&
+            writerReadsBack(io::standardError, input, pace, unwritten));
 }
 
 } // namespace
@@ -48,7 +64,8 @@ std::string_view Inputs::readAhead(std::size_t size)
     ahead_.resize(size);
     std::size_t have = 0;
     while (have < size) {
-        const std::size_t got = readFromInputs(&ahead_[have], size - have);
+        // Nothing read ahead has been written yet.
+        const std::size_t got = readFromInputs(&ahead_[have], size - have, have);
         if (got == 0) {
             break;
         }
@@ -62,7 +79,8 @@ std::string_view Inputs::readAhead(std::size_t size)
 std::size_t Inputs::readSome(char* buffer, std::size_t size)
 {
     if (aheadAt_ == ahead_.size()) {
-        return readFromInputs(buffer, size);
+        // What was handed out before has been written by now.
+        return readFromInputs(buffer, size, 0);
     }
     const std::size_t count = std::min(size, ahead_.size() - aheadAt_);
     std::memcpy(buffer, ahead_.data() + aheadAt_, count);
@@ -74,10 +92,10 @@ std::size_t Inputs::readSome(char* buffer, std::size_t size)
     return count;
 }
 
-std::size_t Inputs::readFromInputs(char* buffer, std::size_t size)
+std::size_t Inputs::readFromInputs(char* buffer, std::size_t size, std::size_t unwritten)
 {
     for (;;) {
-        if (current_ < 0 && !openNext()) {
+        if (current_ < 0 && !openNext(unwritten)) {
             return 0;
         }
         const long got = io::readSome(current_, buffer, size);
@@ -93,7 +111,7 @@ std::size_t Inputs::readFromInputs(char* buffer, std::size_t size)
     }
 }
 
-bool Inputs::openNext()
+bool Inputs::openNext(std::size_t unwritten)
 {
     while (next_ < names_.size()) {
         const std::string& name = names_[next_++];
@@ -103,7 +121,7 @@ bool Inputs::openNext()
             continue;
         }
         current_ = in;
-        if (!readsOwnOutput(in)) {
+        if (!readsOwnOutput(in, pace_, unwritten)) {
             return true;
         }
         messages::fileError(name, "input file is output file");
@@ -153,12 +171,26 @@ bool transform(Inputs& inputs, int shift, Direction direction)
 
 bool write(const std::string& bytes)
 {
+    if (writeFailed) {
+        return false;
+    }
     if (!io::writeAll(io::standardOutput, bytes.data(), bytes.size())) {
-        outputFailed = true;
+        writeFailed = true;
         messages::writeError(errno);
         return false;
     }
     return true;
+}
+
+bool readsStandardInput(const std::string& name)
+{
+    if (name == "-") {
+        return true;
+    }
+    io::FileState standard;
+    io::FileState named;
+    return io::describe(io::standardInput, standard) && !standard.regular &&
+           io::describeFile(name.c_str(), named) && io::sameFile(standard, named);
 }
 
 bool readFile(const std::string& name, std::string& text, std::size_t limit)
@@ -183,9 +215,14 @@ bool readFile(const std::string& name, std::string& text, std::size_t limit)
     return got >= 0;
 }
 
+bool outputFailed()
+{
+    return writeFailed;
+}
+
 bool closeOutput()
 {
-    if (outputFailed) {
+    if (writeFailed) {
         return false;
     }
     if (!io::closeOutput() && errno != EBADF) {

@@ -13,13 +13,27 @@
 
 namespace caesar::cli::stream {
 
+// How what is written keeps up with what is read, which decides whether an
+// input that is also the output file can be read safely.
+enum class OutputPace {
+    // Each byte read becomes one byte written, never before it is read: the
+    // cipher, and --crack on the whole text.
+    byteForByte,
+    // Lists, per-line messages: the output may outgrow the input.
+    unbounded,
+};
+
 // The named inputs ("-" is standard input) read one after the other as one
-// text. Those that cannot be opened or read, and one that is the output
-// file where reading it would read the command's own output, are reported
-// where they stand and left out; status() remembers them.
+// text. Those that cannot be opened or read, and one that is a file the
+// output goes to where reading it could read the command's own output, are
+// reported where they stand and left out; status() remembers them.
 class Inputs {
 public:
-    explicit Inputs(const std::vector<std::string>& names) : names_(names) {}
+    explicit Inputs(const std::vector<std::string>& names,
+                    OutputPace pace = OutputPace::byteForByte)
+        : names_(names), pace_(pace)
+    {
+    }
     Inputs(const Inputs&) = delete;
     Inputs& operator=(const Inputs&) = delete;
     ~Inputs() { closeCurrent(); }
@@ -39,12 +53,15 @@ public:
     bool anyReadable() const { return anyReadable_; }
 
 private:
-    std::size_t readFromInputs(char* buffer, std::size_t size);
-    bool openNext();
+    // `unwritten` counts the bytes handed out or read ahead that will be
+    // written before anything of an input opened now.
+    std::size_t readFromInputs(char* buffer, std::size_t size, std::size_t unwritten);
+    bool openNext(std::size_t unwritten);
     void closeCurrent();
     void fail(int error);
 
     const std::vector<std::string>& names_;
+    const OutputPace pace_;
     std::size_t next_ = 0; // the input after the current one
     int current_ = -1;
     std::string ahead_;       // read ahead, not yet handed out
@@ -61,8 +78,20 @@ enum class Direction { encipher, decipher };
 bool transform(Inputs& inputs, int shift, Direction direction);
 
 // Writes bytes to standard output: false, after reporting why, when they
-// cannot be written.
+// cannot be written. Once a write has failed, nothing more is written and
+// the failure is not reported again: false at once.
 bool write(const std::string& bytes);
+
+// Whether a write to standard output has failed, after which the command
+// should stop: the rest of its output, and messages about it, reach no one.
+bool outputFailed();
+
+// Whether reading the named file would read standard input away from
+// another reader: "-", or another name of the pipe, terminal or device that
+// standard input is (/dev/stdin, /proc/self/fd/0, ...). A regular file is
+// read from its start under each name, so only "-" takes its bytes from
+// standard input.
+bool readsStandardInput(const std::string& name);
 
 // Reads a named file ("-" is standard input) into text, up to limit bytes
 // (what lies beyond is never read); false, with the cause in errno, when it

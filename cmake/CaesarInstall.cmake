@@ -57,8 +57,10 @@ function(caesar_gzip source output)
 endfunction()
 
 if(TARGET caesar_cli AND NOT WIN32)
+    # The version and the date come from the project, never by hand.
+    configure_file(${PROJECT_SOURCE_DIR}/cli/caesar.1.in ${PROJECT_BINARY_DIR}/cli/caesar.1 @ONLY)
     set(caesar_man_page ${PROJECT_BINARY_DIR}/man/caesar.1.gz)
-    caesar_gzip(${PROJECT_SOURCE_DIR}/cli/caesar.1 ${caesar_man_page})
+    caesar_gzip(${PROJECT_BINARY_DIR}/cli/caesar.1 ${caesar_man_page})
     add_custom_target(caesar_man_page ALL DEPENDS ${caesar_man_page})
     install(FILES ${caesar_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
 endif()

@@ -96,6 +96,51 @@ TEST(ModelFile, CountsAreAtMostTwoToTheFortieth)
     }
 }
 
+// The tiny model's file with its words replaced by `words` words of count
+// 2^40 (in lines of ten), then one of count `last`.
+std::string withLargeWordCounts(std::size_t words, std::uint64_t last)
+{
+    std::string body;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < words; ++i) {
+        if (i % 10 == 0) {
+            body += (i == 0 ? "" : "\n") + std::to_string(countLimit);
+            ++lines;
+        }
+        // Distinct words in byte order: a four-letter name of i in base 26.
+        std::string word = " ";
+        for (std::size_t digit = 0, rest = i; digit < 4; ++digit, rest /= 26) {
+            word.insert(1, 1, static_cast<char>('a' + rest % 26));
+        }
+        body += word;
+    }
+    body += "\n" + std::to_string(last) + " zzzzz\n";
+    ++lines;
+    const std::string_view head = tinyModelFile.substr(0, tinyModelFile.find("words"));
+    return std::string(head) + "words " + std::to_string(words + 1) + " lines " +
+           std::to_string(lines) + "\n" + body;
+}
+
+// 2^13 words of the largest count make 2^53, where a double stops being
+// exact; past that the sum is refused, long before it could wrap around in
+// 64 bits, at the line where it gets there.
+TEST(ModelFile, WordCountsAddUpToAtMostTwoToTheFiftyThird)
+{
+    ASSERT_EQ(caesar::analysis::detail::wordTotalLimit, std::uint64_t{1} << 53U);
+    const std::size_t largest = 8192;
+    // The file's lines: 8 before the words, then from line 9 on ten words a
+    // line, and the last word on a line of its own.
+    EXPECT_EQ(readError(withLargeWordCounts(largest - 1, countLimit)), "(read without error)");
+    EXPECT_EQ(readError(withLargeWordCounts(largest, 1)),
+              "malformed language model, line 829: the words' counts add up to more than 2^53");
+    // The sum just past the bound is found within a line, where the line's
+    // count of 2^40 takes it over.
+    EXPECT_EQ(readError(withLargeWordCounts(largest + 5, 5)),
+              "malformed language model, line 828: the words' counts add up to more than 2^53");
+    EXPECT_THROW(LanguageModel::deserialize(withLargeWordCounts(largest, 1)),
+                 std::invalid_argument);
+}
+
 TEST(ModelFile, AModelWithoutWordsIsRefused)
 {
     const std::string noWords =

@@ -200,7 +200,8 @@ done <<'EOF'
 -d --language=auto|option '--language' needs '--crack' or '--candidates'
 --crack --language=xx|invalid language 'xx': expected en, de, fr, es, it, pt, nl, pl, sv or auto
 --candidates --language=|invalid language ''
---crack --language=DE|invalid language 'DE'
+--crack --language=DEU|invalid language 'DEU'
+--crack --language=ÉN|invalid language
 --crack --language=english|invalid language 'english'
 --crack --sample=hello --language=de|options '--sample' and '--language' cannot be combined
 --language=auto --candidates --sample=-|options '--sample' and '--language' cannot be combined
@@ -214,6 +215,31 @@ done <<'EOF'
 --candidates=2.5|invalid number of candidates '2.5'
 --candidates=-2147483648|invalid number of candidates '-2147483648'
 EOF
+
+# Standard input, under any of its names, can be the sample or an input but
+# not both; none of it is read then. A regular file is read afresh under
+# each name, so there only "-" is standard input.
+if [[ $system != Windows ]]; then
+    while IFS='|' read -r args message; do
+        read -ra argv <<<"$args"
+        printf 'Khoor\n' | {
+            "${caesar[@]}" "${argv[@]}" >out 2>err
+            echo $? >status.pipe
+            cat >rest
+        }
+        status=$(cat status.pipe)
+        expect_usage_error "$message" "caesar $args from a pipe"
+        [[ $(cat rest) == Khoor ]] || fail "caesar $args from a pipe read standard input: '$(cat rest)'"
+    done <<'EOF'
+--crack --sample=- /dev/stdin|standard input cannot be both the sample ('--sample=-') and an input ('/dev/stdin')
+--candidates --sample=/dev/stdin -|standard input cannot be both the sample ('--sample=/dev/stdin') and an input ('-')
+--crack --sample=/dev/stdin hello /proc/self/fd/0|standard input cannot be both the sample ('--sample=/dev/stdin') and an input ('/proc/self/fd/0')
+--crack --lines --sample=/proc/self/fd/0|option '--sample=/proc/self/fd/0' reads the sample from standard input: name the FILEs to break
+EOF
+    run --crack --sample=/dev/stdin /dev/stdin <hello
+    expect_status 0 "--sample=/dev/stdin and the input /dev/stdin, a regular file"
+    expect_stdout "Hello, World!" "--sample=/dev/stdin and the input /dev/stdin, a regular file"
+fi
 
 # A shift with blanks around it, which strtol alone would accept.
 for shift in ' 3' '3 ' ''; do
@@ -271,6 +297,18 @@ License MIT: <https://opensource.org/license/mit>.
 This is free software: you are free to change and redistribute it.
 There is NO WARRANTY, to the extent permitted by law." "$option"
 done
+# The man page names the version --version gives, and the release's date,
+# both from the build; nothing of them is left for the build to fill in.
+man_page=${CAESAR_MAN_PAGE:-}
+if [[ -f $man_page ]]; then
+    [[ $(head -n 1 "$man_page") == ".TH CAESAR 1 \"${CAESAR_RELEASE_DATE:-}\" \"caesar $version\" \"User Commands\"" ]] ||
+        fail "the man page's title line: $(head -n 1 "$man_page")"
+    [[ $CAESAR_RELEASE_DATE =~ ^2[0-9]{3}-[01][0-9]-[0-3][0-9]$ ]] ||
+        fail "the release date '$CAESAR_RELEASE_DATE' is no YYYY-MM-DD"
+    ! grep -q '@' "$man_page" || fail "the man page has a value left unset: $(grep '@' "$man_page")"
+elif [[ $system != Windows ]]; then
+    fail "no man page at '$man_page' (CAESAR_MAN_PAGE)"
+fi
 # --help acts at once, as in the GNU tools: what follows is not looked at.
 run --help --bogus
 expect_status 0 "--help before an unknown option"
@@ -563,7 +601,7 @@ empty_list=$(for s in $(seq 0 25); do printf '%d\t0.0385\t\n' "$s"; done)
 run --crack -v noletters
 expect_status 0 "--crack without letters"
 cmp -s out noletters || fail "--crack changed input without letters"
-expect_stderr "caesar: shift 0 (probability 0.038)" "--crack -v without letters"
+expect_stderr "caesar: no letters" "--crack -v without letters"
 run --candidates noletters
 expect_status 0 "--candidates without letters"
 expect_stdout "$expected_list" "--candidates without letters"
@@ -729,6 +767,15 @@ pl|Polish|Jutro rano wyjeżdżamy wcześnie na dworzec
 sv|Swedish|Vi reser tidigt i morgon bitti till stationen
 en|English|We leave early tomorrow morning for the station
 EOF
+# A code's letters in any case name the same language.
+printf 'Der Zug fährt morgen früh um acht Uhr ab\n' | "${caesar[@]}" -s 11 >language.11
+for code in DE De dE AUTO Auto; do
+    run --crack --language="$code" language.11
+    expect_status 0 "--crack --language=$code"
+    expect_stdout "Der Zug fährt morgen früh um acht Uhr ab" "--crack --language=$code"
+done
+run --crack -v --language=AUTO language.11
+expect_stderr_has "), German (probability" "--crack -v --language=AUTO"
 # The judgement names the languages the shifts were ranked in.
 for args in '--language=auto|any of the built-in languages' '--language=de|German' \
     '--language=en|English'; do
@@ -763,9 +810,14 @@ run --crack --lines -v lines.unended
 expect_status 0 "--crack --lines"
 expect_stdout "$expected_lines" "--crack --lines"
 [[ $(tail -c 1 out) == . ]] || fail "--crack --lines added a line end to the last line"
+# A line without letters has no shift to choose: -v says so.
 wanted_err=""
 for i in "${!lines_shifts[@]}"; do
-    wanted_err+="line $((i + 1)): shift ${lines_shifts[i]}"$'\n'
+    if [[ ${lines_plain[i]} == *[A-Za-z]* ]]; then
+        wanted_err+="line $((i + 1)): shift ${lines_shifts[i]}"$'\n'
+    else
+        wanted_err+="caesar: line $((i + 1)): no letters"$'\n'
+    fi
 done
 [[ $(tr -d '\r' <err | sed 's/^caesar: \(line [0-9]*: shift [0-9]*\) (probability [01]\.[0-9]\{3\})$/\1/') == "${wanted_err%$'\n'}" ]] ||
     fail "--crack --lines -v: stderr '$(cat err)'"
@@ -807,10 +859,21 @@ expect_stdout "$(sed -n 1,2p lines.secret && printf '%s\n' "${lines_plain[2]}" &
     "--crack --lines --crib=dawn"
 [[ $(tr -d '\r' <err | sed -n 1p) == "caesar: line 1: no shift gives a text containing 'dawn'" ]] ||
     fail "--crack --lines -v --crib=dawn: $(cat err)"
-run --crack --lines --crib=zebra lines.secret
-expect_status 1 "--crack --lines, a crib in no line"
-cmp -s out lines.secret || fail "--crack --lines, a crib in no line: lines changed"
-expect_stderr "caesar: no shift gives a text containing 'zebra'" "--crack --lines, a crib in no line"
+# Each line goes out as it is decided, before a later one could match, so
+# when none does, every line has passed as read: status 1 and the message
+# after them, as documented, with -v a message a line before it.
+for verbose in "" -v; do
+    run --crack --lines $verbose --crib=zebra lines.secret
+    expect_status 1 "--crack --lines $verbose, a crib in no line"
+    cmp -s out lines.secret || fail "--crack --lines $verbose, a crib in no line: lines changed"
+    [[ $(tr -d '\r' <err | tail -n 1) == "caesar: no shift gives a text containing 'zebra'" ]] ||
+        fail "--crack --lines $verbose, a crib in no line: $(cat err)"
+done
+expect_stderr_has "caesar: line 4: no letters" "--crack --lines -v, a crib in no line"
+# A line without letters holds a crib as it stands.
+run --crack --lines --crib=1234 lines.secret
+expect_status 0 "--crack --lines --crib=1234, held by a line without letters"
+cmp -s out lines.secret || fail "--crack --lines --crib=1234: lines changed"
 
 # A line longer than the bound is decided from its first 64 KiB and
 # deciphered whole with that shift; the next line has its own.
@@ -858,6 +921,25 @@ done
 run --candidates missing - </dev/null
 expect_status 1 "--candidates missing - with empty standard input"
 expect_stdout "$empty_list" "--candidates missing - with empty standard input"
+# A number after --candidates, as a word of its own, is a FILE, as with any
+# optional argument; where no such file exists, a hint says how to give the
+# number, before the file's error. A file of that name is read as named.
+while IFS='|' read -r args hint; do
+    read -ra argv <<<"$args"
+    run "${argv[@]}" <hello
+    expect_status 1 "caesar $args"
+    expect_stderr "${hint:+caesar: $hint$'\n'}caesar: ${argv[1]}: No such file or directory" "caesar $args"
+done <<'EOF'
+--candidates 3|'3' after '--candidates' is read as a FILE; for that many candidates, write '--candidates=3'
+--cand +12 hello|'+12' after '--candidates' is read as a FILE; for that many candidates, write '--candidates=+12'
+--candidates three|
+--candidates=2 3|
+EOF
+cp hello 3
+run --candidates 3
+expect_status 0 "--candidates 3, a file named 3"
+[[ ! -s err && $(wc -l <out) -eq 26 ]] || fail "--candidates 3, a file named 3: '$(cat err)'"
+rm 3
 
 # The shifts are ranked on exactly the first 64 KiB, and no input beyond
 # them is opened: a letter just past them changes nothing, one just within
@@ -870,7 +952,7 @@ expect_stdout "$(for s in $(seq 0 25); do printf '%d\t0.0385\t%s\n' "$s" "$(prev
     "--candidates, letters only after the first part"
 [[ ! -s err ]] || fail "--candidates opened an input after the first part: $(cat err)"
 run --crack -v late.secret
-expect_stderr "caesar: shift 0 (probability 0.038)" "--crack, letters only after the first part"
+expect_stderr "caesar: no letters" "--crack, letters only after the first part"
 cmp -s out late.secret || fail "--crack, letters only after the first part: not passed through"
 { head -c 65535 digits && printf 'Wkh glh lv fdvw\n'; } >early.secret
 run --candidates=1 early.secret
@@ -975,12 +1057,69 @@ cp hello same
 status=$?
 expect_status 1 "caesar --crack xyz same >>same"
 expect_stderr "caesar: same: input file is output file" "caesar --crack xyz same >>same"
+# An input that is also the output, where the output could overtake the
+# reading: refused before any of it is read, whatever the offsets, so that
+# the file keeps what it held. --lines and --candidates write more than they
+# read, and so do the messages of -v --lines; --crack writes an earlier
+# input's bytes before those of one opened while it reads ahead. Each case:
+# the file copied in, the command, and what the command writes before the
+# rest of the file as it was.
+printf 'Khoor zruog\n' >short.secret
+head -n 3 english.11 >start.11
+head -n 3 english >start.plain
+printf 'caesar: same: input file is output file\n' >same.refused
+: >nothing
+while IFS='|' read -r source command written; do
+    cp "$source" same
+    ln -sf same same.link
+    (ulimit -f 4096 && eval "\"\${caesar[@]}\" $command") >out 2>err
+    status=$?
+    expect_status 1 "caesar $command"
+    grep -qE -e '^caesar: (-|same|same.link): input file is output file' err same ||
+        fail "caesar $command: stderr '$(cat err)'"
+    cmp -s same <(cat "$written" && tail -c +$(($(wc -c <"$written") + 1)) "$source") ||
+        fail "caesar $command left $(wc -c <same) bytes: $(head -c 100 same)"
+done <<'EOF'
+short.secret|--candidates --lines same 1<>same|nothing
+short.secret|--candidates=1 --lines same.link 1<>same|nothing
+short.secret|--candidates --lines - <same 1<>same|nothing
+short.secret|--crack --lines same 1<>same|nothing
+short.secret|--crack --lines -v same 1<>same 2>&1|same.refused
+short.secret|--candidates same 1<>same|nothing
+english.11|--crack start.11 same 1<>same|start.plain
+english.11|--crack --lines start.11 same 1<>same|start.plain
+EOF
+# Where the output only follows the reading, the file is rewritten in place.
+# Windows cannot tell this from appending.
+if [[ $system != Windows ]]; then
+    cp english.11 same
+    "${caesar[@]}" --crack same 1<>same 2>err
+    status=$?
+    expect_status 0 "caesar --crack same 1<>same"
+    cmp -s same english || fail "caesar --crack same 1<>same: not deciphered in place"
+fi
 for mode in --crack --candidates; do
     "${caesar[@]}" $mode english.11 >/dev/full 2>err
     status=$?
     expect_status 1 "$mode to a full device"
     expect_stderr "caesar: write error: No space left on device" "$mode to a full device"
 done
+# After a failed write nothing more is written or said: one message a run,
+# also where -v says something of each line, whose first line's message
+# comes before the write that fails.
+full="caesar: write error: No space left on device"
+while IFS='|' read -r args file before; do
+    read -ra argv <<<"$args"
+    "${caesar[@]}" "${argv[@]}" "$file" >/dev/full 2>err
+    status=$?
+    expect_status 1 "caesar $args $file to a full device"
+    expect_stderr "${before:+$before$'\n'}$full" "caesar $args $file to a full device"
+done <<'EOF'
+--crack --lines|lines.secret|
+--crack --lines -v|lines.secret|caesar: line 1: shift 13 (probability 1.000)
+--candidates --lines|lines.secret|
+--crack -v|english.11|caesar: shift 11 (probability 1.000)
+EOF
 
 # --- Memory that runs out and stays out ------------------------------------------
 # With operator new failing from its Nth call on, for every N up to the

@@ -5,16 +5,42 @@ cannot forbid framing), and files that the browser must check again before
 it uses its cached copy, so that a rebuilt page is never mixed with an old
 module or model.
 
+Only what lies in the folder is served: no listing of a folder, no symlink
+that leads out of it, a 400 for a path that is not one (bad percent
+escapes, NUL or other control characters) and for a Host that is not this
+computer's own name, so that a web site whose name was pointed at 127.0.0.1
+cannot read the page through the browser. A connection that sends nothing
+for a while is closed, and a fixed pool of threads answers, so that idle or
+slow clients cannot take up the machine.
+
 Usage: serve.py FOLDER PORT    (scripts/serve runs it; the browser tests
 import it and call start)
 """
 
+import concurrent.futures
 import functools
 import html.parser
+import http
 import http.server
 import os
 import sys
 import threading
+import urllib.parse
+
+# Seconds a connection may stay silent, in the middle of a request or
+# before one, before it is closed.
+IDLE_TIMEOUT = 10
+# Threads that answer requests, and connections accepted but not yet
+# answered that may wait for one; beyond those a connection is closed at
+# once.
+WORKERS = 16
+WAITING = 256
+# Connections the system holds before the server accepts them: a page
+# loads its module, workers and models in one burst.
+BACKLOG = 128
+# The names of this computer that a request's Host may give, with or without
+# a port.
+LOOPBACK_HOSTS = {"127.0.0.1", "localhost", "[::1]"}
 
 
 class _PolicyFinder(html.parser.HTMLParser):
@@ -46,10 +72,43 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".model": "application/octet-stream",
     }
 
-    def __init__(self, *args, policy, quiet, **kwargs):
+    timeout = IDLE_TIMEOUT
+
+    def __init__(self, *args, policy, quiet, roots, **kwargs):
         self.policy = policy
         self.quiet = quiet
+        self.roots = roots
         super().__init__(*args, **kwargs)
+
+    def parse_request(self):
+        if not super().parse_request():
+            return False
+        host = self.headers.get("Host", "")
+        name = host.rsplit(":", 1)[0] if not host.endswith("]") else host
+        if name.lower() not in LOOPBACK_HOSTS:
+            self.send_error(http.HTTPStatus.BAD_REQUEST, "Host is not this computer")
+            return False
+        return True
+
+    def send_head(self):
+        path = urllib.parse.urlsplit(self.path).path
+        try:
+            decoded = urllib.parse.unquote(path, errors="strict")
+        except UnicodeDecodeError:
+            decoded = None
+        if (decoded is None or not decoded.startswith("/") or "\\" in decoded
+                or any(ord(c) < 0x20 or ord(c) == 0x7F for c in decoded)):
+            self.send_error(http.HTTPStatus.BAD_REQUEST, "Malformed path")
+            return None
+        real = os.path.realpath(self.translate_path(self.path))
+        if not any(os.path.commonpath([real, root]) == root for root in self.roots):
+            self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")
+            return None
+        return super().send_head()
+
+    def list_directory(self, path):
+        self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")
+        return None
 
     def end_headers(self):
         self.send_header("Content-Security-Policy", self.policy)
@@ -62,13 +121,49 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
+class PooledServer(http.server.HTTPServer):
+    """Answers each connection in a thread of a fixed pool."""
+
+    request_queue_size = BACKLOG
+
+    def __init__(self, address, handler):
+        super().__init__(address, handler)
+        self.pool = concurrent.futures.ThreadPoolExecutor(WORKERS, thread_name_prefix="serve")
+        self.waiting = threading.BoundedSemaphore(WORKERS + WAITING)
+
+    def process_request(self, request, client_address):
+        if not self.waiting.acquire(blocking=False):
+            self.shutdown_request(request)
+            return
+        self.pool.submit(self.answer, request, client_address)
+
+    def answer(self, request, client_address):
+        try:
+            self.finish_request(request, client_address)
+        except Exception:  # noqa: BLE001 (reported as socketserver does, and the server goes on)
+            self.handle_error(request, client_address)
+        finally:
+            self.shutdown_request(request)
+            self.waiting.release()
+
+    def handle_error(self, request, client_address):
+        # A client that has gone before its answer is no fault of the server.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+    def server_close(self):
+        super().server_close()
+        self.pool.shutdown(wait=False, cancel_futures=True)
+
+
 def make_server(folder, port=0, quiet=False, policy_folder=None):
     """An HTTP server for `folder` on 127.0.0.1:`port` (0: any free port). The
     policy comes from `policy_folder` (default: `folder`) when the page lies
-    below the folder served."""
-    handler = functools.partial(PageHandler, directory=folder, quiet=quiet,
+    below the folder served; symlinks may lead into that folder too."""
+    roots = [os.path.realpath(each) for each in {folder, policy_folder or folder}]
+    handler = functools.partial(PageHandler, directory=folder, quiet=quiet, roots=roots,
                                 policy=page_policy(policy_folder or folder))
-    return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    return PooledServer(("127.0.0.1", port), handler)
 
 
 def start(folder, quiet=True, policy_folder=None):

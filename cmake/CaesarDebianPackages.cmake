@@ -64,6 +64,10 @@ foreach(component package copyright IN ZIP_LISTS caesar_components caesar_packag
     set(CPACK_DEBIAN_${component}_PACKAGE_SOURCE "caesar\nMulti-Arch: ${multi_arch}")
 endforeach()
 file(WRITE ${PROJECT_BINARY_DIR}/debian/components "${caesar_component_list}")
+install(FILES ${PROJECT_SOURCE_DIR}/debian/caesar.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME caesar
+    COMPONENT command
+    EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -98,6 +102,7 @@ endif()
 set(CPACK_CAESAR_SHLIBDEPS_COMPONENTS runtime command)
 set(CPACK_CAESAR_SHLIBDEPS_PRIVATE_DIRS ${caesar_library_dir})
 set(CPACK_PRE_BUILD_SCRIPTS ${caesar_debian_dir}/shlibdeps.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${caesar_debian_dir}/member_modes.cmake)
 
 # A cross build's packages are for the target: they carry its Debian
 # architecture, and depend on its own runtime packages, which dpkg-shlibdeps

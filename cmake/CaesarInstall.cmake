@@ -47,14 +47,15 @@ if(TARGET caesar_cli)
     if(caesar_multiarch)
         list(APPEND caesar_loader_dirs /lib/${caesar_multiarch} /usr/lib/${caesar_multiarch})
     endif()
-    if(NOT WIN32 AND NOT APPLE AND NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST caesar_loader_dirs)
-        # The build tree's run path is relative too: the install rewrites it in
-        # place, so its length would otherwise carry the build directory into
-        # the installed file, and its text into the Build ID.
-        file(RELATIVE_PATH caesar_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-        set_target_properties(caesar_cli PROPERTIES
-            INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}"
-            BUILD_RPATH_USE_ORIGIN ON)
+    if(NOT WIN32 AND NOT APPLE)
+        # The build tree's run path is relative too: the install rewrites or
+        # removes it in place, so that the build directory would otherwise
+        # reach the installed file, and its text the Build ID.
+        set_target_properties(caesar_cli PROPERTIES BUILD_RPATH_USE_ORIGIN ON)
+        if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST caesar_loader_dirs)
+            file(RELATIVE_PATH caesar_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+            set_target_properties(caesar_cli PROPERTIES INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}")
+        endif()
     endif()
 endif()
 
@@ -137,6 +138,9 @@ set(CPACK_PACKAGE_CONTACT ${CAESAR_PACKAGE_MAINTAINER})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CaesarCPackOptions.cmake)
+# The time stamp of every file the packages make, where SOURCE_DATE_EPOCH
+# does not say one (see CaesarCPackOptions.cmake).
+caesar_debian_changelog_epoch(CPACK_CAESAR_SOURCE_DATE_EPOCH)
 
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/CaesarWindowsPackage.cmake)

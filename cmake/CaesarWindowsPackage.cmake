@@ -16,12 +16,13 @@ if(MINGW)
         get_filename_component(name ${dll} NAME)
         set(stripped ${PROJECT_BINARY_DIR}/runtime/${name})
         # strip stamps a PE file with the time it runs unless told a time:
-        # SOURCE_DATE_EPOCH where the build sets one, else the DLL's own
-        # date, so that every build of the same sources gives the same bytes.
+        # SOURCE_DATE_EPOCH where the build sets one, else the changelog's,
+        # as cpack stamps the project's own, so that every build of the same
+        # sources gives the same bytes.
         if(DEFINED ENV{SOURCE_DATE_EPOCH})
             set(epoch $ENV{SOURCE_DATE_EPOCH})
         else()
-            file(TIMESTAMP ${dll} epoch "%s" UTC)
+            set(epoch ${CPACK_CAESAR_SOURCE_DATE_EPOCH})
         endif()
         add_custom_command(OUTPUT ${stripped}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/runtime

@@ -1,38 +1,73 @@
 # cpack -G DEB: the three packages of a shared library under Debian's policy,
-# one per component: libcaesar<major>, libcaesar-dev and caesar. Each carries
-# its copyright file and changelog, which only the packages install.
+# one per component: libcaesar<major>, libcaesar-dev and caesar, as
+# dpkg-buildpackage makes them from debian/ (whose rules install each
+# component into its package, as listed in debian/components here). Each
+# carries its copyright file and changelog, which only the packages install.
 set(caesar_debian_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(caesar_library_package libcaesar${PROJECT_VERSION_MAJOR})
 
 # The changelog is written by hand; a new version needs its entry.
-file(STRINGS ${caesar_debian_dir}/changelog caesar_changelog_top LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog caesar_changelog_top LIMIT_COUNT 1)
 if(NOT caesar_changelog_top MATCHES "^caesar \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "cmake/debian/changelog has no entry for version ${PROJECT_VERSION}")
+    message(FATAL_ERROR "debian/changelog has no entry for version ${PROJECT_VERSION}")
 endif()
 set(caesar_changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
-caesar_gzip(${caesar_debian_dir}/changelog ${caesar_changelog})
+caesar_gzip(${PROJECT_SOURCE_DIR}/debian/changelog ${caesar_changelog})
 add_custom_target(caesar_debian_changelog ALL DEPENDS ${caesar_changelog})
 
-# The machine-readable copyright file, with the licence text of LICENSE.
-string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" CAESAR_COPYRIGHT_HOLDERS "${CAESAR_COPYRIGHT}")
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE caesar_license)
-string(FIND "${caesar_license}" "Permission is hereby granted" caesar_license_start)
-string(SUBSTRING "${caesar_license}" ${caesar_license_start} -1 caesar_license)
-string(STRIP "${caesar_license}" caesar_license)
-string(REGEX REPLACE "\n\n" "\n.\n" caesar_license "${caesar_license}")
-string(REPLACE "\n" "\n " CAESAR_LICENSE_PARAGRAPH " ${caesar_license}")
-configure_file(${caesar_debian_dir}/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+# debian/copyright names every source and its licence. The command's package
+# carries it whole; the library packages hold none of the models' tables, so
+# theirs leaves out the model files' paragraphs and the licences only those
+# use.
+configure_file(${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/caesar/copyright COPYONLY)
+file(READ ${PROJECT_SOURCE_DIR}/debian/copyright caesar_copyright)
+string(REPLACE ";" "${caesar_semicolon}" caesar_copyright "${caesar_copyright}")
+string(REGEX REPLACE "\n\n+" ";" caesar_copyright "${caesar_copyright}")
+set(caesar_library_copyright "")
+set(caesar_library_licenses "")
+foreach(paragraph IN LISTS caesar_copyright)
+    if(paragraph MATCHES "^Files: analysis/")
+        continue()
+    elseif(paragraph MATCHES "^Files: .*\nLicense: ([^\n]+)")
+        list(APPEND caesar_library_licenses "${CMAKE_MATCH_1}")
+    elseif(paragraph MATCHES "^License: ([^\n]+)" AND NOT CMAKE_MATCH_1 IN_LIST caesar_library_licenses)
+        continue()
+    endif()
+    string(APPEND caesar_library_copyright "${paragraph}\n\n")
+endforeach()
+string(REPLACE "${caesar_semicolon}" ";" caesar_library_copyright "${caesar_library_copyright}")
+string(STRIP "${caesar_library_copyright}" caesar_library_copyright)
+file(WRITE ${PROJECT_BINARY_DIR}/debian/library/copyright "${caesar_library_copyright}\n")
+
+# The symbols file of the library package, as dh_makeshlibs checks it.
+configure_file(${PROJECT_SOURCE_DIR}/debian/${caesar_library_package}.symbols
+    ${PROJECT_BINARY_DIR}/debian/symbols COPYONLY)
 
 set(caesar_components runtime development command)
 set(caesar_packages ${caesar_library_package} libcaesar-dev caesar)
-foreach(component package IN ZIP_LISTS caesar_components caesar_packages)
-    install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${caesar_changelog}
+set(caesar_copyrights library library caesar)
+set(caesar_component_list "")
+foreach(component package copyright IN ZIP_LISTS caesar_components caesar_packages caesar_copyrights)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/${copyright}/copyright ${caesar_changelog}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
         COMPONENT ${component}
         EXCLUDE_FROM_ALL)
+    string(APPEND caesar_component_list "${component} ${package}\n")
     string(TOUPPER ${component} component)
     set(CPACK_DEBIAN_${component}_PACKAGE_NAME ${package})
+    caesar_debian_control(CPACK_DEBIAN_${component}_PACKAGE_SECTION ${package} Section)
+    caesar_debian_control(CPACK_COMPONENT_${component}_DESCRIPTION ${package} Description)
+    # CPack has no variable for the field, and writes the control file one
+    # "Field: value" line each: the field rides on the line of the Source
+    # field.
+    caesar_debian_control(multi_arch ${package} Multi-Arch)
+    set(CPACK_DEBIAN_${component}_PACKAGE_SOURCE "caesar\nMulti-Arch: ${multi_arch}")
 endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/debian/components "${caesar_component_list}")
+install(FILES ${PROJECT_SOURCE_DIR}/debian/caesar.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME caesar
+    COMPONENT command
+    EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -42,10 +77,9 @@ set(CPACK_COMPONENTS_ALL ${caesar_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CAESAR_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SOURCE caesar)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+caesar_debian_control(CPACK_DEBIAN_PACKAGE_PRIORITY Source Priority)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # The shlibs file is written here, not by CPack: for a package with a shared
 # library whose dependencies it computes or whose shlibs file it writes, CPack
 # also writes a postinst and a postrm that call ldconfig, which the trigger
@@ -53,28 +87,11 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(caesar_shlibs ${PROJECT_BINARY_DIR}/debian/shlibs)
 file(WRITE ${caesar_shlibs}
     "libcaesar ${PROJECT_VERSION_MAJOR} ${caesar_library_package} (>= ${PROJECT_VERSION})\n")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${caesar_shlibs} ${caesar_debian_dir}/triggers)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-    "Caesar cipher over byte strings - shared library
-The shared library libcaesar offers one C++ class, Caesar, that moves every
-ASCII letter of a byte string a fixed number of places along its own alphabet
-and passes every other byte through unchanged, whatever the locale.
-.
-This package holds the library that programs built against it load.")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${caesar_shlibs} ${PROJECT_BINARY_DIR}/debian/symbols ${caesar_debian_dir}/triggers)
 
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${caesar_library_package} (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-    "Caesar cipher over byte strings - development files
-The shared library libcaesar offers one C++ class, Caesar, that moves every
-ASCII letter of a byte string a fixed number of places along its own alphabet
-and passes every other byte through unchanged, whatever the locale.
-.
-This package holds what a host needs to build against the library: the
-header Caesar.h (C++11), the link for -lcaesar, the CMake package
-(find_package(Caesar)) and the pkg-config file caesar.pc.")
 
-set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION utils)
 # dpkg-shlibdeps finds libcaesar in the build tree and no package for it:
 # the dependency on the library package is written here.
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${caesar_library_package} (>= ${PROJECT_VERSION})")
@@ -85,17 +102,7 @@ endif()
 set(CPACK_CAESAR_SHLIBDEPS_COMPONENTS runtime command)
 set(CPACK_CAESAR_SHLIBDEPS_PRIVATE_DIRS ${caesar_library_dir})
 set(CPACK_PRE_BUILD_SCRIPTS ${caesar_debian_dir}/shlibdeps.cmake)
-
-# Both library packages install into the multiarch library directory only,
-# and share with the same package of another architecture nothing but files
-# built the same everywhere (the header, the copyright, the changelog), so
-# they can be installed side by side; the command serves any architecture's
-# programs alike. CPack has no variable for the field, and writes the
-# control file one "Field: value" line each: the field rides on the line of
-# the Source field.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SOURCE "caesar\nMulti-Arch: same")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE "caesar\nMulti-Arch: same")
-set(CPACK_DEBIAN_COMMAND_PACKAGE_SOURCE "caesar\nMulti-Arch: foreign")
+set(CPACK_POST_BUILD_SCRIPTS ${caesar_debian_dir}/member_modes.cmake)
 
 # A cross build's packages are for the target: they carry its Debian
 # architecture, and depend on its own runtime packages, which dpkg-shlibdeps
@@ -180,9 +187,3 @@ if(CAESAR_DEBIAN_HARDENING)
         set_target_properties(caesar_cli caesar_cli_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endif()
 endif()
-set(CPACK_COMPONENT_COMMAND_DESCRIPTION
-    "command to encipher or decipher text with the Caesar cipher
-The caesar command enciphers or deciphers files or standard input with the
-Caesar cipher: every ASCII letter moves a fixed number of places along its
-own alphabet and every other byte passes through unchanged. Input is streamed,
-so files of any size and binary data pass unharmed.")

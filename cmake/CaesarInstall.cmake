@@ -11,8 +11,10 @@ set(CAESAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Caesar
     CACHE STRING "Where the CMake package is installed: relative to the prefix, or absolute")
 set(CAESAR_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     CACHE STRING "Where caesar.pc is installed: relative to the prefix, or absolute")
-set(CAESAR_PACKAGE_MAINTAINER "Caesar maintainers <maintainers@caesar.invalid>"
-    CACHE STRING "Maintainer named in the Debian packages")
+include(${CMAKE_CURRENT_LIST_DIR}/CaesarDebianControl.cmake)
+caesar_debian_control(caesar_maintainer Source Maintainer)
+set(CAESAR_PACKAGE_MAINTAINER "${caesar_maintainer}"
+    CACHE STRING "Maintainer named in the packages (debian/control names the project's)")
 
 # Directories and installed files get Debian's modes whatever the umask;
 # a shared library is not a program.
@@ -30,16 +32,30 @@ install(TARGETS caesar
 if(TARGET caesar_cli)
     install(TARGETS caesar_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
     # Installed, the command finds the library from its own place, under any
-    # prefix. The install directories may be relative to the prefix or
-    # absolute (-DCMAKE_INSTALL_LIBDIR=/usr/lib64): the full paths serve both.
+    # prefix, except in a directory the loader searches anyway, where
+    # Debian's policy wants no run path. The install directories may be
+    # relative to the prefix or absolute (-DCMAKE_INSTALL_LIBDIR=/usr/lib64):
+    # the full paths serve both.
+    set(caesar_loader_dirs /lib /usr/lib ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES})
+    # A cross compiler's multiarch directories are the target's, which CMake
+    # finds only natively.
+    set(caesar_multiarch ${CMAKE_LIBRARY_ARCHITECTURE})
+    if(NOT caesar_multiarch AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-multiarch
+            OUTPUT_VARIABLE caesar_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    if(caesar_multiarch)
+        list(APPEND caesar_loader_dirs /lib/${caesar_multiarch} /usr/lib/${caesar_multiarch})
+    endif()
     if(NOT WIN32 AND NOT APPLE)
-        # The build tree's run path is relative too: the install rewrites it in
-        # place, so its length would otherwise carry the build directory into
-        # the installed file, and its text into the Build ID.
-        file(RELATIVE_PATH caesar_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-        set_target_properties(caesar_cli PROPERTIES
-            INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}"
-            BUILD_RPATH_USE_ORIGIN ON)
+        # The build tree's run path is relative too: the install rewrites or
+        # removes it in place, so that the build directory would otherwise
+        # reach the installed file, and its text the Build ID.
+        set_target_properties(caesar_cli PROPERTIES BUILD_RPATH_USE_ORIGIN ON)
+        if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST caesar_loader_dirs)
+            file(RELATIVE_PATH caesar_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+            set_target_properties(caesar_cli PROPERTIES INSTALL_RPATH "$ORIGIN/${caesar_bin_to_lib}")
+        endif()
     endif()
 endif()
 
@@ -124,6 +140,9 @@ set(CPACK_PACKAGE_CONTACT ${CAESAR_PACKAGE_MAINTAINER})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CaesarCPackOptions.cmake)
+# The time stamp of every file the packages make, where SOURCE_DATE_EPOCH
+# does not say one (see CaesarCPackOptions.cmake).
+caesar_debian_changelog_epoch(CPACK_CAESAR_SOURCE_DATE_EPOCH)
 
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/CaesarWindowsPackage.cmake)

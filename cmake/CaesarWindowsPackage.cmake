@@ -16,12 +16,13 @@ if(MINGW)
         get_filename_component(name ${dll} NAME)
         set(stripped ${PROJECT_BINARY_DIR}/runtime/${name})
         # strip stamps a PE file with the time it runs unless told a time:
-        # SOURCE_DATE_EPOCH where the build sets one, else the DLL's own
-        # date, so that every build of the same sources gives the same bytes.
+        # SOURCE_DATE_EPOCH where the build sets one, else the changelog's,
+        # as cpack stamps the project's own, so that every build of the same
+        # sources gives the same bytes.
         if(DEFINED ENV{SOURCE_DATE_EPOCH})
             set(epoch $ENV{SOURCE_DATE_EPOCH})
         else()
-            file(TIMESTAMP ${dll} epoch "%s" UTC)
+            set(epoch ${CPACK_CAESAR_SOURCE_DATE_EPOCH})
         endif()
         add_custom_command(OUTPUT ${stripped}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/runtime
@@ -54,9 +55,59 @@ if(CAESAR_DPKG_QUERY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     endif()
 endif()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/README.txt
+# The zip's documents are for Windows: CRLF line endings.
+# caesar_crlf_copy(<source> <output>): <source> with CRLF line endings.
+function(caesar_crlf_copy source output)
+    file(READ ${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${output} "${text}")
+endfunction()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+caesar_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE)
+install(FILES ${PROJECT_BINARY_DIR}/windows/LICENSE ${PROJECT_BINARY_DIR}/README.txt
     DESTINATION . COMPONENT runtime)
+
+# The terms of what the zip holds besides the project's own code, in
+# licenses\: the sources of the command's language models and their licences
+# (debian/copyright, as the Debian packages give them), and the copyright
+# file of the Debian package each runtime DLL comes from, with the GPL texts
+# those name.
+set(caesar_notices ${PROJECT_BINARY_DIR}/windows/licenses)
+caesar_crlf_copy(${PROJECT_SOURCE_DIR}/debian/copyright ${caesar_notices}/caesar.txt)
+set(caesar_notice_files ${caesar_notices}/caesar.txt)
+foreach(license GPL-2 GPL-3)
+    if(EXISTS /usr/share/common-licenses/${license})
+        caesar_crlf_copy(/usr/share/common-licenses/${license} ${caesar_notices}/${license}.txt)
+        list(APPEND caesar_notice_files ${caesar_notices}/${license}.txt)
+    endif()
+endforeach()
+if(MINGW)
+    foreach(dll IN LISTS caesar_runtime_dlls)
+        get_filename_component(name ${dll} NAME)
+        file(REAL_PATH ${dll} path)
+        set(package "")
+        if(CAESAR_DPKG_QUERY)
+            execute_process(COMMAND ${CAESAR_DPKG_QUERY} --search ${path}
+                OUTPUT_VARIABLE package RESULT_VARIABLE result ERROR_QUIET)
+            if(result EQUAL 0 AND package MATCHES "^([^:, ]+)")
+                set(package ${CMAKE_MATCH_1})
+            else()
+                set(package "")
+            endif()
+        endif()
+        if(package AND EXISTS /usr/share/doc/${package}/copyright)
+            caesar_crlf_copy(/usr/share/doc/${package}/copyright ${caesar_notices}/${name}.txt)
+            list(APPEND caesar_notice_files ${caesar_notices}/${name}.txt)
+        else()
+            message(WARNING "No Debian package's copyright file gives the terms of ${dll}: "
+                "the zip holds it without its licence notice")
+        endif()
+    endforeach()
+endif()
+install(FILES ${caesar_notice_files} DESTINATION licenses COMPONENT runtime)
 
 set(CPACK_GENERATOR ZIP)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

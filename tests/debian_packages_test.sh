@@ -1,9 +1,12 @@
 #!/bin/bash
 # Builds the Debian packages the way a packager would (prefix /usr, Debian's
 # hardening, one `cpack -G DEB`), checks them against Debian's policy for
-# shared libraries and with lintian, builds them again in another directory
-# and compares the bytes, then installs them and builds and runs hosts against
-# the installed library. In CI (CI=true, as root) they are installed with
+# shared libraries and with lintian --pedantic (their copyright files, symbols
+# file, no run path), builds them again in another directory under umask
+# 0002 and compares the bytes, builds the source package in debian/ with
+# dpkg-buildpackage and compares its packages with cpack's (and lintian
+# --pedantic shows no tag at all), then installs them and builds and runs
+# hosts against the installed library. In CI (CI=true, as root) they are installed with
 # apt-get and removed again; elsewhere they are unpacked with dpkg -x.
 #   debian_packages_test.sh SOURCE_DIR CMAKE CPACK CXX VERSION [TOOLCHAIN_FILE PROCESSOR RUNNER...]
 # With a toolchain file the packages are cross-built for PROCESSOR, with
@@ -50,7 +53,7 @@ fi
 
 # --- one build, one cpack -G DEB ---------------------------------------------------
 # Time stamps come from the changelog's entry, as dpkg-buildpackage takes them.
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_dir/cmake/debian/changelog" -STimestamp)
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)
 export SOURCE_DATE_EPOCH
 
 # build_packages BUILD_DIR DEB_DIR CMAKE_ARGS...: configures, builds and packs
@@ -176,9 +179,29 @@ for package in "${packages[@]}"; do
     head -1 "$copyright" | grep -q '^Format: .*copyright-format/1.0/' ||
         fail "$package: the copyright file is not in the machine-readable format"
     # The stand-alone licence paragraph, unfolded, is LICENSE's permission notice.
-    license=$(awk '/^License: Expat$/ { n++; next } n == 2' "$copyright" | sed 's/^ //; s/^\.$//')
+    license=$(awk '/^License: Expat$/ { n++; next } n == 2 && /^$/ { exit } n == 2' "$copyright" |
+        sed 's/^ //; s/^\.$//')
     [[ $license == "$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE")" ]] ||
         fail "$package: the copyright file does not carry the licence of LICENSE"
+done
+# The command's copyright file is debian/copyright, which names every model's
+# sources; the library packages' are Expat alone.
+cmp -s "$root/usr/share/doc/caesar/copyright" "$source_dir/debian/copyright" ||
+    fail "caesar's copyright file is not debian/copyright"
+# shellcheck source=scripts/languages.sh
+source "$source_dir/scripts/languages.sh"
+for entry in "${languages[@]}"; do
+    read -r _ name text list _ <<<"$entry"
+    sources=$(awk -v files="Files: analysis/$name.model" '$0 == files { found = 1; next }
+        found && /^$/ { exit } found' "$source_dir/debian/copyright")
+    for package in "$text" "$list"; do
+        grep -qE "^ $package [^ ]+: .*, [^ ]" <<<"$sources" ||
+            fail "debian/copyright does not name $package among the sources of $name.model"
+    done
+done
+for package in "$library_package" libcaesar-dev; do
+    [[ $(grep -E '^(Files|License):' "$root/usr/share/doc/$package/copyright" | sort -u | xargs) == \
+        "Files: * License: Expat" ]] || fail "$package: the copyright file names more than the Expat licence"
 done
 # gzip -9n: no name, no time stamp, maximum compression (header bytes 3-8).
 for file in "$root/usr/share/man/man1/caesar.1.gz" "$root/usr/share/doc/caesar/changelog.gz"; do
@@ -189,13 +212,18 @@ zcat "$root/usr/share/doc/caesar/changelog.gz" | head -1 | grep -qF "caesar ($ve
     fail "the changelog has no entry for $version"
 
 # --- lintian and hardening --------------------------------------------------------------
-lintian_output=$(lintian --display-info --fail-on error,warning "${debs[@]}" 2>"$work/lintian.log") ||
+lintian_output=$(lintian --pedantic --display-info --fail-on error,warning "${debs[@]}" 2>"$work/lintian.log") ||
     { echo "$lintian_output" >&2; cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 if [[ -n $lintian_output ]]; then
-    printf 'lintian, informational tags only:\n%s\n' "$(grep -v spelling-error-in-binary <<<"$lintian_output")"
+    printf 'lintian, informational tags only:\n%s\n' "$lintian_output"
 fi
 ! grep -F hardening- <<<"$lintian_output" >&2 || fail "lintian finds hardening missing"
 readelf -h "$root/usr/bin/caesar" | grep -qE '^ *Type: *DYN' || fail "the packaged caesar is not PIE"
+# The library is in a directory the loader searches: no run path, as
+# Debian's policy asks.
+! readelf -d "$root/usr/bin/caesar" | grep -E 'RPATH|RUNPATH' >&2 || fail "the packaged caesar has a run path"
+[[ $(dpkg-deb --info "${debs[0]}" symbols) == "$(cat "$source_dir/debian/$library_package.symbols")" ]] ||
+    fail "$library_package does not carry debian/$library_package.symbols"
 for object in "$root/usr/bin/caesar" "$root$libdir/libcaesar.so.$version"; do
     readelf -d "$object" | grep -qE 'FLAGS.*\bNOW\b' || fail "$object is not linked with -z now"
     readelf -lW "$object" | grep -q GNU_RELRO || fail "$object has no RELRO segment"
@@ -220,7 +248,8 @@ if [[ -n $toolchain ]]; then
         readelf -h "$object" | grep -qE "^ *Machine: *$machine\$" ||
             fail "$object is not for $machine: $(readelf -h "$object" | grep Machine)"
     done
-    [[ $(echo 'Attack at dawn' | "${runner[@]}" "$root/usr/bin/caesar" -s 13) == "Nggnpx ng qnja" ]] ||
+    [[ $(echo 'Attack at dawn' | env LD_LIBRARY_PATH="$root$libdir" "${runner[@]}" "$root/usr/bin/caesar" -s 13) == \
+        "Nggnpx ng qnja" ]] ||
         fail "the packaged caesar does not run on $processor"
 
     # The library packages of the target and of the build machine, installed
@@ -255,12 +284,48 @@ if [[ -n $toolchain ]]; then
     exit 0
 fi
 
-# --- reproducible: the same packages from another build directory ----------------------
-build_packages "$work/elsewhere/deeper/build" "$work/debs-again" "${target_options[@]}"
+# --- reproducible: the same packages from another build directory and umask -----------
+# and without SOURCE_DATE_EPOCH, which then comes from the changelog.
+(umask 0002 && unset SOURCE_DATE_EPOCH &&
+    build_packages "$work/elsewhere/deeper/build" "$work/debs-again" "${target_options[@]}")
 for deb in "${debs[@]}"; do
     cmp "$deb" "$work/debs-again/${deb##*/}" >&2 ||
-        fail "${deb##*/} differs when built in another directory"
+        fail "${deb##*/} differs when built in another directory, under umask 0002"
 done
+
+# --- the source package: dpkg-buildpackage over a copy of the tree ------------------------
+# It builds in the tree and writes the packages beside it.
+tree=$work/source/caesar
+mkdir -p "$tree"
+tar -C "$source_dir" --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$tree" -xf -
+(cd "$tree" && unset SOURCE_DATE_EPOCH && DEB_BUILD_OPTIONS=parallel=2 \
+    dpkg-buildpackage -b -us -uc >"$work/dpkg-buildpackage.log" 2>&1) ||
+    { tail -50 "$work/dpkg-buildpackage.log" >&2; fail "dpkg-buildpackage -b"; }
+changes=$work/source/caesar_${version}_$arch.changes
+dh_debs=()
+for package in "${packages[@]}" "$library_package-dbgsym" caesar-dbgsym; do
+    dh_debs+=("$work/source/${package}_${version}_$arch.deb")
+    [[ -f ${dh_debs[-1]} ]] || fail "dpkg-buildpackage made no ${dh_debs[-1]##*/}: $(ls "$work/source")"
+done
+lintian_output=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" 2>&1) ||
+    { echo "$lintian_output" >&2; fail "lintian --pedantic reports tags on the source package's packages"; }
+# The same files as cpack's packages, with the same control data but for the
+# CMake build type's name in the file of the imported target.
+listing() { dpkg-deb -c "$1" | awk '{ print $1, $2, $6 }' | sed 's/CaesarTargets-[a-z]*\.cmake/CaesarTargets-CONFIG.cmake/' | sort; }
+for package in "${packages[@]}"; do
+    diff <(listing "$work/debs/${package}_${version}_$arch.deb") \
+        <(listing "$work/source/${package}_${version}_$arch.deb") >&2 ||
+        fail "$package: dpkg-buildpackage and cpack give other files"
+    for field in Section Priority Maintainer Multi-Arch Description; do
+        [[ $(dpkg-deb --field "$work/source/${package}_${version}_$arch.deb" "$field") == \
+            "$(field "$package" "$field")" ]] || fail "$package: dpkg-buildpackage and cpack give another $field"
+    done
+done
+dh_root=$work/dh-root
+dpkg -x "$work/source/caesar_${version}_$arch.deb" "$dh_root"
+! readelf -d "$dh_root/usr/bin/caesar" | grep -E 'RPATH|RUNPATH' >&2 || fail "dpkg-buildpackage's caesar has a run path"
+[[ $(dpkg-deb --info "${dh_debs[0]}" symbols) == "$(cat "$source_dir/debian/$library_package.symbols")" ]] ||
+    fail "dpkg-buildpackage's $library_package does not carry debian/$library_package.symbols"
 
 # --- hosts against the installed packages ---------------------------------------------
 if [[ ${CI:-} == true && $(id -u) -eq 0 ]]; then
@@ -294,8 +359,8 @@ grep -qF "Caesar_DIR:PATH=$stage$libdir/cmake/Caesar" "$work/consumer/CMakeCache
     fail "find_package did not find the packaged CMake package"
 [[ $("${run_env[@]}" "$work/consumer/consumer") == "Nggnpx ng qnja" ]] || fail "find_package host: run"
 
-# The command finds the library by itself, wherever the packages are unpacked.
-[[ $(echo 'Attack at dawn' | "$stage/usr/bin/caesar" -s 13) == "Nggnpx ng qnja" ]] ||
+# The command finds the library where the loader looks, or where it is told.
+[[ $(echo 'Attack at dawn' | "${run_env[@]}" "$stage/usr/bin/caesar" -s 13) == "Nggnpx ng qnja" ]] ||
     fail "the packaged caesar does not run"
 
 echo "the three Debian packages pass lintian, install, and serve both kinds of host"

@@ -97,6 +97,15 @@ man -l "$prefix/share/man/man1/caesar.1.gz" >/dev/null 2>&1 || ! command -v man 
 
 build_consumer find_package "-DCMAKE_PREFIX_PATH=$prefix"
 
+# A host built with an MSVC-compatible compiler cannot use a library built by
+# GCC: the package refuses it at configure time and says why. (MSVC set on
+# the command line stands for that compiler.)
+if "$cmake" -S "$source_dir/tests/consumer" -B "$work/msvc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DMSVC=ON >"$work/msvc.log" 2>&1; then
+    fail "find_package(Caesar) accepts an MSVC host"
+fi
+grep -qF "exports GCC's C++ names" "$work/msvc.log" || { cat "$work/msvc.log" >&2; fail "the MSVC host is refused without the reason"; }
+
 # --- pkg-config, with a strict C++11 host ------------------------------------------------
 pc() { PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config "$@"; }
 [[ $(pc --modversion caesar) == "$version" ]] || fail "pkg-config version"

@@ -4,8 +4,10 @@
 # a host with the MinGW toolchain through find_package against the unpacked
 # tree, and runs that host (which catches an exception thrown inside the C++
 # runtime DLL) and caesar.exe under wine with only the zip's bin directory to
-# load DLLs from. The zip's DLLs carry no debug sections, and its README.txt
-# names the compiler's version and every option of the command.
+# load DLLs from. The zip's DLLs carry no debug sections, its README.txt
+# names the compiler's version, every file and every option of the command,
+# its documents are in CRLF, it carries the licences of what it holds, the
+# same zip comes under another umask, and an MSVC host is refused.
 #   windows_zip_test.sh SOURCE_DIR BUILD_DIR CMAKE CPACK TOOLCHAIN_FILE VERSION CXX OBJDUMP WINEPREFIX WINE...
 set -euo pipefail
 
@@ -32,11 +34,38 @@ top=$work/unpacked/$name
 [[ -d $top ]] || fail "the zip has no top directory $name"
 for file in bin/libcaesar.dll bin/caesar.exe bin/libstdc++-6.dll bin/libgcc_s_seh-1.dll \
     bin/libwinpthread-1.dll lib/libcaesar.dll.a include/Caesar.h lib/cmake/Caesar/CaesarConfig.cmake \
-    lib/cmake/Caesar/CaesarConfigVersion.cmake lib/cmake/Caesar/CaesarTargets.cmake LICENSE README.txt; do
+    lib/cmake/Caesar/CaesarConfigVersion.cmake lib/cmake/Caesar/CaesarTargets.cmake lib/pkgconfig/caesar.pc \
+    LICENSE README.txt licenses/caesar.txt licenses/GPL-2.txt licenses/GPL-3.txt \
+    licenses/libstdc++-6.dll.txt licenses/libgcc_s_seh-1.dll.txt licenses/libwinpthread-1.dll.txt; do
     [[ -f $top/$file ]] || fail "the zip lacks $file"
 done
-cmp -s "$top/LICENSE" "$source_dir/LICENSE" || fail "the zip's LICENSE is not the project's"
+# The documents, for Windows, in CRLF: every line ends so.
+for file in README.txt LICENSE $(cd "$top" && echo licenses/*.txt); do
+    ! grep -q $'[^\r]$' "$top/$file" || fail "the zip's $file has a line without CRLF"
+done
+cmp -s <(tr -d '\r' <"$top/LICENSE") "$source_dir/LICENSE" || fail "the zip's LICENSE is not the project's"
+cmp -s <(tr -d '\r' <"$top/licenses/caesar.txt") "$source_dir/debian/copyright" ||
+    fail "the zip's licenses/caesar.txt is not debian/copyright"
 grep -qF "$version" "$top/README.txt" || fail "the zip's README does not name version $version"
+# README.txt names every file of bin\, lib\ (the CMake package by its
+# directory) and licenses\ (by a pattern), with Windows's separators.
+for file in $(cd "$top" && find bin lib -type f ! -path 'lib/cmake/*' | tr / '\\') 'lib\cmake\Caesar\' \
+    'licenses\caesar.txt' 'licenses\*.dll.txt' 'licenses\GPL-*.txt' LICENSE; do
+    grep -qF -- "$file" "$top/README.txt" || fail "the zip's README.txt does not list $file"
+done
+
+# The same zip again under umask 0002, without SOURCE_DATE_EPOCH: its files
+# and the PE time stamps that strip writes take the changelog's time.
+(cd "$work" && umask 0002 && env -u SOURCE_DATE_EPOCH "$cpack" -G ZIP --config "$build_dir/CPackConfig.cmake" \
+    -B "$work/zip-again" >"$work/cpack-again.log" 2>&1) || { cat "$work/cpack-again.log" >&2; fail "cpack again"; }
+cmp "$zip" "$work/zip-again/$name.zip" >&2 || fail "the zip differs under umask 0002 without SOURCE_DATE_EPOCH"
+changelog_time=$(TZ=UTC date -d "@$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)" '+%a %b %e %T %Y')
+for binary in bin/caesar.exe bin/libcaesar.dll; do
+    # The file header's stamp, not the export directory's.
+    headers=$(TZ=UTC "$objdump" -p "$top/$binary")
+    stamp=$(grep -m1 '^Time/Date' <<<"$headers" | sed 's/^Time\/Date[[:space:]]*//')
+    [[ $stamp == "$changelog_time" ]] || fail "$binary is stamped $stamp, not $changelog_time"
+done
 
 # The DLLs and programs without debug sections; the zip small for it.
 for binary in "$top"/bin/*.dll "$top"/bin/*.exe; do
@@ -77,6 +106,13 @@ consumer=$work/consumer
     { cat "$work/build.log" >&2; fail "build the host"; }
 grep -rqF --include='*.rsp' --include='*.txt' "$top/lib/libcaesar.dll.a" "$consumer/CMakeFiles" ||
     fail "the host was not linked with the zip's import library"
+# An MSVC host (MSVC set on the command line stands for that compiler) is
+# refused at configure time, with the reason, not at link time.
+if "$cmake" -S "$source_dir/tests/consumer" -B "$work/msvc" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCaesar_DIR="$top/lib/cmake/Caesar" -DMSVC=ON >"$work/msvc.log" 2>&1; then
+    fail "the zip's CMake package accepts an MSVC host"
+fi
+grep -qF "exports GCC's C++ names" "$work/msvc.log" || { cat "$work/msvc.log" >&2; fail "the MSVC host is refused without the reason"; }
 exe=$(find "$consumer" -name consumer.exe | head -1)
 [[ -n $exe ]] || fail "no consumer.exe"
 

@@ -61,7 +61,7 @@ LISTED_WORD_LIMIT = 200000
 # list's (see build).
 RUNNING_TEXT_WEIGHT = 4
 # How much the everyday words weigh against the running text's counts.
-EVERYDAY_WEIGHT = 1
+EVERYDAY_WEIGHT = 0.5
 # Words of everyday lists beyond this rank are left out: their counts are
 # the lists' noise (names, misspellings), and the word lists know the rest.
 EVERYDAY_RANK_LIMIT = 30000

@@ -136,12 +136,18 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     const double shiftMargin =
         letterMargin + lettersShiftMargin * static_cast<double>(std::accumulate(
                                                  counts.begin(), counts.end(), std::uint64_t{0}));
+    // A shift that the letters put far below the best is read only in the
+    // language they fit best, enough to tell whether its words lift it.
     for (std::size_t shift = 0; shift < 26; ++shift) {
+        const bool near = bestByLetters[shift] >= bestOfAll - letterMargin;
+        const bool kept = bestByLetters[shift] >= bestOfAll - shiftMargin;
+        bool first = true;
         for (std::size_t model = 0; model < models.size(); ++model) {
-            depth[model][shift] = weighted(model, shift) >= bestByLetters[shift] - letterMargin &&
-                                          bestByLetters[shift] >= bestOfAll - shiftMargin
-                                      ? 1
-                                      : 0;
+            const double letters = weighted(model, shift);
+            const bool read = near ? letters >= bestByLetters[shift] - letterMargin
+                                   : kept && first && letters == bestByLetters[shift];
+            first = first && !read;
+            depth[model][shift] = read ? 1 : 0;
         }
     }
     for (std::size_t model = 0; model < models.size(); ++model) {

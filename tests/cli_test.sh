@@ -1001,7 +1001,7 @@ if [[ -f $german/de.txt ]]; then
     # word, is judged as that text once: the same list, the same messages.
     head -c 19000 german.sample >german.once
     for _ in $(seq 900); do cat german.once; done >german.repeated
-    printf 'Morgen fahren wir mit dem Zug nach Hamburg und besuchen Freunde am Hafen\n' |
+    printf 'Morgen fahren wir mit dem Zug nach Hamburg und besuchen unsere Freunde am Hafen\n' |
         "${caesar[@]}" -s 7 >journey.7
     for mode in --crack -v --candidates; do
         "${caesar[@]}" $mode --sample=german.once journey.7 >once.out 2>once.err

@@ -174,9 +174,8 @@ LanguageModel SampleModelBuilder::build()
     }
 
     const char* base = words.data();
-    std::sort(starts.begin(), starts.end(), [base](std::uint32_t x, std::uint32_t y) {
-        return wordBefore(base + x, base + y);
-    });
+    std::sort(starts.begin(), starts.end(),
+              [base](std::uint32_t x, std::uint32_t y) { return wordBefore(base + x, base + y); });
     // Each run of one word becomes one entry; its start goes where the
     // runs' starts were, at or before the run's own.
     std::size_t distinct = 0;

@@ -32,8 +32,7 @@ bool writeFailed = false;
 // emptied by the shell before the start, it is fine as long as the output
 // never gets ahead of the reading: `unwritten` bytes from earlier inputs
 // still go out first, and output of any other pace may overtake it at once.
-bool writerReadsBack(int writer, const io::FileState& input, OutputPace pace,
-                     std::size_t unwritten)
+bool writerReadsBack(int writer, const io::FileState& input, OutputPace pace, std::size_t unwritten)
 {
     io::FileState output;
     if (!io::describe(writer, output) || !output.regular || !io::sameFile(input, output) ||

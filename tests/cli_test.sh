@@ -1089,7 +1089,8 @@ while IFS='|' read -r source command written; do
     expect_status 1 "caesar $command"
     grep -qE -e '^caesar: (-|same|same.link): input file is output file' err same ||
         fail "caesar $command: stderr '$(cat err)'"
-    cmp -s same <(cat "$written" && tail -c +$(($(wc -c <"$written") + 1)) "$source") ||
+    # Windows ends the message in the file with CR LF.
+    cmp -s <(tr -d '\r' <same) <(cat "$written" && tail -c +$(($(wc -c <"$written") + 1)) "$source") ||
         fail "caesar $command left $(wc -c <same) bytes: $(head -c 100 same)"
 done <<'EOF'
 short.secret|--candidates --lines same 1<>same|nothing

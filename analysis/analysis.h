@@ -87,9 +87,12 @@ public:
     // The built-in English model: builtIn("en").
     static const LanguageModel& english();
 
-    // Builds a model from a sample text in any language (only ASCII letters
-    // count, case folded, every other byte separates words). Throws
-    // std::invalid_argument when the sample has no letters.
+    // Builds a model from a sample text in any language (its words as the
+    // letter rules above divide them, case folded). A sample that is one
+    // text over and over (its last copy perhaps cut short) is taken as that
+    // text once, so that repeating a text does not make the model surer of
+    // its words. Throws std::invalid_argument when the sample has no letters
+    // A-Z or a-z, std::length_error when its words exceed 4 GiB.
     static LanguageModel fromSample(std::string_view sample);
 
     // Reads a model in the committed compact form (the files
@@ -126,12 +129,31 @@ public:
     std::size_t vocabularySize() const;
 
 private:
+    friend class SampleModelBuilder;
     friend const detail::ModelParts& detail::partsOf(const LanguageModel& model);
     explicit LanguageModel(detail::ModelCounts counts);
     explicit LanguageModel(std::shared_ptr<const detail::ModelParts> parts);
 
     // Built once and never changed, so that copies share it.
     std::shared_ptr<const detail::ModelParts> parts_;
+};
+
+// The model of a sample that comes in pieces, in order: the model that
+// LanguageModel::fromSample builds from them joined, without the sample ever
+// in memory whole. What it keeps is the sample's words, folded, and where
+// each one stands; the model then takes a few times the size of its words.
+class SampleModelBuilder {
+public:
+    void add(std::string_view piece);
+    // Throws as fromSample does; the builder is left empty either way.
+    LanguageModel build();
+
+private:
+    void addWords(std::string_view text);
+
+    std::string words_;                 // every word so far, each followed by a space
+    std::vector<std::uint32_t> starts_; // where each one starts in words_
+    std::string carry_;                 // the end of the pieces so far, which a word may go on from
 };
 
 // A shift's probability is calibrated: of the answers given probability p

@@ -11,13 +11,22 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 namespace caesar::analysis {
 
 detail::ModelParts::ModelParts(ModelCounts&& counts)
     : letters(counts.letters), spelling(counts.trigrams), words(std::move(counts.words)),
+      unknownWeight(
+          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
+{
+}
+
+detail::ModelParts::ModelParts(const std::array<std::uint64_t, 26>& letterCounts,
+                               const TrigramCounts& trigrams, SampleWords&& sampleWords)
+    : letters(letterCounts), spelling(trigrams),
+      words(std::move(sampleWords.text), std::move(sampleWords.starts),
+            std::move(sampleWords.cumulative)),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
 {
@@ -49,37 +58,6 @@ const std::vector<Language>& builtInLanguages()
         {"nl", "Dutch"},   {"pl", "Polish"},  {"sv", "Swedish"},
     };
     return languages;
-}
-
-LanguageModel LanguageModel::fromSample(std::string_view sample)
-{
-    detail::ModelCounts counts;
-    // Hashed, then sorted once: a tree of strings would take many times the
-    // sample's own size.
-    std::unordered_map<std::string, std::uint64_t> words;
-    // A sample is whole: its last word is a word, not the start of one.
-    detail::forEachWord(sample, TextEnd::whole, [&](const std::string& word, bool) {
-        ++words[word];
-        for (char letter : word) {
-            if (letter >= 'a' && letter <= 'z') {
-                ++counts.letters[static_cast<std::size_t>(letter - 'a')];
-            }
-        }
-        detail::forEachTrigram(word, true, [&](std::size_t a, std::size_t b, std::size_t c) {
-            ++counts.trigrams[detail::trigramIndex(a, b, c)];
-        });
-    });
-    // Letter frequencies need the letters a shift moves.
-    if (std::accumulate(counts.letters.begin(), counts.letters.end(), std::uint64_t{0}) == 0) {
-        throw std::invalid_argument("the sample has no letters");
-    }
-    detail::WordList unsorted;
-    for (const auto& [word, count] : words) {
-        unsorted.add(word, count);
-    }
-    words.clear();
-    counts.words = detail::sortedByBytes(unsorted);
-    return LanguageModel(std::move(counts));
 }
 
 LanguageModel LanguageModel::deserialize(std::string_view bytes)

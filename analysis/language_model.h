@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace caesar::analysis::detail {
 
@@ -20,9 +22,18 @@ struct PreparedModel {
     WordTableViews words;
 };
 
+// The words of a sample's model, for the WordTable of 32-bit numbers.
+struct SampleWords {
+    std::string text;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> cumulative;
+};
+
 struct ModelParts {
     // The counts must have at least one word.
     explicit ModelParts(ModelCounts&& counts);
+    ModelParts(const std::array<std::uint64_t, 26>& letterCounts, const TrigramCounts& trigrams,
+               SampleWords&& sampleWords);
     // Reads the prepared tables where they are, which must outlive the
     // parts.
     explicit ModelParts(const PreparedModel& prepared);

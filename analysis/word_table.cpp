@@ -3,6 +3,7 @@
 #include "letters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace caesar::analysis::detail {
@@ -75,7 +76,38 @@ WordTable::WordTable(WordList words) : text_(std::move(words.text))
         cumulative[i + 1] = cumulative[i] + words.counts[i];
     }
     views_.cumulative = UnsignedView::store(cumulative, cumulative_);
+    index();
+}
 
+namespace {
+
+// 32-bit numbers in the bytes of `storage`, as UnsignedView::store keeps
+// them; the numbers' own vector is freed.
+UnsignedView storeNarrow(std::vector<std::uint32_t>& numbers, std::string& storage)
+{
+    storage.assign(numbers.size() * sizeof(std::uint32_t), '\0');
+    if (!numbers.empty()) {
+        std::memcpy(&storage[0], numbers.data(), storage.size());
+    }
+    const std::size_t size = numbers.size();
+    std::vector<std::uint32_t>().swap(numbers);
+    return UnsignedView(storage.data(), size, sizeof(std::uint32_t));
+}
+
+} // namespace
+
+WordTable::WordTable(std::string text, std::vector<std::uint32_t> starts,
+                     std::vector<std::uint32_t> cumulative)
+    : text_(std::move(text))
+{
+    views_.text = text_;
+    views_.starts = storeNarrow(starts, starts_);
+    views_.cumulative = storeNarrow(cumulative, cumulative_);
+    index();
+}
+
+void WordTable::index()
+{
     std::size_t capacity = 1;
     while (2 * capacity < 3 * size()) {
         capacity *= 2;

@@ -70,6 +70,12 @@ public:
     // The words must be distinct, in byte order (see sortedByBytes), and at
     // most 2^31 - 1 of them.
     explicit WordTable(WordList words);
+    // The same from the numbers as a sample's model has them, 32 bits each:
+    // `starts` as WordList has them, `cumulative` as WordTableViews; they
+    // are freed once stored, so that they and their copies are never all in
+    // memory at once.
+    WordTable(std::string text, std::vector<std::uint32_t> starts,
+              std::vector<std::uint32_t> cumulative);
     // Tables made by another WordTable, which must outlive this one.
     explicit WordTable(const WordTableViews& prepared) : views_(prepared) {}
     // The views may point into the table's own storage.
@@ -116,6 +122,8 @@ public:
     std::size_t slotCount() const { return views_.slots.size(); }
 
 private:
+    // The hash and the ranges, from the words the views hold.
+    void index();
     std::size_t firstNotBefore(std::size_t from, std::string_view key) const;
     // The top bits of a word's hash that fit in a slot above its index.
     std::uint32_t tag(std::uint64_t hash) const

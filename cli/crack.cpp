@@ -28,17 +28,22 @@ constexpr std::size_t previewSize = 60;
 // serve as one.
 std::optional<analysis::LanguageModel> loadSample(const std::string& name)
 {
-    std::string sample;
-    if (!stream::readFile(name, sample, sampleSizeLimit)) {
+    // Built as the sample is read, which is never in memory whole.
+    analysis::SampleModelBuilder builder;
+    bool empty = true;
+    if (!stream::readFile(name, sampleSizeLimit, [&](std::string_view piece) {
+            empty = false;
+            builder.add(piece);
+        })) {
         messages::fileError(name, std::string("cannot read the sample: ") + std::strerror(errno));
         return std::nullopt;
     }
-    if (sample.empty()) {
+    if (empty) {
         messages::fileError(name, "the sample is empty");
         return std::nullopt;
     }
     try {
-        return analysis::LanguageModel::fromSample(sample);
+        return builder.build();
     } catch (const std::invalid_argument&) {
         messages::fileError(name, "the sample has no letters A-Z or a-z");
         return std::nullopt;

@@ -32,8 +32,7 @@ bool writeFailed = false;
 // emptied by the shell before the start, it is fine as long as the output
 // never gets ahead of the reading: `unwritten` bytes from earlier inputs
 // still go out first, and output of any other pace may overtake it at once.
-bool writerReadsBack(int writer, const io::FileState& input, OutputPace pace,
-                     std::size_t unwritten)
+bool writerReadsBack(int writer, const io::FileState& input, OutputPace pace, std::size_t unwritten)
 {
     io::FileState output;
     if (!io::describe(writer, output) || !output.regular || !io::sameFile(input, output) ||
@@ -193,19 +192,20 @@ bool readsStandardInput(const std::string& name)
            io::describeFile(name.c_str(), named) && io::sameFile(standard, named);
 }
 
-bool readFile(const std::string& name, std::string& text, std::size_t limit)
+bool readFile(const std::string& name, std::size_t limit,
+              const std::function<void(std::string_view)>& onPiece)
 {
     const bool standard = name == "-";
     const int in = standard ? io::standardInput : io::openInput(name.c_str());
     if (in < 0) {
         return false;
     }
-    text.clear();
     long got = 0;
     std::string chunk(chunkSize, '\0');
-    while (text.size() < limit &&
-           (got = io::readSome(in, &chunk[0], std::min(chunk.size(), limit - text.size()))) > 0) {
-        text.append(chunk, 0, static_cast<std::size_t>(got));
+    for (std::size_t left = limit;
+         left > 0 && (got = io::readSome(in, &chunk[0], std::min(chunk.size(), left))) > 0;
+         left -= static_cast<std::size_t>(got)) {
+        onPiece(std::string_view(chunk).substr(0, static_cast<std::size_t>(got)));
     }
     const int error = errno;
     if (!standard) {

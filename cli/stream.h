@@ -7,6 +7,7 @@
 #include "exit_status.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,10 +94,12 @@ bool outputFailed();
 // standard input.
 bool readsStandardInput(const std::string& name);
 
-// Reads a named file ("-" is standard input) into text, up to limit bytes
-// (what lies beyond is never read); false, with the cause in errno, when it
-// cannot be read.
-bool readFile(const std::string& name, std::string& text, std::size_t limit);
+// Reads a named file ("-" is standard input) up to limit bytes (what lies
+// beyond is never read), handing each read's bytes to onPiece as they come,
+// so that the file is never in memory whole; false, with the cause in errno,
+// when it cannot be read.
+bool readFile(const std::string& name, std::size_t limit,
+              const std::function<void(std::string_view)>& onPiece);
 
 // Closes standard output, so that a write that fails only then is seen, and
 // reports it: false when this or an earlier write failed. A standard output

@@ -441,6 +441,71 @@ TEST(LanguageModel, FromSampleRejectsSamplesWithoutLetters)
     }
 }
 
+// A sample given in pieces is the same sample: cut anywhere, inside a word,
+// an apostrophe's bytes or a letter's UTF-8, or between them, or a byte at a
+// time.
+TEST(LanguageModel, ASampleInPiecesMakesTheSameModel)
+{
+    const std::string sample = "Don\xe2\x80\x99t stop: the CAT's hat, f\xc3\xbcr \xc3\x84rger!\n"
+                               "rock'n'roll -- a b ab\tba\nend";
+    const std::string whole = LanguageModel::fromSample(sample).serialize();
+    for (std::size_t cut = 0; cut <= sample.size(); ++cut) {
+        caesar::analysis::SampleModelBuilder builder;
+        builder.add(sample.substr(0, cut));
+        builder.add(sample.substr(cut));
+        EXPECT_EQ(builder.build().serialize(), whole) << "cut at " << cut;
+    }
+    caesar::analysis::SampleModelBuilder bytes;
+    for (const char byte : sample) {
+        bytes.add(std::string(1, byte));
+    }
+    EXPECT_EQ(bytes.build().serialize(), whole);
+    // A builder, once built, starts again empty.
+    EXPECT_THROW(bytes.build(), std::invalid_argument);
+}
+
+// A text over and over, its last copy cut short (inside a word, too), is
+// the text once; a text that ends inside a word joins that word to the
+// next copy's first, so that its copies are the text from its second word
+// on, with the first after the last. A text that only starts again, or
+// only half once more, is itself.
+TEST(LanguageModel, ASampleRepeatedIsItsTextOnce)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        // A word of its own in each line, so that the text itself never
+        // repeats.
+        text += "Line " + std::to_string(i) + ": the quick brown fox jumps over word" +
+                std::string{static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26)} +
+                " dog.\n";
+    }
+    const std::string once = LanguageModel::fromSample(text).serialize();
+    const std::string cutText = text.substr(0, text.size() - 3); // ends in "do"
+    const std::string cutOnce =
+        LanguageModel::fromSample(cutText.substr(5) + cutText.substr(0, 4) + "\n").serialize();
+    const std::string* const texts[] = {&text, &cutText};
+    for (const std::string* copy : texts) {
+        for (const std::size_t copies : {std::size_t{3}, std::size_t{40}}) {
+            std::string repeated;
+            for (std::size_t i = 0; i < copies; ++i) {
+                repeated += *copy;
+            }
+            const std::string expected = copy == &text ? once : cutOnce;
+            EXPECT_EQ(LanguageModel::fromSample(repeated).serialize(), expected) << copies;
+            EXPECT_EQ(LanguageModel::fromSample(repeated + copy->substr(0, 1001)).serialize(),
+                      expected)
+                << copies;
+        }
+    }
+    // Twice is enough where the copies line up from the start.
+    EXPECT_EQ(LanguageModel::fromSample(text + text).serialize(), once);
+    EXPECT_NE(LanguageModel::fromSample(text + text.substr(0, text.size() / 2)).serialize(), once);
+    EXPECT_NE(LanguageModel::fromSample(text + "Line 0: the slow").serialize(), once);
+    std::string almost = text + text + text;
+    almost[almost.size() - 100] = 'x';
+    EXPECT_NE(LanguageModel::fromSample(almost).serialize(), once);
+}
+
 TEST(LanguageModel, ReadsWordsInAnyOrderAndWritesThemInByteOrder)
 {
     const std::string counts = "caesar-language-model 1 order 3\n"

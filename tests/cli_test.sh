@@ -997,6 +997,18 @@ if [[ -f $german/de.txt ]]; then
     run --crack --sample=german.sample random.letters
     expect_stderr "caesar: no shift makes this read as the sample's language" \
         "--crack --sample on random letters"
+    # A sample that is one text over and over, its last copy cut inside a
+    # word, is judged as that text once: the same list, the same messages.
+    head -c 19000 german.sample >german.once
+    for _ in $(seq 900); do cat german.once; done >german.repeated
+    printf 'Morgen fahren wir mit dem Zug nach Hamburg und besuchen unsere Freunde am Hafen\n' |
+        "${caesar[@]}" -s 7 >journey.7
+    for mode in --crack -v --candidates; do
+        "${caesar[@]}" $mode --sample=german.once journey.7 >once.out 2>once.err
+        run $mode --sample=german.repeated journey.7
+        cmp -s out once.out && cmp -s err once.err ||
+            fail "$mode --sample of a text repeated: '$(cat err)' '$(head -n 2 out)', once: '$(cat once.err)' '$(head -n 2 once.out)'"
+    done
 elif [[ ${CI:-} == true ]]; then
     fail "set CAESAR_GERMAN_TEXTS to a directory with German text as de.txt"
 else
@@ -1077,7 +1089,8 @@ while IFS='|' read -r source command written; do
     expect_status 1 "caesar $command"
     grep -qE -e '^caesar: (-|same|same.link): input file is output file' err same ||
         fail "caesar $command: stderr '$(cat err)'"
-    cmp -s same <(cat "$written" && tail -c +$(($(wc -c <"$written") + 1)) "$source") ||
+    # Windows ends the message in the file with CR LF.
+    cmp -s <(tr -d '\r' <same) <(cat "$written" && tail -c +$(($(wc -c <"$written") + 1)) "$source") ||
         fail "caesar $command left $(wc -c <same) bytes: $(head -c 100 same)"
 done <<'EOF'
 short.secret|--candidates --lines same 1<>same|nothing
@@ -1187,6 +1200,22 @@ if [[ ${CAESAR_MEASURE_MEMORY:-0} == 1 ]]; then
             ((endless <= sample + 4096)) ||
                 fail "an endless --sample: max RSS $endless KiB, 16 MiB of it $sample KiB"
         fi
+        # No text repeats in 16 MiB of distinct words, each of six letters,
+        # nor in 16 MiB of one-letter words drawn at random: still at most
+        # four times their size.
+        awk 'BEGIN { a = "abcdefghijklmnopqrstuvwxyz"
+            for (i = 0; i < 2400000; i++) { w = ""; n = i
+                for (k = 0; k < 6; k++) { w = substr(a, n % 26 + 1, 1) w; n = int(n / 26) }
+                printf "%s ", w } }' | head -c $bound >distinct.sample
+        awk 'BEGIN { srand(1); a = "abcdefghijklmnopqrstuvwxyz"
+            for (i = 0; i < 8388608; i++) printf "%s ", substr(a, int(rand() * 26) + 1, 1) }' \
+            >letters.sample
+        for sample in distinct.sample letters.sample; do
+            /usr/bin/time -f %M -o rss.words "${caesar[@]}" --crack --sample=$sample hello >/dev/null
+            words=$(tail -n 1 rss.words)
+            ((words <= short + 4 * bound / 1024)) ||
+                fail "--sample=$sample of 16 MiB: max RSS $words KiB, without a sample $short KiB"
+        done
     else
         fail "measuring memory needs GNU time (/usr/bin/time)"
     fi

@@ -30,7 +30,7 @@ or a plain list of words, the most common first (most-common-words-by-
 language), whose ranks become counts by Zipf's law. CHAT is a list of
 words of chat and greetings written by hand, or several joined by commas
 (analysis/everyday/chat.words, which every language shares, and CODE.words).
-Together they weigh as much as the running text (see add_everyday).
+Together they weigh half as much as the rest of the counts (see add_everyday).
 
 The output is the model file in the form that LanguageModel::deserialize
 reads and LanguageModel::serialize writes, and the same inputs always give
@@ -67,7 +67,7 @@ EVERYDAY_WEIGHT = 0.5
 EVERYDAY_RANK_LIMIT = 30000
 # A word of the chat list counts as often as the everyday word of this
 # rank, unless the everyday counts say it is more common.
-CHAT_RANK = 300
+CHAT_RANK = 150
 # Parts of contractions that subtitles count as words of their own ("don",
 # "t" of "don't"): a stem of a "n't" contraction counts for the whole, the
 # others tell nothing and are left out.

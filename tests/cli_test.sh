@@ -840,6 +840,69 @@ tr -d '\r' <err | sed -n 1p |
     grep -qx 'caesar: line 1: shift 13 (probability [01]\.[0-9]\{3\}), English (probability [01]\.[0-9][0-9])' ||
     fail "--crack --lines -v --language=auto: $(cat err)"
 
+# A file of one line breaks as --crack breaks it: the same output, and the
+# same shift, probability and language in -v, but for the line's number
+# (and the judgement that no shift reads as a language, which --lines never
+# makes); a
+# line rich in rare letters, a plain line of another language under
+# English, an option's text under Portuguese.
+while IFS='|' read -r shift options text; do
+    read -ra argv <<<"$options"
+    printf '%s\n' "$text" | "${caesar[@]}" -s "$shift" >one.secret
+    run --crack -v "${argv[@]}" one.secret
+    cp out one.crack
+    crack_err=$(tr -d '\r' <err | grep -v 'no shift makes this read')
+    run --crack --lines -v "${argv[@]}" one.secret
+    cmp -s out one.crack || fail "--lines ${argv[*]} on one line: '$(cat out)', --crack gives '$(cat one.crack)'"
+    [[ $(tr -d '\r' <err) == "${crack_err/caesar: /caesar: line 1: }" ]] ||
+        fail "--lines -v ${argv[*]} on one line: '$(cat err)', --crack -v gives '$crack_err'"
+    [[ $(cat one.crack) == "$text" ]] || fail "--crack ${argv[*]}: '$(cat one.crack)', expected '$text'"
+done <<'EOF'
+4|--language=en|the jazz quiz was fizzy and buzzy
+4|--language=auto|the jazz quiz was fizzy and buzzy
+0|--language=en|Wszystkiego najlepszego z okazji urodzin!
+0|--language=auto|Wszystkiego najlepszego z okazji urodzin!
+5|--language=pt|-k, --sign-keyid=key-id
+EOF
+
+# A thread of plain lines and ROT13 spoilers: its short replies, which
+# alone read better in other shifts, come back with the thread's shifts.
+: >thread.secret
+thread_plain=""
+while IFS='|' read -r shift plain; do
+    printf '%s\n' "$plain" | "${caesar[@]}" -s "$shift" >>thread.secret
+    thread_plain+="$plain"$'\n'
+done <<'EOF'
+0|Has anyone solved the last puzzle yet?
+13|The answer is hidden in the second verse.
+0|I still cannot see it, can you give a hint?
+13|Read the first letter of every line.
+0|Thanks, that makes a lot of sense now.
+13|The treasure is buried under the old oak tree.
+0|ok
+13|lol
+0|wow
+13|brb
+0|yes
+13|thx
+EOF
+for options in --language=en --language=auto; do
+    run --crack --lines "$options" thread.secret
+    expect_stdout "${thread_plain%$'\n'}" "--crack --lines $options on a thread"
+done
+
+# A language is named only with grounds: not for Cyrillic, Greek, digits or
+# nothing.
+for text in 'Привет, как дела?' 'Γειά σου κόσμε' '12345' ''; do
+    printf '%s' "$text" >plain.txt
+    run --crack -v --language=auto plain.txt
+    tr -d '\r' <err | grep -q -e ', [A-Z][a-z]* (probability' &&
+        fail "--crack -v --language=auto names a language for '$text': $(cat err)"
+done
+printf 'Bonjour tout le monde\n' | "${caesar[@]}" -s 3 >french.secret
+run --crack -v --language=auto french.secret
+tr -d '\r' <err | grep -q ', French (probability' || fail "--crack -v --language=auto on French: $(cat err)"
+
 # --candidates=N --lines: LINE, SHIFT, PROBABILITY and PREVIEW, N a line.
 run --candidates=2 --lines lines.secret
 expect_status 0 "--candidates=2 --lines"

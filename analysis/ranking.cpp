@@ -260,20 +260,6 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
                                  detail::languageTemperature(text));
 }
 
-std::vector<const LanguageModel*> builtInLanguageModels()
-{
-    std::vector<const LanguageModel*> models;
-    for (const Language& language : builtInLanguages()) {
-        models.push_back(&LanguageModel::builtIn(language.code));
-    }
-    return models;
-}
-
-LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
-{
-    return rankShifts(text, builtInLanguageModels(), end);
-}
-
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)
 {
     const int back = ((shift % 26) + 26) % 26;

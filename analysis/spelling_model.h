@@ -86,9 +86,7 @@ struct SpellingViews {
 class SpellingModel {
 public:
     explicit SpellingModel(const TrigramCounts& counts);
-    // Tables made by another SpellingModel, which must outlive this one.
-    explicit SpellingModel(const SpellingViews& prepared) : views_(prepared) {}
-    // The views may point into the model's own storage.
+    // The views point into the model's own storage.
     SpellingModel(const SpellingModel&) = delete;
     SpellingModel& operator=(const SpellingModel&) = delete;
 

@@ -65,11 +65,19 @@ WordList sortedByBytes(const WordList& words)
     return sorted;
 }
 
-WordTable::WordTable(WordList words) : text_(std::move(words.text))
+WordTable::WordTable(WordList words)
 {
+    // The list marks each word's end with a space, which the next word's
+    // start marks already.
+    text_.reserve(words.text.size() - words.size());
+    std::vector<std::uint64_t> starts(1, 0);
+    starts.reserve(words.size() + 1);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text_.append(words.word(i));
+        starts.push_back(text_.size());
+    }
     views_.text = text_;
-    views_.starts = UnsignedView::store(
-        std::vector<std::uint64_t>(words.starts.begin(), words.starts.end()), starts_);
+    views_.starts = UnsignedView::store(starts, starts_);
     std::vector<std::uint64_t> cumulative(words.size() + 1, 0);
     for (std::size_t i = 0; i < words.size(); ++i) {
         cumulative[i + 1] = cumulative[i] + words.counts[i];
@@ -85,32 +93,34 @@ WordTable::WordTable(WordList words) : text_(std::move(words.text))
         mask = 2 * mask + 1;
     }
     views_.indexMask = static_cast<std::uint32_t>(mask);
-    slots_.assign(capacity, 0);
+    std::vector<std::uint64_t> slots(capacity, 0);
     for (std::size_t i = 0; i < size(); ++i) {
         const std::uint64_t hash = hashWord(word(i));
         auto slot = static_cast<std::size_t>(hash) & (capacity - 1);
-        while (slots_[slot] != 0) {
+        while (slots[slot] != 0) {
             slot = (slot + 1) & (capacity - 1);
         }
-        slots_[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
+        slots[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
     }
-    views_.slots = ArrayView<std::uint32_t>(slots_);
+    views_.slots = UnsignedView::store(slots, slots_);
 
     const std::pair<std::size_t, std::size_t> all{0, size()};
-    const auto append = [](std::vector<std::uint32_t>& ranges,
+    std::vector<std::uint64_t> firstLetterRanges;
+    std::vector<std::uint64_t> firstTwoLetterRanges;
+    const auto append = [](std::vector<std::uint64_t>& ranges,
                            std::pair<std::size_t, std::size_t> range) {
-        ranges.push_back(static_cast<std::uint32_t>(range.first));
-        ranges.push_back(static_cast<std::uint32_t>(range.second));
+        ranges.push_back(range.first);
+        ranges.push_back(range.second);
     };
     for (char first = 'a'; first <= 'z'; ++first) {
         const std::pair<std::size_t, std::size_t> firstRange = searchNarrowed(all, 0, first);
-        append(firstLetterRanges_, firstRange);
+        append(firstLetterRanges, firstRange);
         for (char second = 'a'; second <= 'z'; ++second) {
-            append(firstTwoLetterRanges_, searchNarrowed(firstRange, 1, second));
+            append(firstTwoLetterRanges, searchNarrowed(firstRange, 1, second));
         }
     }
-    views_.firstLetterRanges = ArrayView<std::uint32_t>(firstLetterRanges_);
-    views_.firstTwoLetterRanges = ArrayView<std::uint32_t>(firstTwoLetterRanges_);
+    views_.firstLetterRanges = UnsignedView::store(firstLetterRanges, firstLetterRanges_);
+    views_.firstTwoLetterRanges = UnsignedView::store(firstTwoLetterRanges, firstTwoLetterRanges_);
 }
 
 // The first of the words from `from` on that does not sort before `key`.

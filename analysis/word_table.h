@@ -47,8 +47,8 @@ WordList sortedByBytes(const WordList& words);
 // table built from a word list and one prepared when the program was built
 // are looked up alike.
 struct WordTableViews {
-    // The words in byte order, each followed by a space: word i starts at
-    // starts[i] and ends before the space at starts[i + 1] - 1.
+    // The words in byte order, one after another: word i is the bytes
+    // [starts[i], starts[i + 1]).
     std::string_view text;
     UnsignedView starts;
     // The counts of words 0..i-1 together, for i from 0 to the word count.
@@ -56,13 +56,13 @@ struct WordTableViews {
     // Each slot holds a word's index + 1 in the bits of indexMask (0: empty)
     // and the top bits of its hash above them, so that most probes need not
     // touch the word; 32 bits keep the table small.
-    ArrayView<std::uint32_t> slots;
+    UnsignedView slots;
     std::uint32_t indexMask = 0;
     // The ranges [first, second) of the words that start with each letter
     // a..z, and with each two letters (range 26 * first + second), as
     // pairs of numbers one after the other.
-    ArrayView<std::uint32_t> firstLetterRanges;
-    ArrayView<std::uint32_t> firstTwoLetterRanges;
+    UnsignedView firstLetterRanges;
+    UnsignedView firstTwoLetterRanges;
 };
 
 class WordTable {
@@ -82,7 +82,7 @@ public:
     {
         const auto start = static_cast<std::size_t>(views_.starts[index]);
         const auto end = static_cast<std::size_t>(views_.starts[index + 1]);
-        return views_.text.substr(start, end - start - 1);
+        return views_.text.substr(start, end - start);
     }
     std::uint64_t count(std::size_t index) const
     {
@@ -125,10 +125,11 @@ private:
 
     std::pair<std::size_t, std::size_t> searchNarrowed(std::pair<std::size_t, std::size_t> range,
                                                        std::size_t depth, char letter) const;
-    static std::pair<std::size_t, std::size_t> rangeAt(const ArrayView<std::uint32_t>& ranges,
+    static std::pair<std::size_t, std::size_t> rangeAt(const UnsignedView& ranges,
                                                        std::size_t index)
     {
-        return {ranges[2 * index], ranges[2 * index + 1]};
+        return {static_cast<std::size_t>(ranges[2 * index]),
+                static_cast<std::size_t>(ranges[2 * index + 1])};
     }
 
     WordTableViews views_;
@@ -137,9 +138,9 @@ private:
     std::string text_;
     std::string starts_;
     std::string cumulative_;
-    std::vector<std::uint32_t> slots_;
-    std::vector<std::uint32_t> firstLetterRanges_;
-    std::vector<std::uint32_t> firstTwoLetterRanges_;
+    std::string slots_;
+    std::string firstLetterRanges_;
+    std::string firstTwoLetterRanges_;
 };
 
 inline std::uint64_t hashWord(std::string_view word)
@@ -154,14 +155,14 @@ inline std::uint64_t hashWord(std::string_view word)
 
 inline std::optional<std::size_t> WordTable::find(std::string_view word) const
 {
-    const ArrayView<std::uint32_t>& slots = views_.slots;
+    const UnsignedView& slots = views_.slots;
     const std::uint32_t indexMask = views_.indexMask;
     const std::size_t mask = slots.size() - 1;
     const std::uint64_t hash = hashWord(word);
     const std::uint32_t wanted = tag(hash);
     for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots[slot] != 0;
          slot = (slot + 1) & mask) {
-        const std::uint32_t entry = slots[slot];
+        const auto entry = static_cast<std::uint32_t>(slots[slot]);
         const std::size_t index = (entry & indexMask) - 1;
         if ((entry & ~indexMask) == wanted && this->word(index) == word) {
             return index;

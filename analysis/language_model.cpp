@@ -15,18 +15,6 @@
 #include <utility>
 
 namespace caesar::analysis {
-namespace {
-
-detail::TrigramCounts countsOf(const detail::UnsignedView& trigrams)
-{
-    detail::TrigramCounts counts(trigrams.size());
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        counts[i] = trigrams[i];
-    }
-    return counts;
-}
-
-} // namespace
 
 detail::ModelParts::ModelParts(ModelCounts&& counts)
     : letters(counts.letters), spelling(counts.trigrams), words(std::move(counts.words)),
@@ -36,7 +24,7 @@ detail::ModelParts::ModelParts(ModelCounts&& counts)
 }
 
 detail::ModelParts::ModelParts(const PreparedModel& prepared)
-    : letters(prepared.letters), spelling(countsOf(prepared.trigrams)), words(prepared.words),
+    : letters(prepared.letters), spelling(prepared.spelling), words(prepared.words),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
 {

@@ -1,12 +1,13 @@
 // caesar_prepare_model MODEL_FILE OUTPUT
 //
 // Writes the prepared form of a model file (see prepared_model.h): the file
-// read as LanguageModel::deserialize reads it, and the tables of its words
-// as deserialize would build them. A program of the machine that builds,
+// read as LanguageModel::deserialize reads it, and the tables of its spelling
+// and its words as deserialize builds them. A program of the machine that builds,
 // even when the program it builds is for another: the form is the same on
 // every machine, so nothing of the target need run here.
 #include "model_file.h"
 #include "prepared_model.h"
+#include "spelling_model.h"
 #include "word_table.h"
 
 #include <fstream>
@@ -31,9 +32,10 @@ int main(int argc, char** argv)
             throw std::runtime_error(std::string("cannot read ") + argv[1]);
         }
         detail::ModelCounts counts = detail::readModelFile(bytes);
+        const detail::SpellingModel spelling(counts.trigrams);
         const detail::WordTable words(std::move(counts.words));
         std::ofstream out(argv[2], std::ios::binary);
-        out << detail::writePreparedModel(counts.letters, counts.trigrams, words.views());
+        out << detail::writePreparedModel({counts.letters, spelling.views(), words.views()});
         if (!out.flush()) {
             throw std::runtime_error(std::string("cannot write ") + argv[2]);
         }

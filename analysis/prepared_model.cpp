@@ -92,13 +92,15 @@ private:
 
 } // namespace
 
-std::string writePreparedModel(const std::array<std::uint64_t, 26>& letters,
-                               const TrigramCounts& trigrams, const WordTableViews& words)
+std::string writePreparedModel(const PreparedModel& model)
 {
+    const WordTableViews& words = model.words;
     std::string out(magic);
     appendNumber(out, words.indexMask);
-    appendTable(out, std::vector<std::uint64_t>(letters.begin(), letters.end()));
-    appendTable(out, trigrams);
+    appendTable(out, std::vector<std::uint64_t>(model.letters.begin(), model.letters.end()));
+    appendTable(out, model.spelling.counts);
+    appendTable(out, trigramCount, sizeof(double), model.spelling.logProbabilities.bytes());
+    appendTable(out, trigramCount, sizeof(double), model.spelling.probabilities.bytes());
     appendTable(out, words.text.size(), 1, words.text);
     appendTable(out, words.starts);
     appendTable(out, words.cumulative);
@@ -117,7 +119,14 @@ PreparedModel readPreparedModel(std::string_view bytes)
     for (std::size_t i = 0; i < model.letters.size(); ++i) {
         model.letters[i] = letters[i];
     }
-    model.trigrams = reader.table(trigramCount);
+    model.spelling.counts = reader.table(trigramCount);
+    const UnsignedView logProbabilities = reader.table(trigramCount);
+    const UnsignedView probabilities = reader.table(trigramCount);
+    if (logProbabilities.width() != sizeof(double) || probabilities.width() != sizeof(double)) {
+        PreparedReader::fail("a table of doubles has the wrong shape");
+    }
+    model.spelling.logProbabilities = DoubleView(logProbabilities.bytes().data(), trigramCount);
+    model.spelling.probabilities = DoubleView(probabilities.bytes().data(), trigramCount);
     const UnsignedView text = reader.table();
     WordTableViews& words = model.words;
     words.text = text.bytes();

@@ -4,10 +4,9 @@
 // carried in it or served to the page. Reading it costs no more than
 // checking its layout: the tables are used where they lie.
 //
-// The form holds no floating-point number: what a target computes from the
-// counts (the spelling's probabilities) it computes itself, as when it reads
-// the model file, so that a prepared model scores exactly as its file does on
-// every target.
+// The spelling's probabilities are in it as the bits of their doubles, which
+// every machine computes alike from the counts (see portableLog), so that a
+// prepared model scores exactly as its file does on every target.
 #ifndef CAESAR_ANALYSIS_PREPARED_MODEL_H
 #define CAESAR_ANALYSIS_PREPARED_MODEL_H
 
@@ -24,15 +23,13 @@ namespace caesar::analysis::detail {
 
 struct PreparedModel {
     std::array<std::uint64_t, 26> letters{};
-    // How often each trigram was seen, indexed by trigramIndex.
-    UnsignedView trigrams;
+    SpellingViews spelling;
     WordTableViews words;
 };
 
-// The prepared form of a model's counts and its word table; the same counts
-// always give the same bytes, whatever the machine.
-std::string writePreparedModel(const std::array<std::uint64_t, 26>& letters,
-                               const TrigramCounts& trigrams, const WordTableViews& words);
+// The prepared form of a model's letter counts, spelling and word table; the
+// same counts always give the same bytes, whatever the machine.
+std::string writePreparedModel(const PreparedModel& model);
 
 // Views of the tables in `bytes`, which must outlive them. Throws
 // std::invalid_argument when the bytes are not laid out as the form is; the

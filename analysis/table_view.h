@@ -4,8 +4,9 @@
 // prepared_model.h). Scoring reads both through the same views, and so
 // cannot tell them apart.
 //
-// The numbers are read with memcpy: constant data is bytes, not objects of
-// the numbers' types, and memcpy of a fixed size costs one load.
+// The numbers are read from bytes: constant data is bytes, not objects of
+// the numbers' types, and a load of a fixed size costs one instruction or
+// two.
 #ifndef CAESAR_ANALYSIS_TABLE_VIEW_H
 #define CAESAR_ANALYSIS_TABLE_VIEW_H
 
@@ -17,31 +18,6 @@
 #include <vector>
 
 namespace caesar::analysis::detail {
-
-// `size` numbers of type T, in the byte order of the machine: tables that
-// are only ever computed where they are read.
-template <typename T>
-class ArrayView {
-public:
-    constexpr ArrayView() = default;
-    constexpr ArrayView(const char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-    explicit ArrayView(const std::vector<T>& owned)
-        : bytes_(reinterpret_cast<const char*>(owned.data())), size_(owned.size())
-    {
-    }
-
-    std::size_t size() const { return size_; }
-    T operator[](std::size_t index) const
-    {
-        T value;
-        std::memcpy(&value, bytes_ + index * sizeof(T), sizeof(T));
-        return value;
-    }
-
-private:
-    const char* bytes_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 // The 8 bytes at `bytes` as a little-endian number. Spelled out byte by
 // byte, which compilers turn into one load on a little-endian machine and a
@@ -124,6 +100,44 @@ inline UnsignedView UnsignedView::store(const std::vector<std::uint64_t>& number
     storage = bytesOf(numbers, width);
     return UnsignedView(storage.data(), numbers.size(), width);
 }
+
+// Doubles, each as the 8 bytes of its IEEE 754 bits, little-endian, read as
+// an UnsignedView's numbers are.
+class DoubleView {
+public:
+    constexpr DoubleView() = default;
+    constexpr DoubleView(const char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+
+    std::size_t size() const { return size_; }
+    double operator[](std::size_t index) const
+    {
+        const std::uint64_t bits = loadLittleEndian64(bytes_ + index * sizeof(double));
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    std::string_view bytes() const { return std::string_view(bytes_, size_ * sizeof(double)); }
+
+    // The doubles in the bytes of `storage`.
+    static DoubleView store(const std::vector<double>& numbers, std::string& storage)
+    {
+        static_assert(sizeof(double) == sizeof(std::uint64_t), "doubles are IEEE 754 binary64");
+        std::vector<std::uint64_t> bits(numbers.size());
+        std::memcpy(bits.data(), numbers.data(), numbers.size() * sizeof(double));
+        storage.assign(numbers.size() * sizeof(double), '\0');
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            for (std::size_t byte = 0; byte < sizeof(double); ++byte) {
+                storage[i * sizeof(double) + byte] =
+                    static_cast<char>((bits[i] >> (8 * byte)) & 0xFFU);
+            }
+        }
+        return DoubleView(storage.data(), numbers.size());
+    }
+
+private:
+    const char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 } // namespace caesar::analysis::detail
 

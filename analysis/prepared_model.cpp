@@ -7,7 +7,7 @@
 namespace caesar::analysis::detail {
 namespace {
 
-// Then the index mask as a number of 8 bytes, and the tables in the order
+// Then the index and tag masks as numbers of 8 bytes each, and the tables in the order
 // below, each as its size and its width (8 bytes each), its numbers, and
 // zeros up to a multiple of 8 bytes that are at least the view's padding.
 constexpr std::string_view magic = "caesar-prepared-model 1\n";
@@ -97,6 +97,7 @@ std::string writePreparedModel(const PreparedModel& model)
     const WordTableViews& words = model.words;
     std::string out(magic);
     appendNumber(out, words.indexMask);
+    appendNumber(out, words.tagMask);
     appendTable(out, std::vector<std::uint64_t>(model.letters.begin(), model.letters.end()));
     appendTable(out, model.spelling.counts);
     appendTable(out, trigramCount, sizeof(double), model.spelling.logProbabilities.bytes());
@@ -115,6 +116,7 @@ PreparedModel readPreparedModel(std::string_view bytes)
     PreparedReader reader(bytes);
     PreparedModel model;
     const std::uint64_t indexMask = reader.number();
+    const std::uint64_t tagMask = reader.number();
     const UnsignedView letters = reader.table(model.letters.size());
     for (std::size_t i = 0; i < model.letters.size(); ++i) {
         model.letters[i] = letters[i];
@@ -134,13 +136,15 @@ PreparedModel readPreparedModel(std::string_view bytes)
     words.cumulative = reader.table(words.starts.size());
     words.slots = reader.table();
     words.indexMask = static_cast<std::uint32_t>(indexMask);
+    words.tagMask = static_cast<std::uint32_t>(tagMask);
     words.firstLetterRanges = reader.table(2 * 26);
     words.firstTwoLetterRanges = reader.table(2 * 26 * 26);
     const std::size_t wordCount = words.starts.size() - 1;
     const std::size_t slotCount = words.slots.size();
     if (text.width() != 1 || words.starts.size() < 2 ||
         words.starts[wordCount] != words.text.size() || indexMask > UINT32_MAX ||
-        indexMask < wordCount || slotCount <= wordCount || (slotCount & (slotCount - 1)) != 0) {
+        indexMask < wordCount || tagMask > UINT32_MAX || (tagMask & indexMask) != 0 ||
+        slotCount <= wordCount) {
         PreparedReader::fail("its tables do not fit together");
     }
     return model;

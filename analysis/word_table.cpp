@@ -84,21 +84,20 @@ WordTable::WordTable(WordList words)
     }
     views_.cumulative = UnsignedView::store(cumulative, cumulative_);
 
-    std::size_t capacity = 1;
-    while (2 * capacity < 3 * size()) {
-        capacity *= 2;
-    }
+    const std::size_t capacity = 2 * size();
     std::uint64_t mask = 0;
     while (mask < size()) {
         mask = 2 * mask + 1;
     }
     views_.indexMask = static_cast<std::uint32_t>(mask);
+    const std::uint64_t slotMask = mask >> 17U == 0 ? 0xFFFFFFU : 0xFFFFFFFFU;
+    views_.tagMask = static_cast<std::uint32_t>(slotMask & ~mask);
     std::vector<std::uint64_t> slots(capacity, 0);
     for (std::size_t i = 0; i < size(); ++i) {
         const std::uint64_t hash = hashWord(word(i));
-        auto slot = static_cast<std::size_t>(hash) & (capacity - 1);
+        std::size_t slot = firstSlot(hash, capacity);
         while (slots[slot] != 0) {
-            slot = (slot + 1) & (capacity - 1);
+            slot = slot + 1 == capacity ? 0 : slot + 1;
         }
         slots[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
     }

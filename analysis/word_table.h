@@ -54,10 +54,12 @@ struct WordTableViews {
     // The counts of words 0..i-1 together, for i from 0 to the word count.
     UnsignedView cumulative;
     // Each slot holds a word's index + 1 in the bits of indexMask (0: empty)
-    // and the top bits of its hash above them, so that most probes need not
-    // touch the word; 32 bits keep the table small.
+    // and, in those of tagMask above them, bits of its hash, so that most
+    // probes need not touch the word. A slot is 3 bytes while that leaves 7
+    // bits or more for the hash (up to 2^17 - 1 words), else 4.
     UnsignedView slots;
     std::uint32_t indexMask = 0;
+    std::uint32_t tagMask = 0;
     // The ranges [first, second) of the words that start with each letter
     // a..z, and with each two letters (range 26 * first + second), as
     // pairs of numbers one after the other.
@@ -111,16 +113,23 @@ public:
     std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
                                                       std::size_t depth, char letter) const;
 
-    // Slots of the hash; at most two thirds of them are taken, so that a
-    // lookup always meets an empty one soon.
+    // Slots of the hash: twice the words, so that a lookup always meets an
+    // empty one soon, and no more, which a power of two would often be.
     std::size_t slotCount() const { return views_.slots.size(); }
 
 private:
     std::size_t firstNotBefore(std::size_t from, std::string_view key) const;
-    // The top bits of a word's hash that fit in a slot above its index.
+    // The bits of a word's hash that its slot holds above its index.
     std::uint32_t tag(std::uint64_t hash) const
     {
-        return static_cast<std::uint32_t>(hash >> 32U) & ~views_.indexMask;
+        return static_cast<std::uint32_t>(hash >> 32U) & views_.tagMask;
+    }
+    // The slot a word's probe starts at: the low half of its hash scaled to
+    // the slots, which need not be a power of two.
+    static std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount)
+    {
+        return static_cast<std::size_t>(
+            (std::uint64_t{static_cast<std::uint32_t>(hash)} * slotCount) >> 32U);
     }
 
     std::pair<std::size_t, std::size_t> searchNarrowed(std::pair<std::size_t, std::size_t> range,
@@ -157,11 +166,11 @@ inline std::optional<std::size_t> WordTable::find(std::string_view word) const
 {
     const UnsignedView& slots = views_.slots;
     const std::uint32_t indexMask = views_.indexMask;
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t slotCount = slots.size();
     const std::uint64_t hash = hashWord(word);
     const std::uint32_t wanted = tag(hash);
-    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots[slot] != 0;
-         slot = (slot + 1) & mask) {
+    for (std::size_t slot = firstSlot(hash, slotCount); slots[slot] != 0;
+         slot = slot + 1 == slotCount ? 0 : slot + 1) {
         const auto entry = static_cast<std::uint32_t>(slots[slot]);
         const std::size_t index = (entry & indexMask) - 1;
         if ((entry & ~indexMask) == wanted && this->word(index) == word) {

@@ -33,9 +33,8 @@ const LanguageModel& LanguageModel::builtIn(std::string_view code)
     static std::array<std::once_flag, detail::builtInLanguageCount> made;
     static std::array<std::optional<LanguageModel>, detail::builtInLanguageCount> models;
     std::call_once(made[index], [index] {
-        models[index] = LanguageModel(
-            std::make_shared<const detail::ModelParts>(
-                detail::readPreparedModel(detail::builtInModels()[index])));
+        models[index] = LanguageModel(std::make_shared<const detail::ModelParts>(
+            detail::readPreparedModel(detail::builtInModels()[index])));
     });
     return *models[index];
 }

@@ -3,15 +3,20 @@ needs: its own content security policy, read from its index.html, sent as a
 header too, with frame-ancestors 'none' added (a policy in a meta element
 cannot forbid framing), and files that the browser must check again before
 it uses its cached copy, so that a rebuilt page is never mixed with an old
-module or model.
+module or model. The page's own files, the module and the models go
+compressed to a browser that takes gzip: the models of every language are
+several times smaller so, and a visitor on a slow line waits that much less.
 
 Usage: serve.py FOLDER PORT    (scripts/serve runs it; the browser tests
 import it and call start)
 """
 
 import functools
+import gzip
 import html.parser
+import http
 import http.server
+import io
 import os
 import sys
 import threading
@@ -38,6 +43,28 @@ def page_policy(folder):
     return finder.policy.rstrip("; ") + "; frame-ancestors 'none'"
 
 
+# The files worth compressing: text, and the module's code.
+COMPRESSED_SUFFIXES = (".model", ".wasm", ".js", ".html", ".css")
+
+
+def accepts_gzip(accept_encoding):
+    """Whether an Accept-Encoding header allows gzip (not refused by q=0)."""
+    for coding in accept_encoding.split(","):
+        name, _, parameters = coding.partition(";")
+        if name.strip().lower() in ("gzip", "*"):
+            quality = parameters.strip().lower()
+            return not (quality.startswith("q=") and float(quality[2:] or 0) == 0)
+    return False
+
+
+@functools.lru_cache(maxsize=64)
+def gzipped(path, _version):
+    """The file compressed, once for each version (its time and size); with
+    no time in the header, so that the same file gives the same bytes."""
+    with open(path, "rb") as source:
+        return gzip.compress(source.read(), compresslevel=6, mtime=0)
+
+
 class PageHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -50,6 +77,21 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         self.policy = policy
         self.quiet = quiet
         super().__init__(*args, **kwargs)
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if not (path.endswith(COMPRESSED_SUFFIXES) and os.path.isfile(path)
+                and accepts_gzip(self.headers.get("Accept-Encoding", ""))):
+            return super().send_head()
+        status = os.stat(path)
+        body = gzipped(path, (status.st_mtime_ns, status.st_size))
+        self.send_response(http.HTTPStatus.OK)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Vary", "Accept-Encoding")
+        self.end_headers()
+        return io.BytesIO(body)
 
     def end_headers(self):
         self.send_header("Content-Security-Policy", self.policy)

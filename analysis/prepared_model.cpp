@@ -137,8 +137,10 @@ PreparedModel readPreparedModel(std::string_view bytes)
     words.slots = reader.table();
     words.indexMask = static_cast<std::uint32_t>(indexMask);
     words.tagMask = static_cast<std::uint32_t>(tagMask);
-    words.firstLetterRanges = reader.table(2 * 26);
-    words.firstTwoLetterRanges = reader.table(2 * 26 * 26);
+    // A pair of numbers for each letter a..z, and for each two.
+    constexpr std::size_t alphabet = 26;
+    words.firstLetterRanges = reader.table(2 * alphabet);
+    words.firstTwoLetterRanges = reader.table(2 * alphabet * alphabet);
     const std::size_t wordCount = words.starts.size() - 1;
     const std::size_t slotCount = words.slots.size();
     if (text.width() != 1 || words.starts.size() < 2 ||

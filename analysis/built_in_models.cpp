@@ -1,8 +1,11 @@
-// Where the built-in models are made from their prepared tables; in the
-// library of the prepared models, so that hosts without them link none.
+// Where the built-in models are made from their prepared forms, and what
+// reaches for all of them; in the library of the prepared models, so that
+// hosts without them link none.
 #include "built_in_models.h"
 
 #include "analysis.h"
+#include "language_model.h"
+#include "prepared_model.h"
 
 #include <algorithm>
 #include <array>
@@ -30,8 +33,8 @@ const LanguageModel& LanguageModel::builtIn(std::string_view code)
     static std::array<std::once_flag, detail::builtInLanguageCount> made;
     static std::array<std::optional<LanguageModel>, detail::builtInLanguageCount> models;
     std::call_once(made[index], [index] {
-        models[index] = LanguageModel(
-            std::make_shared<const detail::ModelParts>(*detail::builtInModels()[index]));
+        models[index] = LanguageModel(std::make_shared<const detail::ModelParts>(
+            detail::readPreparedModel(detail::builtInModels()[index])));
     });
     return *models[index];
 }
@@ -39,6 +42,20 @@ const LanguageModel& LanguageModel::builtIn(std::string_view code)
 const LanguageModel& LanguageModel::english()
 {
     return builtIn("en");
+}
+
+std::vector<const LanguageModel*> builtInLanguageModels()
+{
+    std::vector<const LanguageModel*> models;
+    for (const Language& language : builtInLanguages()) {
+        models.push_back(&LanguageModel::builtIn(language.code));
+    }
+    return models;
+}
+
+LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
+{
+    return rankShifts(text, builtInLanguageModels(), end);
 }
 
 } // namespace caesar::analysis

@@ -1,9 +1,11 @@
-// What a LanguageModel is made of, built once from a model's counts, or
-// prepared when the program is built, and shared, read-only, by its copies.
+// What a LanguageModel is made of, built once from a model's counts or read
+// from its prepared form (see prepared_model.h), and shared, read-only, by
+// its copies.
 #ifndef CAESAR_ANALYSIS_LANGUAGE_MODEL_H
 #define CAESAR_ANALYSIS_LANGUAGE_MODEL_H
 
 #include "model_file.h"
+#include "prepared_model.h"
 #include "spelling_model.h"
 #include "word_table.h"
 
@@ -13,14 +15,6 @@
 #include <vector>
 
 namespace caesar::analysis::detail {
-
-// The tables of a model as the program carries them (see built_in_models.h),
-// made by the ModelParts of its counts when the program was built.
-struct PreparedModel {
-    std::array<std::uint64_t, 26> letters;
-    SpellingViews spelling;
-    WordTableViews words;
-};
 
 // The words of a sample's model, for the WordTable of 32-bit numbers.
 struct SampleWords {
@@ -39,10 +33,6 @@ struct ModelParts {
     explicit ModelParts(const PreparedModel& prepared);
     ModelParts(const ModelParts&) = delete;
     ModelParts& operator=(const ModelParts&) = delete;
-
-    // The tables to carry, for the program to build these parts again
-    // without their counts.
-    PreparedModel prepared() const { return {letters, spelling.views(), words.views()}; }
 
     std::array<std::uint64_t, 26> letters;
     SpellingModel spelling;

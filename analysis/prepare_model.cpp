@@ -1,141 +1,43 @@
-// caesar_prepare_model NAME MODEL_FILE OUTPUT
+// caesar_prepare_model MODEL_FILE OUTPUT
 //
-// Writes the C++ source of a built-in model's prepared tables (see
-// built_in_models.h): the model file read into a model's parts as
-// LanguageModel::deserialize reads it, and each of their tables written out
-// as the bytes it holds, so that the program carries exactly the tables
-// deserialize would build. The build runs it for the machine the program is
-// for (under an emulator when cross-compiling), so that the bytes are in that
-// machine's byte order and its arithmetic; the same file always gives the
-// same source.
-#include "language_model.h"
+// Writes the prepared form of a model file (see prepared_model.h): the file
+// read as LanguageModel::deserialize reads it, and the tables of its spelling
+// and its words as deserialize builds them. A program of the machine that builds,
+// even when the program it builds is for another: the form is the same on
+// every machine, so nothing of the target need run here.
 #include "model_file.h"
+#include "prepared_model.h"
+#include "spelling_model.h"
+#include "word_table.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
-
-namespace {
-
-using caesar::analysis::detail::ModelParts;
-using caesar::analysis::detail::PreparedModel;
-
-// Bytes as a string literal, in pieces a line each; every byte that is not
-// plain printable ASCII, and the quote, backslash and question mark, as a
-// three-digit octal escape, which no digit after it can extend.
-std::string literal(std::string_view bytes)
-{
-    constexpr std::size_t pieceLength = 4096;
-    std::string out = "\"";
-    std::size_t piece = 0;
-    for (char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value >= 0x20 && value < 0x7F && byte != '"' && byte != '\\' && byte != '?') {
-            out += byte;
-            ++piece;
-        } else {
-            std::array<char, 5> escape{};
-            std::snprintf(escape.data(), escape.size(), "\\%03o", value);
-            out += escape.data();
-            piece += 4;
-        }
-        if (piece >= pieceLength) {
-            out += "\"\n\"";
-            piece = 0;
-        }
-    }
-    return out + "\"";
-}
-
-class SourceWriter {
-public:
-    // A constant array of the bytes, named `name`; returns the name.
-    std::string table(const std::string& name, std::string_view bytes)
-    {
-        // Aligned as the numbers in it would be, which their loads like.
-        arrays_ << "alignas(8) constexpr char " << name << "[] =\n" << literal(bytes) << ";\n\n";
-        return name;
-    }
-
-    std::string arrays() const { return arrays_.str(); }
-
-private:
-    std::ostringstream arrays_;
-};
-
-std::string source(const std::string& name, const PreparedModel& model)
-{
-    SourceWriter writer;
-    const auto& spelling = model.spelling;
-    const auto& words = model.words;
-    std::ostringstream definition;
-    definition << "extern const PreparedModel " << name << "Model;\n"
-               << "const PreparedModel " << name << "Model{\n    {";
-    for (std::size_t i = 0; i < model.letters.size(); ++i) {
-        definition << (i == 0 ? "" : ", ") << model.letters[i] << "U";
-    }
-    definition << "},\n"
-               << "    {UnsignedView(" << writer.table("trigramCounts", spelling.counts.bytes())
-               << ", " << spelling.counts.size() << ", " << spelling.counts.width() << "),\n"
-               << "     ArrayView<double>("
-               << writer.table("logProbabilities", spelling.logProbabilities.bytes()) << ", "
-               << spelling.logProbabilities.size() << "),\n"
-               << "     ArrayView<double>("
-               << writer.table("probabilities", spelling.probabilities.bytes()) << ", "
-               << spelling.probabilities.size() << ")},\n"
-               << "    {std::string_view(" << writer.table("text", words.text) << ", "
-               << words.text.size() << "),\n"
-               << "     UnsignedView(" << writer.table("starts", words.starts.bytes()) << ", "
-               << words.starts.size() << ", " << words.starts.width() << "),\n"
-               << "     UnsignedView(" << writer.table("cumulative", words.cumulative.bytes())
-               << ", " << words.cumulative.size() << ", " << words.cumulative.width() << "),\n"
-               << "     ArrayView<std::uint32_t>(" << writer.table("slots", words.slots.bytes())
-               << ", " << words.slots.size() << "),\n"
-               << "     " << words.indexMask << "U,\n"
-               << "     ArrayView<std::uint32_t>("
-               << writer.table("firstLetterRanges", words.firstLetterRanges.bytes()) << ", "
-               << words.firstLetterRanges.size() << "),\n"
-               << "     ArrayView<std::uint32_t>("
-               << writer.table("firstTwoLetterRanges", words.firstTwoLetterRanges.bytes()) << ", "
-               << words.firstTwoLetterRanges.size() << ")}};\n";
-
-    std::ostringstream out;
-    out << "// Generated by caesar_prepare_model from " << name << ".model.\n"
-        << "#include \"built_in_models.h\"\n\n"
-        << "#include <cstdint>\n#include <string_view>\n\n"
-        << "namespace caesar::analysis::detail {\n"
-        << "namespace {\n\n"
-        << writer.arrays() << "} // namespace\n\n"
-        << definition.str() << "\n"
-        << "} // namespace caesar::analysis::detail\n";
-    return out.str();
-}
-
-} // namespace
+#include <utility>
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: caesar_prepare_model NAME MODEL_FILE OUTPUT\n";
+    if (argc != 3) {
+        std::cerr << "usage: caesar_prepare_model MODEL_FILE OUTPUT\n";
         return 2;
     }
+    namespace detail = caesar::analysis::detail;
     try {
-        std::ifstream in(argv[2], std::ios::binary);
+        std::ifstream in(argv[1], std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
         if (!in) {
-            throw std::runtime_error(std::string("cannot read ") + argv[2]);
+            throw std::runtime_error(std::string("cannot read ") + argv[1]);
         }
-        const ModelParts parts(caesar::analysis::detail::readModelFile(bytes));
-        std::ofstream out(argv[3], std::ios::binary);
-        out << source(argv[1], parts.prepared());
+        detail::ModelCounts counts = detail::readModelFile(bytes);
+        const detail::SpellingModel spelling(counts.trigrams);
+        const detail::WordTable words(std::move(counts.words));
+        std::ofstream out(argv[2], std::ios::binary);
+        out << detail::writePreparedModel({counts.letters, spelling.views(), words.views()});
         if (!out.flush()) {
-            throw std::runtime_error(std::string("cannot write ") + argv[3]);
+            throw std::runtime_error(std::string("cannot write ") + argv[2]);
         }
     } catch (const std::exception& error) {
         std::cerr << "caesar_prepare_model: " << error.what() << '\n';

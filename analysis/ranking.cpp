@@ -28,43 +28,8 @@ detail::LetterTable detail::letterTable(const LanguageModel& model)
         table.logFrequencies[letter] =
             std::log((static_cast<double>(parts.letters[letter % 26]) + 1.0) / total);
     }
-    table.leastTrigramLog = 0;
-    for (std::size_t a = 0; a < symbolCount; ++a) {
-        for (std::size_t b = 0; b < symbolCount; ++b) {
-            for (std::size_t c = 0; c < symbolCount; ++c) {
-                table.leastTrigramLog =
-                    std::min(table.leastTrigramLog, parts.spelling.logProbability(a, b, c));
-            }
-        }
-    }
     return table;
 }
-
-namespace {
-
-// The letter tables of the models: of a built-in model made once for the
-// program, of any other at each call.
-std::vector<detail::LetterTable> letterTablesOf(const std::vector<const LanguageModel*>& models)
-{
-    static const std::vector<detail::LetterTable> builtIn = [] {
-        std::vector<detail::LetterTable> tables;
-        for (const LanguageModel* model : builtInLanguageModels()) {
-            tables.push_back(detail::letterTable(*model));
-        }
-        return tables;
-    }();
-    const std::vector<const LanguageModel*> builtInModels = builtInLanguageModels();
-    std::vector<detail::LetterTable> tables;
-    for (const LanguageModel* model : models) {
-        const auto found = std::find(builtInModels.begin(), builtInModels.end(), model);
-        tables.push_back(found != builtInModels.end()
-                             ? builtIn[static_cast<std::size_t>(found - builtInModels.begin())]
-                             : detail::letterTable(*model));
-    }
-    return tables;
-}
-
-} // namespace
 
 detail::ShiftScores detail::plainShiftPriors()
 {
@@ -108,7 +73,9 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     std::vector<LetterTable> tables;
     const std::array<std::uint64_t, 26> counts = letterCounts(text);
     if (models.size() > 1) {
-        tables = letterTablesOf(models);
+        for (const LanguageModel* model : models) {
+            tables.push_back(letterTable(*model));
+        }
         for (std::size_t model = 0; model < models.size(); ++model) {
             const std::array<double, 52>& logFrequencies = tables[model].logFrequencies;
             ShiftScores& sums = scores[model];
@@ -152,8 +119,11 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     }
     for (std::size_t model = 0; model < models.size(); ++model) {
         const ModelParts& parts = partsOf(*models[model]);
+        // No probability a spelling gives is as small as the least normal
+        // double: every trigram's is a mixture with the smoothed letters'.
         const double floor =
-            tables.empty() ? 0.0 : shifted.floorBound(parts, tables[model].leastTrigramLog);
+            tables.empty() ? 0.0
+                           : shifted.floorBound(parts, std::log(std::numeric_limits<double>::min()));
         for (std::size_t shift = 0; shift < 26; ++shift) {
             scores[model][shift] = depth[model][shift] == 1
                                        ? shifted.spellingBound(parts, static_cast<int>(shift))
@@ -345,20 +315,6 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
                                  priors, shiftPriors, detail::shiftTemperature(text, models.size()),
                                  detail::languageTemperature(text),
                                  detail::shortTextDoubt(text, models.size()));
-}
-
-std::vector<const LanguageModel*> builtInLanguageModels()
-{
-    std::vector<const LanguageModel*> models;
-    for (const Language& language : builtInLanguages()) {
-        models.push_back(&LanguageModel::builtIn(language.code));
-    }
-    return models;
-}
-
-LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
-{
-    return rankShifts(text, builtInLanguageModels(), end);
 }
 
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)

@@ -34,11 +34,9 @@ inline constexpr std::size_t wordReadLetters = 12;
 // What a ranking under several models reads of each first: the log of
 // each letter's frequency (with one more of each, so that none is
 // impossible), twice over so that the letters a shift moves a letter back
-// to are one run, and the least log-probability of any trigram of the
-// spelling.
+// to are one run.
 struct LetterTable {
     std::array<double, 52> logFrequencies;
-    double leastTrigramLog;
 };
 
 LetterTable letterTable(const LanguageModel& model);

@@ -183,7 +183,7 @@ LanguageModel SampleModelBuilder::build()
     for (std::size_t i = 0; i < starts.size(); ++i) {
         if (i == 0 || !sameWord(base + starts[i - 1], base + starts[i])) {
             ++distinct;
-            textSize += wordAt(words, starts[i]).size() + 1;
+            textSize += wordAt(words, starts[i]).size();
         }
     }
     detail::SampleWords table;
@@ -198,7 +198,7 @@ LanguageModel SampleModelBuilder::build()
             ++next;
         }
         starts[entry++] = static_cast<std::uint32_t>(table.text.size());
-        table.text.append(wordAt(words, first)).push_back(' ');
+        table.text.append(wordAt(words, first));
         table.cumulative.push_back(static_cast<std::uint32_t>(next));
         i = next;
     }

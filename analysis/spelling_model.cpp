@@ -20,9 +20,36 @@ Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribu
     return out;
 }
 
-SpellingModel::SpellingModel(const TrigramCounts& counts)
-    : logProbabilities_(trigramCount, 0.0), probabilities_(trigramCount, 0.0)
+double portableLog(double x)
 {
+    // x = m 2^e with m in [sqrt(1/2), sqrt(2)), and log m = 2 atanh(s) with
+    // s = (m - 1) / (m + 1), |s| < 0.172: a series in s^2 whose terms past
+    // the 11th are below a unit in the last place. m - 1 is exact there.
+    int exponent = 0;
+    double m = std::frexp(x, &exponent);
+    if (m < 0.70710678118654752440) {
+        m *= 2;
+        --exponent;
+    }
+    const double f = m - 1;
+    const double s = f / (2 + f);
+    const double s2 = s * s;
+    double series = 0;
+    for (int k = 11; k >= 1; --k) {
+        series = (series + 1.0 / (2 * k + 1)) * s2;
+    }
+    // log 2 in two parts, the first with trailing zeros so that its product
+    // with any exponent is exact.
+    constexpr double ln2High = 6.93147180369123816490e-01;
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    const double e = exponent;
+    return e * ln2High + ((2 * s + 2 * s * series) + e * ln2Low);
+}
+
+SpellingModel::SpellingModel(const TrigramCounts& counts)
+{
+    std::vector<double> logProbabilities(trigramCount, 0.0);
+    std::vector<double> probabilities(trigramCount, 0.0);
     views_.counts = UnsignedView::store(counts, counts_);
     // Unigrams with add-one smoothing at the bottom, so that no symbol has
     // probability zero; bigrams and trigrams interpolated above them.
@@ -54,13 +81,13 @@ SpellingModel::SpellingModel(const TrigramCounts& counts)
             }
             const Distribution p3 = interpolateWittenBell(trigram, p2[b]);
             for (std::size_t c = 0; c < symbolCount; ++c) {
-                logProbabilities_[trigramIndex(a, b, c)] = std::log(p3[c]);
-                probabilities_[trigramIndex(a, b, c)] = p3[c];
+                logProbabilities[trigramIndex(a, b, c)] = portableLog(p3[c]);
+                probabilities[trigramIndex(a, b, c)] = p3[c];
             }
         }
     }
-    views_.logProbabilities = ArrayView<double>(logProbabilities_);
-    views_.probabilities = ArrayView<double>(probabilities_);
+    views_.logProbabilities = DoubleView::store(logProbabilities, logProbabilities_);
+    views_.probabilities = DoubleView::store(probabilities, probabilities_);
 }
 
 TrigramCounts SpellingModel::counts() const

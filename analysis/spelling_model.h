@@ -79,9 +79,16 @@ Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribu
 // trigramIndex.
 struct SpellingViews {
     UnsignedView counts;
-    ArrayView<double> logProbabilities;
-    ArrayView<double> probabilities;
+    DoubleView logProbabilities;
+    DoubleView probabilities;
 };
+
+// The natural log of x > 0, made of IEEE 754's own operations (+ - * / and
+// the exact frexp) alone, so that every machine computes the same bits: the
+// spelling's tables are prepared on the machine that builds and computed
+// again from a model file wherever one is read, and both must agree to the
+// last bit. Within a few units in the last place of std::log.
+double portableLog(double x);
 
 class SpellingModel {
 public:
@@ -119,8 +126,8 @@ private:
     SpellingViews views_;
     // What the views point into, for a model built from counts.
     std::string counts_;
-    std::vector<double> logProbabilities_;
-    std::vector<double> probabilities_;
+    std::string logProbabilities_;
+    std::string probabilities_;
 };
 
 } // namespace caesar::analysis::detail

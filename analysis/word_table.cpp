@@ -3,7 +3,6 @@
 #include "letters.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace caesar::analysis::detail {
@@ -66,11 +65,19 @@ WordList sortedByBytes(const WordList& words)
     return sorted;
 }
 
-WordTable::WordTable(WordList words) : text_(std::move(words.text))
+WordTable::WordTable(WordList words)
 {
+    // The list marks each word's end with a space, which the next word's
+    // start marks already.
+    text_.reserve(words.text.size() - words.size());
+    std::vector<std::uint64_t> starts(1, 0);
+    starts.reserve(words.size() + 1);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text_.append(words.word(i));
+        starts.push_back(text_.size());
+    }
     views_.text = text_;
-    views_.starts = UnsignedView::store(
-        std::vector<std::uint64_t>(words.starts.begin(), words.starts.end()), starts_);
+    views_.starts = UnsignedView::store(starts, starts_);
     std::vector<std::uint64_t> cumulative(words.size() + 1, 0);
     for (std::size_t i = 0; i < words.size(); ++i) {
         cumulative[i + 1] = cumulative[i] + words.counts[i];
@@ -81,17 +88,26 @@ WordTable::WordTable(WordList words) : text_(std::move(words.text))
 
 namespace {
 
-// 32-bit numbers in the bytes of `storage`, as UnsignedView::store keeps
-// them; the numbers' own vector is freed.
+// 32-bit numbers in the bytes of `storage` as UnsignedView::store keeps
+// them (little-endian, as few bytes each as the largest needs, padded),
+// without a 64-bit copy of them all; the numbers' own vector is freed.
 UnsignedView storeNarrow(std::vector<std::uint32_t>& numbers, std::string& storage)
 {
-    storage.assign(numbers.size() * sizeof(std::uint32_t), '\0');
-    if (!numbers.empty()) {
-        std::memcpy(&storage[0], numbers.data(), storage.size());
+    const std::uint32_t largest =
+        numbers.empty() ? 0 : *std::max_element(numbers.begin(), numbers.end());
+    std::size_t width = 1;
+    while (width < sizeof(std::uint32_t) && largest >> (8 * width) != 0) {
+        ++width;
+    }
+    storage.assign(numbers.size() * width + unsignedViewPadding, '\0');
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        for (std::size_t byte = 0; byte < width; ++byte) {
+            storage[i * width + byte] = static_cast<char>((numbers[i] >> (8 * byte)) & 0xFFU);
+        }
     }
     const std::size_t size = numbers.size();
     std::vector<std::uint32_t>().swap(numbers);
-    return UnsignedView(storage.data(), size, sizeof(std::uint32_t));
+    return UnsignedView(storage.data(), size, width);
 }
 
 } // namespace
@@ -108,41 +124,56 @@ WordTable::WordTable(std::string text, std::vector<std::uint32_t> starts,
 
 void WordTable::index()
 {
-    std::size_t capacity = 1;
-    while (2 * capacity < 3 * size()) {
-        capacity *= 2;
-    }
+    const std::size_t capacity = 2 * size();
     std::uint64_t mask = 0;
     while (mask < size()) {
         mask = 2 * mask + 1;
     }
     views_.indexMask = static_cast<std::uint32_t>(mask);
-    slots_.assign(capacity, 0);
+    const std::uint64_t slotMask = mask >> 17U == 0 ? 0xFFFFFFU : 0xFFFFFFFFU;
+    views_.tagMask = static_cast<std::uint32_t>(slotMask & ~mask);
+    // Filled where they are kept, each as many bytes as slotMask, so that a
+    // large sample's table is never in memory twice.
+    const std::size_t width = slotMask == 0xFFFFFFU ? 3 : 4;
+    slots_.assign(capacity * width + unsignedViewPadding, '\0');
+    const auto taken = [this, width](std::size_t slot) {
+        for (std::size_t byte = 0; byte < width; ++byte) {
+            if (slots_[slot * width + byte] != '\0') {
+                return true;
+            }
+        }
+        return false;
+    };
     for (std::size_t i = 0; i < size(); ++i) {
         const std::uint64_t hash = hashWord(word(i));
-        auto slot = static_cast<std::size_t>(hash) & (capacity - 1);
-        while (slots_[slot] != 0) {
-            slot = (slot + 1) & (capacity - 1);
+        std::size_t slot = firstSlot(hash, capacity);
+        while (taken(slot)) {
+            slot = slot + 1 == capacity ? 0 : slot + 1;
         }
-        slots_[slot] = tag(hash) | static_cast<std::uint32_t>(i + 1);
+        const std::uint32_t value = tag(hash) | static_cast<std::uint32_t>(i + 1);
+        for (std::size_t byte = 0; byte < width; ++byte) {
+            slots_[slot * width + byte] = static_cast<char>((value >> (8 * byte)) & 0xFFU);
+        }
     }
-    views_.slots = ArrayView<std::uint32_t>(slots_);
+    views_.slots = UnsignedView(slots_.data(), capacity, width);
 
     const std::pair<std::size_t, std::size_t> all{0, size()};
-    const auto append = [](std::vector<std::uint32_t>& ranges,
+    std::vector<std::uint64_t> firstLetterRanges;
+    std::vector<std::uint64_t> firstTwoLetterRanges;
+    const auto append = [](std::vector<std::uint64_t>& ranges,
                            std::pair<std::size_t, std::size_t> range) {
-        ranges.push_back(static_cast<std::uint32_t>(range.first));
-        ranges.push_back(static_cast<std::uint32_t>(range.second));
+        ranges.push_back(range.first);
+        ranges.push_back(range.second);
     };
     for (char first = 'a'; first <= 'z'; ++first) {
         const std::pair<std::size_t, std::size_t> firstRange = searchNarrowed(all, 0, first);
-        append(firstLetterRanges_, firstRange);
+        append(firstLetterRanges, firstRange);
         for (char second = 'a'; second <= 'z'; ++second) {
-            append(firstTwoLetterRanges_, searchNarrowed(firstRange, 1, second));
+            append(firstTwoLetterRanges, searchNarrowed(firstRange, 1, second));
         }
     }
-    views_.firstLetterRanges = ArrayView<std::uint32_t>(firstLetterRanges_);
-    views_.firstTwoLetterRanges = ArrayView<std::uint32_t>(firstTwoLetterRanges_);
+    views_.firstLetterRanges = UnsignedView::store(firstLetterRanges, firstLetterRanges_);
+    views_.firstTwoLetterRanges = UnsignedView::store(firstTwoLetterRanges, firstTwoLetterRanges_);
 }
 
 // The first of the words from `from` on that does not sort before `key`.

@@ -47,22 +47,24 @@ WordList sortedByBytes(const WordList& words);
 // table built from a word list and one prepared when the program was built
 // are looked up alike.
 struct WordTableViews {
-    // The words in byte order, each followed by a space: word i starts at
-    // starts[i] and ends before the space at starts[i + 1] - 1.
+    // The words in byte order, one after another: word i is the bytes
+    // [starts[i], starts[i + 1]).
     std::string_view text;
     UnsignedView starts;
     // The counts of words 0..i-1 together, for i from 0 to the word count.
     UnsignedView cumulative;
     // Each slot holds a word's index + 1 in the bits of indexMask (0: empty)
-    // and the top bits of its hash above them, so that most probes need not
-    // touch the word; 32 bits keep the table small.
-    ArrayView<std::uint32_t> slots;
+    // and, in those of tagMask above them, bits of its hash, so that most
+    // probes need not touch the word. A slot is 3 bytes while that leaves 7
+    // bits or more for the hash (up to 2^17 - 1 words), else 4.
+    UnsignedView slots;
     std::uint32_t indexMask = 0;
+    std::uint32_t tagMask = 0;
     // The ranges [first, second) of the words that start with each letter
     // a..z, and with each two letters (range 26 * first + second), as
     // pairs of numbers one after the other.
-    ArrayView<std::uint32_t> firstLetterRanges;
-    ArrayView<std::uint32_t> firstTwoLetterRanges;
+    UnsignedView firstLetterRanges;
+    UnsignedView firstTwoLetterRanges;
 };
 
 class WordTable {
@@ -71,7 +73,7 @@ public:
     // most 2^31 - 1 of them.
     explicit WordTable(WordList words);
     // The same from the numbers as a sample's model has them, 32 bits each:
-    // `starts` as WordList has them, `cumulative` as WordTableViews; they
+    // `text`, `starts` and `cumulative` as WordTableViews has them; they
     // are freed once stored, so that they and their copies are never all in
     // memory at once.
     WordTable(std::string text, std::vector<std::uint32_t> starts,
@@ -88,7 +90,7 @@ public:
     {
         const auto start = static_cast<std::size_t>(views_.starts[index]);
         const auto end = static_cast<std::size_t>(views_.starts[index + 1]);
-        return views_.text.substr(start, end - start - 1);
+        return views_.text.substr(start, end - start);
     }
     std::uint64_t count(std::size_t index) const
     {
@@ -117,26 +119,34 @@ public:
     std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
                                                       std::size_t depth, char letter) const;
 
-    // Slots of the hash; at most two thirds of them are taken, so that a
-    // lookup always meets an empty one soon.
+    // Slots of the hash: twice the words, so that a lookup always meets an
+    // empty one soon, and no more, which a power of two would often be.
     std::size_t slotCount() const { return views_.slots.size(); }
 
 private:
     // The hash and the ranges, from the words the views hold.
     void index();
     std::size_t firstNotBefore(std::size_t from, std::string_view key) const;
-    // The top bits of a word's hash that fit in a slot above its index.
+    // The bits of a word's hash that its slot holds above its index.
     std::uint32_t tag(std::uint64_t hash) const
     {
-        return static_cast<std::uint32_t>(hash >> 32U) & ~views_.indexMask;
+        return static_cast<std::uint32_t>(hash >> 32U) & views_.tagMask;
+    }
+    // The slot a word's probe starts at: the low half of its hash scaled to
+    // the slots, which need not be a power of two.
+    static std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount)
+    {
+        return static_cast<std::size_t>(
+            (std::uint64_t{static_cast<std::uint32_t>(hash)} * slotCount) >> 32U);
     }
 
     std::pair<std::size_t, std::size_t> searchNarrowed(std::pair<std::size_t, std::size_t> range,
                                                        std::size_t depth, char letter) const;
-    static std::pair<std::size_t, std::size_t> rangeAt(const ArrayView<std::uint32_t>& ranges,
+    static std::pair<std::size_t, std::size_t> rangeAt(const UnsignedView& ranges,
                                                        std::size_t index)
     {
-        return {ranges[2 * index], ranges[2 * index + 1]};
+        return {static_cast<std::size_t>(ranges[2 * index]),
+                static_cast<std::size_t>(ranges[2 * index + 1])};
     }
 
     WordTableViews views_;
@@ -145,9 +155,9 @@ private:
     std::string text_;
     std::string starts_;
     std::string cumulative_;
-    std::vector<std::uint32_t> slots_;
-    std::vector<std::uint32_t> firstLetterRanges_;
-    std::vector<std::uint32_t> firstTwoLetterRanges_;
+    std::string slots_;
+    std::string firstLetterRanges_;
+    std::string firstTwoLetterRanges_;
 };
 
 inline std::uint64_t hashWord(std::string_view word)
@@ -162,14 +172,14 @@ inline std::uint64_t hashWord(std::string_view word)
 
 inline std::optional<std::size_t> WordTable::find(std::string_view word) const
 {
-    const ArrayView<std::uint32_t>& slots = views_.slots;
+    const UnsignedView& slots = views_.slots;
     const std::uint32_t indexMask = views_.indexMask;
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t slotCount = slots.size();
     const std::uint64_t hash = hashWord(word);
     const std::uint32_t wanted = tag(hash);
-    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; slots[slot] != 0;
-         slot = (slot + 1) & mask) {
-        const std::uint32_t entry = slots[slot];
+    for (std::size_t slot = firstSlot(hash, slotCount); slots[slot] != 0;
+         slot = slot + 1 == slotCount ? 0 : slot + 1) {
+        const auto entry = static_cast<std::uint32_t>(slots[slot]);
         const std::size_t index = (entry & indexMask) - 1;
         if ((entry & ~indexMask) == wanted && this->word(index) == word) {
             return index;

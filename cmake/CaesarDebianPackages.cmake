@@ -169,7 +169,7 @@ if(CAESAR_DEBIAN_HARDENING)
         endif()
         set(caesar_hardening_${kind} ${flags_+all})
     endforeach()
-    foreach(target caesar caesar_rotation caesar_analysis caesar_built_in_models caesar_cli_core
+    foreach(target caesar caesar_rotation caesar_model_storage caesar_analysis caesar_built_in_models caesar_cli_core
             caesar_cli)
         if(TARGET ${target})
             target_compile_options(${target} PRIVATE

@@ -130,19 +130,16 @@ std::string wordNumber(std::size_t number)
 }
 
 // Open addressing needs empty slots to end a lookup for a word that is not
-// there: the hash is never more than two thirds full. The fullest tables
-// are 5 words in 8 slots, 10 in 16, 21 in 32, 42 in 64, 85 in 128, 170 in
-// 256; the index bits of a slot grow at 2^k words.
-TEST(WordTable, StaysAtMostTwoThirdsFullAndFindsEveryWord)
+// there: the hash is half full, whatever the number of words; the index
+// bits of a slot grow at 2^k words.
+TEST(WordTable, StaysHalfFullAndFindsEveryWord)
 {
     WordList words;
     for (std::size_t n = 1; n <= 300; ++n) {
         words.add(wordNumber(n - 1), n);
         const WordTable table(sortedByBytes(words));
         // Checked first: a full table would make the lookups below run forever.
-        ASSERT_LE(3 * table.size(), 2 * table.slotCount()) << n << " words";
-        EXPECT_EQ(table.slotCount() & (table.slotCount() - 1), 0U) << "a power of two";
-        EXPECT_GT(3 * table.size(), table.slotCount()) << "no larger than it needs";
+        ASSERT_EQ(table.slotCount(), 2 * table.size()) << n << " words";
         for (std::size_t i = 0; i < n; ++i) {
             ASSERT_EQ(table.find(table.word(i)), std::optional<std::size_t>(i)) << n;
         }

@@ -371,6 +371,19 @@ class Ranker {
     this.calls = new Map(); // id -> {resolve, reject}
     this.lastId = 0;
     this.models = new Map(); // language code -> Promise of its letter frequencies
+    this.arrived = new Map(); // language code -> bytes of its model arrived so far
+    this.sizes = null; // the size of each model file by its name, once models.json is read
+    this.onArrival = () => {};
+  }
+
+  // The whole size of the models of `languages`, and how much of it has
+  // arrived; the whole is 0 while the sizes are not known.
+  arrival(languages) {
+    const sizes = this.sizes || {};
+    return {
+      arrived: languages.reduce((sum, { code }) => sum + (this.arrived.get(code) || 0), 0),
+      total: languages.reduce((sum, language) => sum + (sizes[modelFile(language)] || 0), 0),
+    };
   }
 
   // Resolves with the worker's answer; rejects with an Error carrying the
@@ -414,6 +427,11 @@ class Ranker {
   // 'model-missing' when the file could not be fetched, 'model-damaged' when
   // its bytes are no model.
   load(language) {
+    if (this.sizes === null) {
+      this.sizes = {};
+      fetch('models.json').then((response) => (response.ok ? response.json() : {}))
+        .then((sizes) => { this.sizes = sizes; this.onArrival(); }, () => {});
+    }
     if (!this.models.has(language.code)) {
       const loading = this.fetchAndSend(language);
       this.models.set(language.code, loading);
@@ -429,13 +447,39 @@ class Ranker {
     try {
       const response = await fetch(modelFile(language));
       if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
-      bytes = await response.arrayBuffer();
+      bytes = await this.receive(language.code, response);
     } catch (error) {
       throw Object.assign(new Error(error.message), { kind: 'model-missing' });
     }
     return (await this.call({ type: 'model', code: language.code, bytes }, [bytes])).frequencies;
   }
+
+  // The bytes of a response, their count told as they arrive.
+  async receive(code, response) {
+    if (!response.body) return response.arrayBuffer();
+    const reader = response.body.getReader();
+    const chunks = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      length += value.length;
+      this.arrived.set(code, length);
+      this.onArrival();
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes.buffer;
+  }
 }
+
+// A number of bytes in megabytes, to a tenth.
+const megabytes = (count) => (count / 1e6).toFixed(1);
 
 // The model files beside the page are named as the library's: the
 // language's name in lower case.
@@ -695,11 +739,20 @@ function startBreaking(module, takeShift, onSettingsChanged, showSingleShift) {
     const fetching = chosen.filter(({ code }) => !ranker.models.has(code));
     if (fetching.length > 0) {
       const names = fetching.map(({ name }) => name);
-      setStatus(fetching.length === languages.length ? 'Fetching the models of every language…'
-        : `Fetching the ${joinNames(names)} model${names.length > 1 ? 's' : ''}…`);
+      const what = fetching.length === languages.length ? 'Fetching the models of every language'
+        : `Fetching the ${joinNames(names)} model${names.length > 1 ? 's' : ''}`;
+      // How much of how much, as it arrives: a slow line's wait is seen.
+      ranker.onArrival = () => {
+        if (mine !== request) return;
+        const { arrived, total } = ranker.arrival(fetching);
+        setStatus(total > 0 ? `${what}: ${megabytes(Math.min(arrived, total))} of ${megabytes(total)} MB…`
+          : `${what}…`);
+      };
+      ranker.onArrival();
     }
     try {
       const loaded = await Promise.allSettled(chosen.map((language) => ranker.load(language)));
+      if (mine === request) ranker.onArrival = () => {};
       if (mine !== request) return;
       const failures = loaded.flatMap(({ status, reason }, i) =>
         (status === 'rejected' ? [{ language: chosen[i], error: reason }] : []));

@@ -3,7 +3,9 @@ needs: its own content security policy, read from its index.html, sent as a
 header too, with frame-ancestors 'none' added (a policy in a meta element
 cannot forbid framing), and files that the browser must check again before
 it uses its cached copy, so that a rebuilt page is never mixed with an old
-module or model.
+module or model. The page's own files, the module and the models go
+compressed to a browser that takes gzip: the models of every language are
+several times smaller so, and a visitor on a slow line waits that much less.
 
 Only what lies in the folder is served: no listing of a folder, no symlink
 that leads out of it, a 400 for a path that is not one (bad percent
@@ -19,9 +21,11 @@ import it and call start)
 
 import concurrent.futures
 import functools
+import gzip
 import html.parser
 import http
 import http.server
+import io
 import os
 import sys
 import threading
@@ -64,6 +68,28 @@ def page_policy(folder):
     return finder.policy.rstrip("; ") + "; frame-ancestors 'none'"
 
 
+# The files worth compressing: text, and the module's code.
+COMPRESSED_SUFFIXES = (".model", ".wasm", ".js", ".html", ".css")
+
+
+def accepts_gzip(accept_encoding):
+    """Whether an Accept-Encoding header allows gzip (not refused by q=0)."""
+    for coding in accept_encoding.split(","):
+        name, _, parameters = coding.partition(";")
+        if name.strip().lower() in ("gzip", "*"):
+            quality = parameters.strip().lower()
+            return not (quality.startswith("q=") and float(quality[2:] or 0) == 0)
+    return False
+
+
+@functools.lru_cache(maxsize=64)
+def gzipped(path, _version):
+    """The file compressed, once for each version (its time and size); with
+    no time in the header, so that the same file gives the same bytes."""
+    with open(path, "rb") as source:
+        return gzip.compress(source.read(), compresslevel=6, mtime=0)
+
+
 class PageHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -104,7 +130,19 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         if not any(os.path.commonpath([real, root]) == root for root in self.roots):
             self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")
             return None
-        return super().send_head()
+        path = self.translate_path(self.path)
+        if not (path.endswith(COMPRESSED_SUFFIXES) and os.path.isfile(path)
+                and accepts_gzip(self.headers.get("Accept-Encoding", ""))):
+            return super().send_head()
+        status = os.stat(path)
+        body = gzipped(path, (status.st_mtime_ns, status.st_size))
+        self.send_response(http.HTTPStatus.OK)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Vary", "Accept-Encoding")
+        self.end_headers()
+        return io.BytesIO(body)
 
     def list_directory(self, path):
         self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")

@@ -4,9 +4,11 @@ Usage: page_test.py SITE_DIR NATIVE_CAESAR SCREENSHOT_DIR
 """
 
 import functools
+import gzip
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -768,6 +770,50 @@ class PageTest(unittest.TestCase):
         self.choose_language("sv")
         self.ranked()
         self.assertEqual(self.model_requests(), every)
+
+    def test_models_come_compressed_and_their_arrival_is_told(self):
+        # Compressed for a browser that takes gzip, and the same bytes once
+        # unpacked.
+        with open(os.path.join(SITE, "english.model"), "rb") as model:
+            whole = model.read()
+        request = urllib.request.Request(self.url + "english.model", headers={"Accept-Encoding": "gzip"})
+        with urllib.request.urlopen(request) as response:
+            self.assertEqual(response.headers["Content-Encoding"], "gzip")
+            compressed = response.read()
+        self.assertEqual(gzip.decompress(compressed), whole)
+        self.assertLess(len(compressed), len(whole) / 2)
+        # On a slow line (400 kbit/s), how much of how much has arrived, as
+        # it arrives.
+        driver = self.browser.driver
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": 50_000, "uploadThroughput": -1})
+        try:
+            self.choose_language("en")
+            self.set_text(native(SENTENCES["en"].encode(), 3, False).decode())
+            told = re.compile(rf"Fetching the English model: (\d+\.\d) of {len(whole) / 1e6:.1f} MB…")
+            WebDriverWait(driver, 10, poll_frequency=0.02).until(
+                lambda d: self.break_status().startswith("Fetching"))
+            arrived = []
+            seen = []
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                status = self.break_status()
+                if not status.startswith("Fetching"):
+                    break
+                if not seen or seen[-1] != status:
+                    seen.append(status)
+                match = told.fullmatch(status)
+                if match and (not arrived or arrived[-1] != float(match[1])):
+                    arrived.append(float(match[1]))
+                time.sleep(0.05)
+            self.assertGreater(len(arrived), 2, seen)
+            self.assertEqual(arrived, sorted(arrived))
+            self.assertEqual(self.ranked()[0][0], 3)
+        finally:
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            driver.execute_cdp_cmd("Network.disable", {})
 
     def wait_for_status(self):
         """The status once the models are fetched."""

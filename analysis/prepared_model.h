@@ -1,0 +1,41 @@
+// The prepared form of a model: the tables its counts give, in bytes that
+// are the same on every machine (little-endian numbers, see table_view.h),
+// made on the machine that builds the program by caesar_prepare_model and
+// carried in it or served to the page. Reading it costs no more than
+// checking its layout: the tables are used where they lie.
+//
+// The spelling's probabilities are in it as the bits of their doubles, which
+// every machine computes alike from the counts (see portableLog), so that a
+// prepared model scores exactly as its file does on every target.
+#ifndef CAESAR_ANALYSIS_PREPARED_MODEL_H
+#define CAESAR_ANALYSIS_PREPARED_MODEL_H
+
+#include "spelling_model.h"
+#include "table_view.h"
+#include "word_table.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace caesar::analysis::detail {
+
+struct PreparedModel {
+    std::array<std::uint64_t, 26> letters{};
+    SpellingViews spelling;
+    WordTableViews words;
+};
+
+// The prepared form of a model's letter counts, spelling and word table; the
+// same counts always give the same bytes, whatever the machine.
+std::string writePreparedModel(const PreparedModel& model);
+
+// Views of the tables in `bytes`, which must outlive them. Throws
+// std::invalid_argument when the bytes are not laid out as the form is; the
+// tables' contents are trusted, as the build made them.
+PreparedModel readPreparedModel(std::string_view bytes);
+
+} // namespace caesar::analysis::detail
+
+#endif

@@ -45,7 +45,8 @@ double shortTextDoubt(std::string_view text, std::size_t languages)
 {
     const double length = languages > 1 ? mixtureShortTextDoubtLength : shortTextDoubtLength;
     // Past this many lengths the doubt is far below what four places show.
-    const auto letters = static_cast<double>(lettersUpTo(text, static_cast<std::size_t>(12 * length)));
+    const auto letters =
+        static_cast<double>(lettersUpTo(text, static_cast<std::size_t>(12 * length)));
     return letters == 0 ? 0.0 : shortTextDoubtAtOneLetter * std::exp(-(letters - 1) / length);
 }
 

@@ -95,10 +95,10 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     const double lines = std::accumulate(shiftMass_.begin(), shiftMass_.end(), 0.0);
     std::array<double, 26> kept{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        kept[shift] = (shiftMass_[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
+        kept[shift] =
+            (shiftMass_[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
     }
-    const double keptWeight =
-        std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-keptShiftsEvidence_)));
+    const double keptWeight = std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-keptShiftsEvidence_)));
     detail::ShiftScores shiftPriors{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
         shiftPriors[shift] = std::log(keptWeight * kept[shift] + (1 - keptWeight) * own[shift]);

@@ -102,7 +102,7 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     const double bestOfAll = *std::max_element(bestByLetters.begin(), bestByLetters.end());
     const double shiftMargin =
         letterMargin + lettersShiftMargin * static_cast<double>(std::accumulate(
-                                                 counts.begin(), counts.end(), std::uint64_t{0}));
+                                                counts.begin(), counts.end(), std::uint64_t{0}));
     // A shift that the letters put far below the best is read only in the
     // language they fit best, enough to tell whether its words lift it.
     for (std::size_t shift = 0; shift < 26; ++shift) {
@@ -122,8 +122,9 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
         // No probability a spelling gives is as small as the least normal
         // double: every trigram's is a mixture with the smoothed letters'.
         const double floor =
-            tables.empty() ? 0.0
-                           : shifted.floorBound(parts, std::log(std::numeric_limits<double>::min()));
+            tables.empty()
+                ? 0.0
+                : shifted.floorBound(parts, std::log(std::numeric_limits<double>::min()));
         for (std::size_t shift = 0; shift < 26; ++shift) {
             scores[model][shift] = depth[model][shift] == 1
                                        ? shifted.spellingBound(parts, static_cast<int>(shift))
@@ -168,13 +169,13 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     // spelling than any margin allows: each is read with its words.
     const bool fewLetters =
         std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) <= wordReadLetters;
-    readFurther(
-        1,
-        fewLetters ? std::numeric_limits<double>::infinity()
-        : prose    ? proseSpellingMargin
-                   : unspacedSpellingMargin,
-        unknownCharge,
-        [&](const ModelParts& model, int shift) { return shifted.asDividedBound(model, shift); });
+    readFurther(1,
+                fewLetters ? std::numeric_limits<double>::infinity()
+                : prose    ? proseSpellingMargin
+                           : unspacedSpellingMargin,
+                unknownCharge, [&](const ModelParts& model, int shift) {
+                    return shifted.asDividedBound(model, shift);
+                });
     // Whatever was read last, the best is read in full: every reading is a
     // bound below the full one.
     readFurther(2, prose ? proseReadingMargin : unspacedReadingMargin,

@@ -186,8 +186,8 @@ int main(int argc, char** argv)
                 tallies[way].add(ranked[way].front(), shift);
                 if (wrongs && ranked[way].front().shift != shift &&
                     (way != 0 || message.code == "en")) {
-                    std::printf("wrong\t%zu\t%s\t%d\t%.4f\t%s\n", message.letters, ways[way],
-                                shift, ranked[way].front().probability, message.text.c_str());
+                    std::printf("wrong\t%zu\t%s\t%d\t%.4f\t%s\n", message.letters, ways[way], shift,
+                                ranked[way].front().probability, message.text.c_str());
                 }
                 if (message.letters >= 3) {
                     languagesFromThree[message.code][way].add(ranked[way].front(), shift);
@@ -243,7 +243,7 @@ int main(int argc, char** argv)
                 bestFactor = factor;
             }
         }
-        std::printf("fit\t%zu letters\t%s\t%zu cases\tfactor %.2f\n", key.first,
-                    ways[key.second], cases.size(), bestFactor);
+        std::printf("fit\t%zu letters\t%s\t%zu cases\tfactor %.2f\n", key.first, ways[key.second],
+                    cases.size(), bestFactor);
     }
 }

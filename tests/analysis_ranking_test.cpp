@@ -187,7 +187,8 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
             std::pow(plainShiftOdds * other + a + z + 23 * other, languagePower);
         const double nextRaised = std::pow(plainShiftOdds * a + z + 24 * other, languagePower);
         EXPECT_NEAR(ranking.languageProbabilities[1],
-                    (1 - languageDoubt) * nextRaised / (tinyRaised + nextRaised) + languageDoubt / 2,
+                    (1 - languageDoubt) * nextRaised / (tinyRaised + nextRaised) +
+                        languageDoubt / 2,
                     1e-12);
     }
 
@@ -205,8 +206,8 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
         double likelihood = 0;
         int shift = 0;
         for (const double score : models[language]->shiftScores("abaa")) {
-            likelihood += (shift++ == 0 ? caesar::analysis::detail::plainShiftOdds : 1) *
-                          std::exp(score);
+            likelihood +=
+                (shift++ == 0 ? caesar::analysis::detail::plainShiftOdds : 1) * std::exp(score);
         }
         raised[language] = std::pow(likelihood, languagePower);
     }

@@ -69,16 +69,15 @@ TEST(RankShifts, FindsTheShiftOfShortTextsWhereChiSquaredFails)
 TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
 {
     const auto found = [](const std::string& text, bool everyLanguage) {
-        return everyLanguage ? caesar::analysis::rankShiftsInBuiltInLanguages(text)
-                                   .candidates.front()
-                                   .shift
-                             : topShift(text, english());
+        return everyLanguage
+                   ? caesar::analysis::rankShiftsInBuiltInLanguages(text).candidates.front().shift
+                   : topShift(text, english());
     };
     Caesar cipher;
     for (const bool everyLanguage : {false, true}) {
-        for (const char* message : {"help me", "brb", "omg", "see you tomorrow", "on my way",
-                                    "idk lol", "thank you", "attack at dawn", "CTF{rot13_ftw}",
-                                    "The flag is CTF{rot13_ftw}"}) {
+        for (const char* message :
+             {"help me", "brb", "omg", "see you tomorrow", "on my way", "idk lol", "thank you",
+              "attack at dawn", "CTF{rot13_ftw}", "The flag is CTF{rot13_ftw}"}) {
             for (const int shift : {1, 7, 13, 20}) {
                 EXPECT_EQ(found(cipher.encode(shift, message), everyLanguage), shift)
                     << message << ", every language: " << everyLanguage;
@@ -86,9 +85,10 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
             EXPECT_EQ(found(message, everyLanguage), 0) << message;
         }
         for (const char* plain :
-             {"Déjà vu", "Meet me at 10 pm", "lol", "wow", "Wszystkiego najlepszego z okazji urodzin!",
-              "Guten Morgen", "Tack så mycket"}) {
-            EXPECT_EQ(found(plain, everyLanguage), 0) << plain << ", every language: " << everyLanguage;
+             {"Déjà vu", "Meet me at 10 pm", "lol", "wow",
+              "Wszystkiego najlepszego z okazji urodzin!", "Guten Morgen", "Tack så mycket"}) {
+            EXPECT_EQ(found(plain, everyLanguage), 0)
+                << plain << ", every language: " << everyLanguage;
         }
         // Two common words of Spanish in another shift ("No Sus"): in English
         // alone there is no rival.
@@ -105,14 +105,16 @@ TEST(RankShifts, ShortMessagesAreNeverPrintedAsSure)
     for (const char* message : {"ok", "hi", "no", "Ja"}) {
         const std::string secret = cipher.encode(5, message);
         EXPECT_LT(rankShifts(secret, english()).front().probability, 0.9) << message;
-        EXPECT_LT(caesar::analysis::rankShiftsInBuiltInLanguages(secret).candidates.front().probability,
-                  0.9)
+        EXPECT_LT(
+            caesar::analysis::rankShiftsInBuiltInLanguages(secret).candidates.front().probability,
+            0.9)
             << message;
     }
     const std::string sentence = cipher.encode(5, "Meet me by the old mill at noon");
     EXPECT_GE(rankShifts(sentence, english()).front().probability, 0.99995);
-    EXPECT_GE(caesar::analysis::rankShiftsInBuiltInLanguages(sentence).candidates.front().probability,
-              0.99995);
+    EXPECT_GE(
+        caesar::analysis::rankShiftsInBuiltInLanguages(sentence).candidates.front().probability,
+        0.99995);
 }
 
 // A language is named only where the text gives grounds: Latin letters that
@@ -124,7 +126,8 @@ TEST(RankShifts, NamesALanguageOnlyWithGrounds)
         return caesar::analysis::namesLanguage(
             text, caesar::analysis::rankShiftsInBuiltInLanguages(text).candidates.front());
     };
-    for (const char* text : {"hello", "Bonjour tout le monde", "Wo bist du?", "Zażółć gęślą jaźń"}) {
+    for (const char* text :
+         {"hello", "Bonjour tout le monde", "Wo bist du?", "Zażółć gęślą jaźń"}) {
         EXPECT_TRUE(named(text)) << text;
     }
     for (const char* text : {"Привет, как дела?", "Γειά σου κόσμε", "こんにちは", "12345", "",
@@ -719,8 +722,8 @@ TEST(LanguageModel, SampleModelBreaksTextsOfItsLanguage)
 TEST(LineRanker, WeighsALineByTheShiftsOfTheLinesBefore)
 {
     Caesar cipher;
-    for (const auto& models :
-         {std::vector<const LanguageModel*>{&english()}, caesar::analysis::builtInLanguageModels()}) {
+    for (const auto& models : {std::vector<const LanguageModel*>{&english()},
+                               caesar::analysis::builtInLanguageModels()}) {
         for (const char* text :
              {"Meet me at the old bridge at noon", "the jazz quiz was fizzy and buzzy"}) {
             caesar::analysis::LineRanker ranker(models);
@@ -769,13 +772,19 @@ TEST(LineRanker, ShortRepliesInAThreadTakeItsShifts)
         {13, "Read the first letter of every line."},
         {0, "Thanks, that makes a lot of sense now."},
         {13, "The treasure is buried under the old oak tree."},
-        {0, "ok"},          {13, "lol"}, {0, "wow"}, {13, "brb"},
-        {0, "yes"},         {13, "no"},  {0, "thx"}, {13, "nice one"},
+        {0, "ok"},
+        {13, "lol"},
+        {0, "wow"},
+        {13, "brb"},
+        {0, "yes"},
+        {13, "no"},
+        {0, "thx"},
+        {13, "nice one"},
         {0, "see you"},
     };
     Caesar cipher;
-    for (const auto& models :
-         {std::vector<const LanguageModel*>{&english()}, caesar::analysis::builtInLanguageModels()}) {
+    for (const auto& models : {std::vector<const LanguageModel*>{&english()},
+                               caesar::analysis::builtInLanguageModels()}) {
         caesar::analysis::LineRanker ranker(models);
         for (const auto& [shift, line] : thread) {
             EXPECT_EQ(ranker.rank(cipher.encode(shift, line)).candidates.front().shift, shift)

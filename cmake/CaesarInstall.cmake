@@ -35,8 +35,10 @@ if(TARGET caesar_cli)
     # prefix, except in a directory the loader searches anyway, where
     # Debian's policy wants no run path. The install directories may be
     # relative to the prefix or absolute (-DCMAKE_INSTALL_LIBDIR=/usr/lib64):
-    # the full paths serve both.
-    set(caesar_loader_dirs /lib /usr/lib ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES})
+    # the full paths serve both. The compiler's own link directories are not
+    # the loader's (gcc links from /usr/lib64 on a system whose loader does
+    # not search it).
+    set(caesar_loader_dirs /lib /usr/lib)
     # A cross compiler's multiarch directories are the target's, which CMake
     # finds only natively.
     set(caesar_multiarch ${CMAKE_LIBRARY_ARCHITECTURE})

@@ -311,7 +311,8 @@ lintian_output=$(lintian --pedantic --display-info --fail-on error,warning,info,
     { echo "$lintian_output" >&2; fail "lintian --pedantic reports tags on the source package's packages"; }
 # The same files as cpack's packages, with the same control data but for the
 # CMake build type's name in the file of the imported target.
-listing() { dpkg-deb -c "$1" | awk '{ print $1, $2, $6 }' | sed 's/CaesarTargets-[a-z]*\.cmake/CaesarTargets-CONFIG.cmake/' | sort; }
+# The archive's root, which only some tars write, holds nothing.
+listing() { dpkg-deb -c "$1" | awk '$6 != "./" { print $1, $2, $6 }' | sed 's/CaesarTargets-[a-z]*\.cmake/CaesarTargets-CONFIG.cmake/' | sort; }
 for package in "${packages[@]}"; do
     diff <(listing "$work/debs/${package}_${version}_$arch.deb") \
         <(listing "$work/source/${package}_${version}_$arch.deb") >&2 ||

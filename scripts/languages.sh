@@ -9,7 +9,7 @@ languages=(
     "fr french manpages-fr wfrench /usr/share/dict/french $common_words/french.txt"
     "es spanish manpages-es wspanish /usr/share/dict/spanish $common_words/spanish.txt"
     "it italian manpages-it witalian /usr/share/dict/italian $common_words/italian.txt"
-    "pt portuguese manpages-pt-br wbrazilian /usr/share/dict/brazilian $common_words/portuguese.txt"
+    "pt portuguese manpages-pt-br wportuguese /usr/share/dict/portuguese $common_words/portuguese.txt"
     "nl dutch manpages-nl wdutch /usr/share/dict/dutch $common_words/dutch.txt"
     "pl polish manpages-pl wpolish /usr/share/dict/polish $common_words/polish.txt"
     "sv swedish manpages-sv wswedish /usr/share/dict/swedish $common_words/swedish.txt"

@@ -87,6 +87,16 @@ bool findCopy(std::string_view words, std::size_t from, std::size_t& length)
             return false;
         }
         if (whole[at - 1] == ' ' && whole.substr(at) == whole.substr(0, whole.size() - at)) {
+            // The last word may be cut short, but only from the word of the
+            // copy it stands for.
+            const std::string_view last =
+                words.substr(lastSpace + 1, words.size() - 1 - (lastSpace + 1));
+            const std::size_t inCopy = whole.size() % at;
+            const std::string_view standsFor =
+                whole.substr(inCopy, whole.find(' ', inCopy) - inCopy);
+            if (standsFor.substr(0, last.size()) != last) {
+                return false;
+            }
             length = at;
             return true;
         }

@@ -500,8 +500,11 @@ TEST(LanguageModel, ASampleRepeatedIsItsTextOnce)
                 << copies;
         }
     }
-    // Twice is enough where the copies line up from the start.
+    // Twice is enough where the copies line up from the start; a last word
+    // that is no copy's cut short is the sample's own.
     EXPECT_EQ(LanguageModel::fromSample(text + text).serialize(), once);
+    EXPECT_NE(LanguageModel::fromSample(text + text + "zebra").serialize(), once);
+    EXPECT_GT(LanguageModel::fromSample("ddddd\x9a ddddd$x").letterFrequencies()[23], 0.0);
     EXPECT_NE(LanguageModel::fromSample(text + text.substr(0, text.size() / 2)).serialize(), once);
     EXPECT_NE(LanguageModel::fromSample(text + "Line 0: the slow").serialize(), once);
     std::string almost = text + text + text;

@@ -119,8 +119,8 @@ TEST(RankShifts, ShortMessagesAreNeverPrintedAsSure)
 }
 
 // A language is named only where the text gives grounds: Latin letters that
-// read as a language; not for other alphabets, digits, nothing, or letters
-// that read as no language.
+// read as a language, more of them than of other letters; not for other
+// alphabets, digits, nothing, or letters that read as no language.
 TEST(RankShifts, NamesALanguageOnlyWithGrounds)
 {
     const auto named = [](const std::string& text) {
@@ -128,11 +128,11 @@ TEST(RankShifts, NamesALanguageOnlyWithGrounds)
             text, caesar::analysis::rankShiftsInBuiltInLanguages(text).candidates.front());
     };
     for (const char* text :
-         {"hello", "Bonjour tout le monde", "Wo bist du?", "Zażółć gęślą jaźń"}) {
+         {"hello", "Hello Маша", "Bonjour tout le monde", "Wo bist du?", "Zażółć gęślą jaźń"}) {
         EXPECT_TRUE(named(text)) << text;
     }
-    for (const char* text : {"Привет, как дела?", "Γειά σου κόσμε", "こんにちは", "12345", "",
-                             "xqzjv kpwgm rtbfh lcnsd yoeiu qwxzk"}) {
+    for (const char* text : {"Hello Мария", "Привет, как дела?", "Γειά σου κόσμε", "こんにちは",
+                             "12345", "", "xqzjv kpwgm rtbfh lcnsd yoeiu qwxzk"}) {
         EXPECT_FALSE(named(text)) << text;
     }
 }

@@ -6,6 +6,7 @@
 #include <language_model.h>
 #include <model_file.h>
 #include <scoring.h>
+#include <word_division.h>
 #include <word_table.h>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,36 @@ TEST(Scoring, WordsHoldTheLettersOfEveryAlphabet)
     }
     for (const char* notKept : {"F\xc3\xbcr", "f\xc3\x9cr", "f\xfcr", "f\xc3", "\xc3\x97"}) {
         EXPECT_FALSE(caesar::analysis::detail::isWordSpelling(notKept)) << notKept;
+    }
+}
+
+// Letters run together, or set in groups of one length from four to six
+// letters with a last group no longer, are as likely words without their
+// spacing as words in their own right; any other spacing reads as prose.
+// Each length at its bound, either side.
+TEST(Scoring, GroupsOfOneLengthReadAsLettersRunTogether)
+{
+    using caesar::analysis::detail::anyDivisionWeight;
+    using caesar::analysis::detail::proseAnyDivisionWeight;
+    using caesar::analysis::detail::unspacedAnyDivisionWeight;
+    struct Case {
+        std::string_view text;
+        double weight;
+    };
+    const Case cases[] = {
+        {"ATTACKATDAWN", unspacedAnyDivisionWeight},
+        {"LEELN VLEOL", unspacedAnyDivisionWeight}, // the last group as long as the others
+        {"ATTAC KATDA WN", unspacedAnyDivisionWeight},
+        {"ATTAC KATDAW", proseAnyDivisionWeight}, // the last group longer
+        {"ATTA CKAT DAWN", unspacedAnyDivisionWeight},
+        {"ATT ACK ATD", proseAnyDivisionWeight},
+        {"ATTACK ATDAWN", unspacedAnyDivisionWeight},
+        {"ATTACKA TDAWNXX", proseAnyDivisionWeight},
+        {"ATTAC KATDA WNN\xc3\xa9S", unspacedAnyDivisionWeight}, // a letter of two bytes
+        {"", proseAnyDivisionWeight},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(anyDivisionWeight(c.text), c.weight) << '"' << c.text << '"';
     }
 }
 
@@ -179,6 +210,51 @@ TEST(Scoring, TextScoresSumTheirWordsLastOneAsAStart)
     EXPECT_NEAR(caesar::analysis::detail::shiftScores(tinyModel(), "ba ba b",
                                                       caesar::analysis::TextEnd::cut)[1],
                 2 * az + aStart, 1e-12);
+}
+
+// At most anyDivisionLetters letters, here words "a", are read in any
+// division of their own: a word past them adds its score as divided, while
+// one within them changes the reading of them all. The word that holds the
+// last of them is read with them, unless it runs on for as many letters
+// again before the text goes on, where the part ends inside it, cut.
+TEST(Scoring, TheReadingInAnyDivisionStopsAtItsBound)
+{
+    using caesar::analysis::TextEnd;
+    using caesar::analysis::detail::anyDivisionLetters;
+    const auto reading = [](const std::string& text, TextEnd end) {
+        return caesar::analysis::detail::readingScore(tinyModel(), text, end);
+    };
+    const auto asDivided = [](const std::string& text) {
+        return caesar::analysis::detail::textScore(tinyModel(), text, TextEnd::whole);
+    };
+    const auto words = [](std::size_t count) {
+        std::string text = "a";
+        for (std::size_t i = 1; i < count; ++i) {
+            text += " a";
+        }
+        return text;
+    };
+    const double a = asDivided("a");
+    const auto gain = [&](std::size_t count) {
+        return reading(words(count + 1), TextEnd::whole) - reading(words(count), TextEnd::whole) -
+               a;
+    };
+    EXPECT_NEAR(gain(anyDivisionLetters), 0, 1e-9);
+    EXPECT_GT(std::abs(gain(anyDivisionLetters - 1)), 1e-6);
+
+    const std::string run(anyDivisionLetters, 'a');
+    const std::string within = run + std::string(anyDivisionLetters - 1, 'a');
+    EXPECT_NEAR(reading(within + " a", TextEnd::whole), reading(within, TextEnd::whole) + a, 1e-9);
+    const std::string past = run + run;
+    EXPECT_NEAR(reading(past + " a", TextEnd::whole),
+                reading(run, TextEnd::cut) + asDivided(run + " a"), 1e-9);
+    // Letters run together to the text's end are read whole, however many.
+    const double weight = caesar::analysis::detail::unspacedAnyDivisionWeight;
+    EXPECT_NEAR(reading(past, TextEnd::whole),
+                logAdd(std::log1p(-weight) + asDivided(past),
+                       std::log(weight) + caesar::analysis::detail::anyDivisionLogProbability(
+                                              tinyModel(), past, true)),
+                1e-9);
 }
 
 } // namespace

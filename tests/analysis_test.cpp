@@ -65,7 +65,8 @@ TEST(RankShifts, FindsTheShiftOfShortTextsWhereChiSquaredFails)
 // The messages people try first: greetings, chat and flags, whatever the
 // shift, in English alone and in all nine languages at once; and the same
 // messages, with accented and foreign plain texts, left as they are when
-// given plain.
+// given plain. Among them chat of twelve letters, the most whose words
+// are read as words however they are spelled.
 TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
 {
     const auto found = [](const std::string& text, bool everyLanguage) {
@@ -75,9 +76,9 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
     };
     Caesar cipher;
     for (const bool everyLanguage : {false, true}) {
-        for (const char* message :
-             {"help me", "brb", "omg", "see you tomorrow", "on my way", "idk lol", "thank you",
-              "attack at dawn", "CTF{rot13_ftw}", "The flag is CTF{rot13_ftw}"}) {
+        for (const char* message : {"help me", "brb", "omg", "see you tomorrow", "on my way",
+                                    "idk lol", "thank you", "attack at dawn", "CTF{rot13_ftw}",
+                                    "The flag is CTF{rot13_ftw}", "brb thx wtf btw"}) {
             for (const int shift : {1, 7, 13, 20}) {
                 EXPECT_EQ(found(cipher.encode(shift, message), everyLanguage), shift)
                     << message << ", every language: " << everyLanguage;
@@ -118,8 +119,8 @@ TEST(RankShifts, ShortMessagesAreNeverPrintedAsSure)
 }
 
 // A language is named only where the text gives grounds: Latin letters that
-// read as a language; not for other alphabets, digits, nothing, or letters
-// that read as no language.
+// read as a language, more of them than of other letters; not for other
+// alphabets, digits, nothing, or letters that read as no language.
 TEST(RankShifts, NamesALanguageOnlyWithGrounds)
 {
     const auto named = [](const std::string& text) {
@@ -127,11 +128,11 @@ TEST(RankShifts, NamesALanguageOnlyWithGrounds)
             text, caesar::analysis::rankShiftsInBuiltInLanguages(text).candidates.front());
     };
     for (const char* text :
-         {"hello", "Bonjour tout le monde", "Wo bist du?", "Zażółć gęślą jaźń"}) {
+         {"hello", "Hello Маша", "Bonjour tout le monde", "Wo bist du?", "Zażółć gęślą jaźń"}) {
         EXPECT_TRUE(named(text)) << text;
     }
-    for (const char* text : {"Привет, как дела?", "Γειά σου κόσμε", "こんにちは", "12345", "",
-                             "xqzjv kpwgm rtbfh lcnsd yoeiu qwxzk"}) {
+    for (const char* text : {"Hello Мария", "Привет, как дела?", "Γειά σου κόσμε", "こんにちは",
+                             "12345", "", "xqzjv kpwgm rtbfh lcnsd yoeiu qwxzk"}) {
         EXPECT_FALSE(named(text)) << text;
     }
 }
@@ -143,6 +144,7 @@ TEST(RankShifts, ReadsEveryFormAMessageComesIn)
 {
     const char* const texts[] = {
         "ATTACKATDAWN",
+        "ATTAC KATDA",
         "GOHOME",
         "ATTAC KATDA WN",
         "MEETM EATNO ON",
@@ -240,6 +242,9 @@ TEST(Judgement, NoLanguageOnlyForLongTextsThatReadAsNone)
     EXPECT_TRUE(judged("xqzjv kpwgm rtbfh lcnsd yoeiu qwxzk"));
     EXPECT_TRUE(judged("U2FsdGVkX1+vupppZksvRf5pq5g5XjFRlipRkwB0K1Y="));
     EXPECT_FALSE(judged("xqzjv kpwgm rtbf")); // 14 letters: too few to judge
+    // Twenty letters that read as none are judged; nineteen are too few.
+    EXPECT_TRUE(judged("xqzjv kpwgm rtbfh lcnsd"));
+    EXPECT_FALSE(judged("xqzjv kpwgm rtbfh lcns"));
     EXPECT_FALSE(judged("12345 67890"));
 }
 

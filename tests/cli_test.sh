@@ -631,7 +631,7 @@ cmp -s list expected || fail "--candidates lines differ from their shifts' previ
 cut -f2 list | sort -rn -c || fail "--candidates: not best first"
 awk -F'\t' '{ sum += $2 } END { exit !(sum > 0.998 && sum < 1.002) }' list ||
     fail "--candidates: the probabilities do not sum to 1"
-for count in 1 5 27 2147483648 99999999999999999999999; do
+for count in 1 5 26 27 2147483648 99999999999999999999999; do
     run --candidates=$count menu.9
     expect_status 0 "--candidates=$count"
     wanted=$((count < 26 ? count : 26))
@@ -667,7 +667,7 @@ EOF
 # crib, in the order of the full list, their probabilities summing to 1.
 run --candidates menu.9
 cp out list.all
-for crib in e Ea 'e ' , ', ' 'lait,'; do
+for crib in e Ea 'e ' ',' ', ' 'lait,'; do
     run --candidates --crib="$crib" menu.9
     expect_status 0 "--candidates --crib='$crib'"
     cp out list.crib
@@ -939,15 +939,20 @@ expect_status 0 "--crack --lines --crib=1234, held by a line without letters"
 cmp -s out lines.secret || fail "--crack --lines --crib=1234: lines changed"
 
 # A line longer than the bound is decided from its first 64 KiB and
-# deciphered whole with that shift; the next line has its own.
-for _ in $(seq 300); do printf '%s ' "$paragraph"; done >long.plain
-printf '\nThe next line is short\n' >>long.plain
-{ head -1 long.plain | "${caesar[@]}" -s 11 && tail -1 long.plain | "${caesar[@]}" -s 4; } >long.secret
-run --crack --lines -v long.secret
-expect_status 0 "--crack --lines, a line past the bound"
-cmp -s out long.plain || fail "--crack --lines, a line past the bound: wrong output"
-[[ $(tr -d '\r' <err | cut -d' ' -f2-5) == "line 1: shift 11
-line 2: shift 4" ]] || fail "--crack --lines -v, a line past the bound: $(cat err)"
+# deciphered whole with that shift; the next line has its own. So too when
+# the line's end is the last byte of the bound, where the line is decided
+# whole, or the first byte past it, where it comes after the decision.
+for _ in $(seq 300); do printf '%s ' "$paragraph"; done >long.line
+for size in 65535 65536 "$(wc -c <long.line)"; do
+    what="--crack --lines, a line of $size bytes and its line end"
+    { head -c "$size" long.line && printf '\nThe next line is short\n'; } >long.plain
+    { head -1 long.plain | "${caesar[@]}" -s 11 && tail -1 long.plain | "${caesar[@]}" -s 4; } >long.secret
+    run --crack --lines -v long.secret
+    expect_status 0 "$what"
+    cmp -s out long.plain || fail "$what: wrong output"
+    [[ $(tr -d '\r' <err | cut -d' ' -f2-5) == "line 1: shift 11
+line 2: shift 4" ]] || fail "$what -v: $(cat err)"
+done
 
 # Each line goes out as soon as it is complete.
 # Until a writer opens the pipe the command has not opened its output

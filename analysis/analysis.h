@@ -320,6 +320,10 @@ inline constexpr std::size_t readingJudgedLetters = 20;
 // probabilities share out.
 bool namesLanguage(std::string_view text, const Candidate& best);
 
+// Whether the text has a letter that a shift moves (A-Z, a-z): without one
+// every shift gives the same text, and there is nothing to choose.
+bool hasLetters(std::string_view text);
+
 // How often each letter a..z occurs in the text (ASCII letters only, case
 // folded).
 std::array<std::uint64_t, 26> letterCounts(std::string_view text);

@@ -47,12 +47,6 @@ std::vector<double> logShares(const std::vector<double>& masses, double pseudo)
     return shares;
 }
 
-bool hasLetters(std::string_view text)
-{
-    const std::array<std::uint64_t, 26> counts = letterCounts(text);
-    return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) != 0;
-}
-
 // The prior of a text on its own, as shares that sum to 1.
 std::array<double, 26> ownPrior()
 {

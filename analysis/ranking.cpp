@@ -44,10 +44,7 @@ namespace {
 // nothing to choose, and no shift is likelier than another.
 detail::ShiftScores shiftPriorsOf(std::string_view text)
 {
-    const std::array<std::uint64_t, 26> counts = letterCounts(text);
-    return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) == 0
-               ? detail::ShiftScores{}
-               : detail::plainShiftPriors();
+    return hasLetters(text) ? detail::plainShiftPriors() : detail::ShiftScores{};
 }
 
 } // namespace
@@ -72,6 +69,8 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     // badly by letters in its own shift too).
     std::vector<LetterTable> tables;
     const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    const std::uint64_t asciiLetters =
+        std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
     if (models.size() > 1) {
         for (const LanguageModel* model : models) {
             tables.push_back(letterTable(*model));
@@ -92,28 +91,30 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
             }
         }
     }
-    ShiftScores bestByLetters{};
-    bestByLetters.fill(minusInfinity);
+    // The model each shift's letters fit best (the first of equals).
+    std::array<std::size_t, 26> bestModel{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        for (std::size_t model = 0; model < models.size(); ++model) {
-            bestByLetters[shift] = std::max(bestByLetters[shift], weighted(model, shift));
+        for (std::size_t model = 1; model < models.size(); ++model) {
+            if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
+                bestModel[shift] = model;
+            }
         }
     }
-    const double bestOfAll = *std::max_element(bestByLetters.begin(), bestByLetters.end());
+    const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
+    double bestOfAll = minusInfinity;
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        bestOfAll = std::max(bestOfAll, bestOf(shift));
+    }
     const double shiftMargin =
-        letterMargin + lettersShiftMargin * static_cast<double>(std::accumulate(
-                                                counts.begin(), counts.end(), std::uint64_t{0}));
+        letterMargin + lettersShiftMargin * static_cast<double>(asciiLetters);
     // A shift that the letters put far below the best is read only in the
     // language they fit best, enough to tell whether its words lift it.
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        const bool near = bestByLetters[shift] >= bestOfAll - letterMargin;
-        const bool kept = bestByLetters[shift] >= bestOfAll - shiftMargin;
-        bool first = true;
+        const bool near = bestOf(shift) >= bestOfAll - letterMargin;
+        const bool kept = bestOf(shift) >= bestOfAll - shiftMargin;
         for (std::size_t model = 0; model < models.size(); ++model) {
-            const double letters = weighted(model, shift);
-            const bool read = near ? letters >= bestByLetters[shift] - letterMargin
-                                   : kept && first && letters == bestByLetters[shift];
-            first = first && !read;
+            const bool read = near ? weighted(model, shift) >= bestOf(shift) - letterMargin
+                                   : kept && model == bestModel[shift];
             depth[model][shift] = read ? 1 : 0;
         }
     }
@@ -167,8 +168,7 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     // The few words of a short text may each be known though spelled as
     // no word is (ctf, brb, omg), which lifts them further above their
     // spelling than any margin allows: each is read with its words.
-    const bool fewLetters =
-        std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) <= wordReadLetters;
+    const bool fewLetters = asciiLetters <= wordReadLetters;
     readFurther(1,
                 fewLetters ? std::numeric_limits<double>::infinity()
                 : prose    ? proseSpellingMargin
@@ -429,6 +429,12 @@ bool namesLanguage(std::string_view text, const Candidate& best)
     const LetterTally tally = tallyLetters(text);
     return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) != 0 &&
            2 * tally.latin > tally.letters && !readsBelowChance(best, tally.letters);
+}
+
+bool hasLetters(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char byte) { return detail::letterIndex(byte) >= 0; });
 }
 
 std::array<std::uint64_t, 26> letterCounts(std::string_view text)

@@ -67,14 +67,6 @@ std::string preview(std::string_view text, int shift)
 
 } // namespace
 
-bool hasLetters(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char byte) {
-        const auto folded = static_cast<unsigned char>(byte | 0x20);
-        return folded >= 'a' && folded <= 'z';
-    });
-}
-
 std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,
                           std::size_t count, const std::string& prefix)
 {
@@ -179,7 +171,7 @@ ExitStatus run(const options::Options& options)
     }
     const analysis::Candidate& best = ranked.front();
     if (options.verbose && options.mode == options::Mode::crack) {
-        if (!hasLetters(firstPart)) {
+        if (!analysis::hasLetters(firstPart)) {
             messages::noLetters();
         } else if (ranking.languageFound && analysis::namesLanguage(firstPart, best)) {
             messages::shiftAndLanguageChosen(best.shift, best.probability,

@@ -25,10 +25,6 @@ constexpr std::size_t firstPartSize = std::size_t{64} * 1024;
 // but time and memory.
 constexpr std::size_t sampleSizeLimit = std::size_t{16} * 1024 * 1024;
 
-// Whether the text has a letter that a shift moves (A-Z, a-z): without one
-// every shift gives the same text, and there is nothing to choose.
-bool hasLetters(std::string_view text);
-
 // SHIFT, PROBABILITY and PREVIEW, separated by tabs, for the first count
 // candidates, each line after `prefix`.
 std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,

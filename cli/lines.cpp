@@ -95,7 +95,7 @@ private:
         if (!text.empty() && text.back() == '\n') {
             text.remove_suffix(1);
         }
-        if (options_.mode == options::Mode::crack && !crack::hasLetters(text)) {
+        if (options_.mode == options::Mode::crack && !analysis::hasLetters(text)) {
             return passWithoutLetters(text);
         }
         const analysis::LanguageRanking ranking = ranker_.rank(text, end);

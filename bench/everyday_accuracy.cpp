@@ -1,7 +1,7 @@
 // How the breaker does on the messages people type first: greetings, chat,
 // questions, flags and names, in each built-in language (bench/messages/).
 //
-//     caesar_everyday_accuracy [--half=first|second] CODE=FILE...
+//     caesar_everyday_accuracy [--half=first|second] [--wrong] CODE=FILE...
 //
 // Each line of a FILE is a message in the language CODE. Every message is
 // enciphered with each shift 1..25 and broken with the default (English),
@@ -13,7 +13,8 @@
 // many there were and how many were wrong; then the same over messages of
 // three letters or more. With --half, only the first (odd lines) or the
 // second half (even lines) of each file is read: one to fit on, one to
-// judge.
+// judge. With --wrong, each wrong answer is printed first (with the default,
+// for English messages only): letters, way, shift, probability, message.
 #include <Caesar.h>
 #include <analysis.h>
 
@@ -131,17 +132,12 @@ void print(const std::string& band, const char* way, const Tally& tally)
 int main(int argc, char** argv)
 {
     int half = 0; // 0 both, 1 first, 2 second
-    bool fit = false;
     bool wrongs = false;
     std::vector<Message> messages;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--wrong") {
             wrongs = true;
-            continue;
-        }
-        if (argument == "--fit") {
-            fit = true;
             continue;
         }
         if (argument == "--half=first" || argument == "--half=second") {
@@ -151,7 +147,8 @@ int main(int argc, char** argv)
         const std::size_t equals = argument.find('=');
         std::ifstream file(equals == std::string::npos ? "" : argument.substr(equals + 1));
         if (!file) {
-            std::cerr << "usage: caesar_everyday_accuracy [--half=first|second] CODE=FILE...\n";
+            std::cerr
+                << "usage: caesar_everyday_accuracy [--half=first|second] [--wrong] CODE=FILE...\n";
             return 2;
         }
         const std::string code = argument.substr(0, equals);
@@ -167,11 +164,6 @@ int main(int argc, char** argv)
 
     std::vector<std::array<Tally, ways.size()>> bands(bandStarts.size());
     std::map<std::string, std::array<Tally, ways.size()>> languagesFromThree;
-    // For --fit: per letter count up to 5, per way, the candidates and the
-    // true shift of each case.
-    std::map<std::pair<std::size_t, std::size_t>,
-             std::vector<std::pair<std::vector<analysis::Candidate>, int>>>
-        fitCases;
     Caesar cipher;
     const analysis::LanguageModel& english = analysis::LanguageModel::english();
     for (const Message& message : messages) {
@@ -191,9 +183,6 @@ int main(int argc, char** argv)
                 }
                 if (message.letters >= 3) {
                     languagesFromThree[message.code][way].add(ranked[way].front(), shift);
-                }
-                if (fit && message.letters <= 5) {
-                    fitCases[{message.letters, way}].push_back({ranked[way], shift});
                 }
             }
         }
@@ -216,34 +205,5 @@ int main(int argc, char** argv)
         for (std::size_t way = 0; way < ways.size(); ++way) {
             print(code + " 3+", ways[way], tallies[way]);
         }
-    }
-    // The factor on the temperature that makes the true shifts most likely,
-    // for each short length.
-    for (const auto& [key, cases] : fitCases) {
-        double bestFactor = 1;
-        double bestLikelihood = -1e300;
-        for (double factor = 0.5; factor <= 20; factor *= 1.05) {
-            double likelihood = 0;
-            for (const auto& [candidates, shift] : cases) {
-                double top = -1e300;
-                for (const auto& candidate : candidates) {
-                    top = std::max(top, std::log(candidate.probability) / factor);
-                }
-                double total = 0;
-                double truth = 0;
-                for (const auto& candidate : candidates) {
-                    const double weight = std::exp(std::log(candidate.probability) / factor - top);
-                    total += weight;
-                    truth += candidate.shift == shift ? weight : 0;
-                }
-                likelihood += std::log(truth / total);
-            }
-            if (likelihood > bestLikelihood) {
-                bestLikelihood = likelihood;
-                bestFactor = factor;
-            }
-        }
-        std::printf("fit\t%zu letters\t%s\t%zu cases\tfactor %.2f\n", key.first, ways[key.second],
-                    cases.size(), bestFactor);
     }
 }

@@ -4,7 +4,7 @@
 
 import { joinNames, megabytes } from './format.js';
 import { LineBreaking } from './lines_view.js';
-import { RANKED_BYTES, Ranker } from './ranker.js';
+import { Ranker } from './ranker.js';
 import { RankingView } from './ranking_view.js';
 import { onSettingsChanged, takeShift } from './settings.js';
 import { sourceText } from './text.js';
@@ -18,8 +18,8 @@ const cribField = byId('crib');
 const eachLine = byId('each-line');
 const encoder = new TextEncoder();
 
-// The text's first part ranked, one request at a time: the answer to an
-// earlier request is dropped.
+// The text's first part broken, as the analysis bounds it, one request at a
+// time: the answer to an earlier request is dropped.
 class TextRanking {
   constructor(module, ranker, view, choices) {
     this.module = module;
@@ -38,9 +38,10 @@ class TextRanking {
   async rankFirstPart() {
     const mine = ++this.request;
     const { view, ranker } = this;
-    const { bytes, whole } = sourceText.firstBytes(RANKED_BYTES);
+    const { bytes } = sourceText.firstBytes(this.module.firstPartBound);
     if (bytes.length === 0) return view.clear('');
-    if (this.module.letterCounts(bytes).every((count) => count === 0)) {
+    // Known here, before any model is fetched for nothing.
+    if (!this.module.hasLetters(bytes)) {
       return view.clear('The text has no letters A–Z or a–z, so there is no shift to find.');
     }
     const chosen = this.choices.languages();
@@ -54,7 +55,7 @@ class TextRanking {
       });
       if (mine !== this.request) return;
       answer = await ranker.call({
-        type: 'rank', bytes, codes: chosen.map(({ code }) => code), whole,
+        type: 'rank', bytes, codes: chosen.map(({ code }) => code),
         cribs: cribs.map((crib) => encoder.encode(crib)),
       });
     } catch (error) {
@@ -161,7 +162,7 @@ class Breaking {
 }
 
 export function startBreaking(module, result) {
-  if (typeof module.rankShiftsInLanguages !== 'function') {
+  if (typeof module.breakText !== 'function') {
     byId('break-status').textContent = 'Breaking is not available in this build.';
     eachLine.disabled = true;
     return;

@@ -1,10 +1,10 @@
 // Each line on its own: the lines of the text's first part broken in turn,
-// and the result shows each deciphered with its own shift, beside it. The
-// shift is text, not a colour alone, and kept out of a selection so that
-// what is selected and copied by hand is the deciphered text.
+// as the analysis breaks a stream of lines, and the result shows each
+// deciphered with its own shift, beside it. The shift is text, not a colour
+// alone, and kept out of a selection so that what is selected and copied by
+// hand is the deciphered text.
 
 import { percent } from './format.js';
-import { RANKED_BYTES } from './ranker.js';
 import { RESULT_SHOWN } from './result.js';
 import { sourceText } from './text.js';
 
@@ -18,12 +18,12 @@ const decoder = new TextDecoder();
 export class LineBreaking {
   // `choices` gives the languages chosen and the known words.
   constructor(module, ranker, choices) {
-    this.cipher = new module.Caesar();
+    this.module = module;
     this.ranker = ranker;
     this.choices = choices;
     this.request = 0; // the latest request: an answer to an earlier one is dropped
     this.settled = Promise.resolve(); // the latest request's end
-    this.shown = null; // the deciphered lines of a text broken whole, as shown
+    this.shown = null; // the deciphered text, when the lines shown are all of it
   }
 
   on() {
@@ -44,13 +44,13 @@ export class LineBreaking {
   async rankFirstPart() {
     const mine = ++this.request;
     if (!this.on()) return;
-    const { bytes, whole } = sourceText.firstBytes(RANKED_BYTES);
+    const { bytes, whole } = sourceText.firstBytes(this.module.firstPartBound);
     const chosen = this.choices.languages();
     const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
     let answer;
     try {
       if (bytes.length === 0) {
-        answer = { lines: [] };
+        answer = { lines: [], text: new Uint8Array() };
       } else {
         await this.ranker.loadAll(chosen);
         if (mine !== this.request) return;
@@ -66,26 +66,21 @@ export class LineBreaking {
       return;
     }
     if (mine !== this.request) return;
-    this.show(answer.lines, bytes, whole);
+    this.show(answer, whole);
   }
 
-  show(lines, bytes, whole) {
-    const parts = [];
+  // `lines` and `text` as the worker answers; `whole` whether they are all
+  // of the text.
+  show({ lines, text }, whole) {
     const elements = [];
-    let from = 0;
     let characters = 0;
-    for (const { shift, probability } of lines) {
-      const newline = bytes.indexOf(10, from);
-      const to = newline === -1 ? bytes.length : newline + 1;
-      const deciphered = this.cipher.decode(shift, bytes.subarray(from, to));
-      parts.push(deciphered);
-      from = to;
-      if (characters > RESULT_SHOWN) continue;
-      const text = decoder.decode(deciphered.subarray(0, newline === -1 ? deciphered.length : -1));
-      characters += text.length + 1;
-      elements.push(lineElement(shift, probability, text));
+    for (const { shift, probability, start, end } of lines) {
+      if (characters > RESULT_SHOWN) break;
+      const line = decoder.decode(text.subarray(start, end));
+      characters += line.length + 1;
+      elements.push(lineElement(shift, probability, line));
     }
-    this.shown = whole ? parts : null;
+    this.shown = whole ? text : null;
     box.classList.add('lines');
     box.replaceChildren(...elements);
     const kept = lines.filter(({ probability }) => probability === null).length;
@@ -103,7 +98,7 @@ export class LineBreaking {
   async whole() {
     const mine = this.request;
     await this.settled;
-    if (this.shown && mine === this.request) return new Blob(this.shown);
+    if (this.shown && mine === this.request) return new Blob([this.shown]);
     const chosen = this.choices.languages();
     await Promise.all(chosen.map((language) => this.ranker.load(language)));
     const answer = await this.ranker.call({

@@ -5,10 +5,6 @@
 
 import { joinNames } from './format.js';
 
-// What the ranking reads of a text, or of the lines of a text as it
-// changes, in bytes, as the command reads a text's first part.
-export const RANKED_BYTES = 64 * 1024;
-
 // The model files beside the page are named as the library's: the
 // language's name in lower case.
 export const modelFile = (language) => `${language.name.toLowerCase()}.model`;

@@ -7,10 +7,6 @@ import { drawChart } from './chart.js';
 import { percent, quoteAll } from './format.js';
 import { currentShift, takeShift } from './settings.js';
 
-// The most of each candidate's deciphered text shown in the list, in bytes,
-// as the command's --candidates shows it.
-const PREVIEW_BYTES = 60;
-
 const byId = (id) => document.getElementById(id);
 const status = byId('break-status');
 const judgement = byId('break-judgement');
@@ -104,8 +100,10 @@ export class RankingView {
     this.showSettings();
   }
 
+  // The start of a candidate's text as the command's --candidates shows it,
+  // each control byte and each byte beyond ASCII a space.
   preview(shift) {
-    const shown = this.cipher.decode(shift, this.rankedBytes.subarray(0, PREVIEW_BYTES));
+    const shown = this.module.preview(this.rankedBytes, shift);
     return String.fromCharCode(...shown.map((byte) => (byte < 0x20 || byte >= 0x7f ? 0x20 : byte)));
   }
 

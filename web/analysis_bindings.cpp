@@ -36,7 +36,8 @@
 //                                     a line's own text (without its line end)
 //                                     is text.subarray(start, end)}
 //   preview(bytes, shift)             the first previewBytes bytes of the text
-//                                     deciphered with shift 0..25, a Uint8Array
+//                                     deciphered with shift 0..25, as a list
+//                                     shows them (a Uint8Array of ASCII)
 //   hasLetters(bytes)                 whether any shift changes the text
 //   letterCounts(bytes)               26 numbers, a..z
 //

@@ -100,11 +100,10 @@ export class RankingView {
     this.showSettings();
   }
 
-  // The start of a candidate's text as the command's --candidates shows it,
-  // each control byte and each byte beyond ASCII a space.
+  // The start of a candidate's text as the command's --candidates shows it:
+  // ASCII alone.
   preview(shift) {
-    const shown = this.module.preview(this.rankedBytes, shift);
-    return String.fromCharCode(...shown.map((byte) => (byte < 0x20 || byte >= 0x7f ? 0x20 : byte)));
+    return String.fromCharCode(...this.module.preview(this.rankedBytes, shift));
   }
 
   list() {

@@ -162,8 +162,8 @@ function checkBreaking(module, jsPath) {
   const filled = 'Wkh txlfn eurzq ira mxpsv ryhu wkh odcb grj. '.repeat(1500).slice(0, module.firstPartBound);
   assert.deepStrictEqual(module.breakText(`${filled}Hyhq pruh`, [model], []), module.breakText(filled, [model], []));
 
-  // A preview: the first previewBytes bytes deciphered, every byte as it is.
-  bytesEqual(module.preview(text, 3), bytes('The \xff die is cast'), 'preview of a short text');
+  // A preview: the first previewBytes bytes deciphered, as a list shows them.
+  bytesEqual(module.preview(text, 3), bytes('The   die is cast'), 'preview of a short text');
   bytesEqual(module.preview(filled, 3), bytes('The quick brown fox jumps over the lazy dog. The quick brown'), 'preview');
   bytesEqual(module.preview('', 3), new Uint8Array(), 'preview of nothing');
   assert.throws(() => module.preview(text, 26), RangeError);

@@ -37,7 +37,7 @@ tags=$(awk '
 [[ -n $tags ]] || { echo "FAIL: no OPTIONS entries in $man_page" >&2; exit 1; }
 
 # Each form of each tag on a line of its own: "-s N", "--shift N", "--shift=N".
-forms=$(sed 's/, /\n/g' <<<"$tags")
+forms=${tags//, /$'\n'}
 # The options' names alone: "-s", "--shift".
 names=$(sed -E 's/[ =[].*//' <<<"$forms" | sort -u)
 

@@ -3,8 +3,8 @@
 // hosts without them link none.
 #include "built_in_models.h"
 
-#include "analysis.h"
 #include "language_model.h"
+#include "model_inspection.h"
 #include "prepared_model.h"
 
 #include <algorithm>
@@ -39,11 +39,6 @@ const LanguageModel& LanguageModel::builtIn(std::string_view code)
     return *models[index];
 }
 
-const LanguageModel& LanguageModel::english()
-{
-    return builtIn("en");
-}
-
 std::vector<const LanguageModel*> builtInLanguageModels()
 {
     std::vector<const LanguageModel*> models;
@@ -51,6 +46,14 @@ std::vector<const LanguageModel*> builtInLanguageModels()
         models.push_back(&LanguageModel::builtIn(language.code));
     }
     return models;
+}
+
+std::vector<const LanguageModel*> Breaker::builtInModels(std::string_view code)
+{
+    if (code == "auto") {
+        return builtInLanguageModels();
+    }
+    return {&LanguageModel::builtIn(code)};
 }
 
 LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)

@@ -2,8 +2,8 @@
 // reach them.
 #include "language_model.h"
 
-#include "analysis.h"
 #include "model_file.h"
+#include "model_inspection.h"
 #include "scoring.h"
 
 #include <algorithm>
@@ -65,14 +65,15 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
     return LanguageModel(detail::readModelFile(bytes));
 }
 
-std::string LanguageModel::serialize() const
+std::string serialize(const LanguageModel& model)
 {
-    const detail::WordTable& table = parts_->words;
+    const detail::ModelParts& parts = detail::partsOf(model);
+    const detail::WordTable& table = parts.words;
     detail::WordList words;
     for (std::size_t i = 0; i < table.size(); ++i) {
         words.add(table.word(i), table.count(i));
     }
-    return detail::writeModelFile(parts_->letters, parts_->spelling.counts(), words);
+    return detail::writeModelFile(parts.letters, parts.spelling.counts(), words);
 }
 
 std::array<double, 26> LanguageModel::letterFrequencies() const
@@ -87,13 +88,13 @@ std::array<double, 26> LanguageModel::letterFrequencies() const
     return frequencies;
 }
 
-double LanguageModel::wordLogProbability(std::string_view word, bool complete) const
+double wordLogProbability(const LanguageModel& model, std::string_view word, bool complete)
 {
     if (!detail::isWordSpelling(word)) {
         throw std::invalid_argument(
             "a word is lower-case letters in UTF-8, apostrophes between them");
     }
-    return detail::wordLogProbability(*parts_, word, complete);
+    return detail::wordLogProbability(detail::partsOf(model), word, complete);
 }
 
 double LanguageModel::score(std::string_view text, TextEnd end) const
@@ -101,14 +102,14 @@ double LanguageModel::score(std::string_view text, TextEnd end) const
     return detail::readingScore(*parts_, text, end);
 }
 
-std::array<double, 26> LanguageModel::shiftScores(std::string_view text, TextEnd end) const
+std::array<double, 26> shiftScores(const LanguageModel& model, std::string_view text, TextEnd end)
 {
-    return detail::readingScores(*parts_, text, end);
+    return detail::readingScores(detail::partsOf(model), text, end);
 }
 
-std::size_t LanguageModel::vocabularySize() const
+std::size_t vocabularySize(const LanguageModel& model)
 {
-    return parts_->words.size();
+    return detail::partsOf(model).words.size();
 }
 
 } // namespace caesar::analysis

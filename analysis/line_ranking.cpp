@@ -1,8 +1,8 @@
 // The lines of a file ranked one after another, with what the lines before
 // have said about its languages and shifts.
-#include "analysis.h"
 #include "calibration.h"
 #include "ranking.h"
+#include <caesar/analysis.h>
 
 #include <algorithm>
 #include <cmath>

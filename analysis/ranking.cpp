@@ -2,6 +2,7 @@
 
 #include "calibration.h"
 #include "language_model.h"
+#include "model_inspection.h"
 #include "scoring.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #ifndef CAESAR_ANALYSIS_RANKING_H
 #define CAESAR_ANALYSIS_RANKING_H
 
-#include "analysis.h"
+#include <caesar/analysis.h>
 
 #include <array>
 #include <string_view>

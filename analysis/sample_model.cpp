@@ -2,10 +2,10 @@
 // sorting where each one stands, so that the counting takes little more
 // than the words themselves (a hash of strings would take many times the
 // sample's size), and a text repeated is counted once.
-#include "analysis.h"
 #include "language_model.h"
 #include "scoring.h"
 #include "spelling_model.h"
+#include <caesar/analysis.h>
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 #ifndef CAESAR_ANALYSIS_SCORING_H
 #define CAESAR_ANALYSIS_SCORING_H
 
-#include "analysis.h"
 #include "language_model.h"
 #include "letters.h"
+#include <caesar/analysis.h>
 
 #include <array>
 #include <cstddef>

@@ -13,7 +13,7 @@
 // line per snippet length: letters, trials, the share the model gets right in
 // each form, and the share chi-squared gets right.
 #include <Caesar.h>
-#include <analysis.h>
+#include <caesar/analysis.h>
 
 #include "chi_squared_shift.h"
 

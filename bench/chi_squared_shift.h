@@ -2,7 +2,8 @@
 #ifndef CAESAR_BENCH_CHI_SQUARED_SHIFT_H
 #define CAESAR_BENCH_CHI_SQUARED_SHIFT_H
 
-#include <analysis.h>
+#include <caesar/analysis.h>
+#include <model_inspection.h>
 
 #include <algorithm>
 #include <array>

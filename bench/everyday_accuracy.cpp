@@ -16,7 +16,8 @@
 // judge. With --wrong, each wrong answer is printed first (with the default,
 // for English messages only): letters, way, shift, probability, message.
 #include <Caesar.h>
-#include <analysis.h>
+#include <caesar/analysis.h>
+#include <model_inspection.h>
 
 #include <letters.h>
 

@@ -2,7 +2,8 @@
 // which is all a program that breaks one message pays: what making the
 // built-in models costs comes first. One figure a run, in milliseconds;
 // run it in fresh processes (see compare_start.py) and take the median.
-#include <analysis.h>
+#include <caesar/analysis.h>
+#include <model_inspection.h>
 
 #include <chrono>
 #include <cstdio>

@@ -35,7 +35,8 @@
 // of them at once, and of the true languages), which the library's are to
 // be.
 #include <Caesar.h>
-#include <analysis.h>
+#include <caesar/analysis.h>
+#include <model_inspection.h>
 
 #include "chi_squared_shift.h"
 #include <calibration.h>

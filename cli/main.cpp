@@ -2,15 +2,18 @@
 // cipher, through the public interface of the library, or breaks a message
 // whose shift is unknown, through the analysis library.
 
+#include "breaking.h"
 #include "crack.h"
 #include "exit_status.h"
 #include "io.h"
+#include "lines.h"
 #include "messages.h"
 #include "options.h"
 #include "stream.h"
 
 #include <clocale>
 #include <new>
+#include <optional>
 
 namespace caesar::cli {
 namespace {
@@ -31,7 +34,11 @@ ExitStatus run(int argc, char** argv)
         break;
     }
     if (options.mode != options::Mode::transform) {
-        return crack::run(options);
+        const std::optional<breaking::ModelChoice> choice = breaking::chooseModels(options);
+        if (!choice) {
+            return ExitStatus::usageError;
+        }
+        return options.lines ? lines::run(options, *choice) : crack::run(options, *choice);
     }
     stream::Inputs inputs(options.files);
     stream::transform(inputs, options.shift,

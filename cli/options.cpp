@@ -1,12 +1,11 @@
 #include "options.h"
 
-#include "crack.h"
 #include "io.h"
 #include "messages.h"
 #include "quoting.h"
 #include "stream.h"
 
-#include <analysis.h>
+#include <caesar/analysis.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -330,17 +329,16 @@ std::string optionForm(const OptionRow& row)
 // gives it.
 std::string firstPartText()
 {
-    static_assert(crack::firstPartSize % 1024 == 0, "the first part is a whole number of KiB");
-    return std::to_string(crack::firstPartSize / 1024) + " KiB";
+    static_assert(analysis::firstPartBound % 1024 == 0, "the first part is a whole number of KiB");
+    return std::to_string(analysis::firstPartBound / 1024) + " KiB";
 }
 
 // The most of a sample that --sample reads, as --help gives it.
 std::string sampleLimitText()
 {
     constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
-    static_assert(crack::sampleSizeLimit % mebibyte == 0,
-                  "the sample's bound is a whole number of MiB");
-    return std::to_string(crack::sampleSizeLimit / mebibyte) + " MiB";
+    static_assert(sampleSizeLimit % mebibyte == 0, "the sample's bound is a whole number of MiB");
+    return std::to_string(sampleSizeLimit / mebibyte) + " MiB";
 }
 
 } // namespace

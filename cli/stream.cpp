@@ -14,13 +14,6 @@ namespace caesar::cli::stream {
 
 namespace {
 
-// The most one read asks for: large enough that per-chunk overhead
-// vanishes, small enough to stay in cache. It falls one heap-block header
-// short of 64 KiB so that the strings of this size, which lie side by side on
-// the heap, keep the same alignment within a page: some CPUs copy several
-// times slower between buffers that lie a few bytes apart modulo a page.
-constexpr std::size_t chunkSize = 64 * 1024 - 16;
-
 // Standard output is one for the whole process, and so is whether a write
 // to it has failed.
 bool writeFailed = false;

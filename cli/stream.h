@@ -14,6 +14,13 @@
 
 namespace caesar::cli::stream {
 
+// The most one read asks for: large enough that per-chunk overhead
+// vanishes, small enough to stay in cache. It falls one heap-block header
+// short of 64 KiB so that the strings of this size, which lie side by side on
+// the heap, keep the same alignment within a page: some CPUs copy several
+// times slower between buffers that lie a few bytes apart modulo a page.
+inline constexpr std::size_t chunkSize = 64 * 1024 - 16;
+
 // How what is written keeps up with what is read, which decides whether an
 // input that is also the output file can be read safely.
 enum class OutputPace {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "a refusal names the line");
         return 0;
     }
-    fuzz::require(model->vocabularySize() > 0, "a model has words");
+    fuzz::require(vocabularySize(*model) > 0, "a model has words");
     fuzz::requireRoundTrip(*model);
     fuzz::requireSoundFrequencies(*model);
     // A short text, so that each input costs little; its words are often

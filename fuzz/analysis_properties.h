@@ -4,7 +4,8 @@
 #define CAESAR_FUZZ_ANALYSIS_PROPERTIES_H
 
 #include <Caesar.h>
-#include <analysis.h>
+#include <caesar/analysis.h>
+#include <model_inspection.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,8 @@ inline bool close(double x, double y)
 // The model reads back from its bytes as the same model.
 inline void requireRoundTrip(const LanguageModel& model)
 {
-    const std::string bytes = model.serialize();
-    require(LanguageModel::deserialize(bytes).serialize() == bytes,
+    const std::string bytes = serialize(model);
+    require(serialize(LanguageModel::deserialize(bytes)) == bytes,
             "serialize then deserialize gives the same bytes");
 }
 
@@ -107,8 +108,8 @@ inline void requireSoundWords(std::string_view text, const LanguageModel& model)
             continue;
         }
         if (!word.empty()) {
-            const double whole = model.wordLogProbability(word, true);
-            const double start = model.wordLogProbability(word, false);
+            const double whole = wordLogProbability(model, word, true);
+            const double start = wordLogProbability(model, word, false);
             require(std::isfinite(whole) && whole <= 1e-12, "a word's probability is at most 1");
             require(std::isfinite(start) && start <= 1e-12, "a start's probability is at most 1");
             require(start >= whole - 1e-9, "a word's start is at least as probable as the word");

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const LanguageModel small = LanguageModel::fromSample("az a az zz, b; ba!");
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::vector<const LanguageModel*> models{&LanguageModel::english(),
+    const std::vector<const LanguageModel*> models{&LanguageModel::builtIn("en"),
                                                    &LanguageModel::builtIn("de"), &small};
     fuzz::requireSoundLanguageRanking(text, models);
     fuzz::requireSoundLineRankings(text, models);

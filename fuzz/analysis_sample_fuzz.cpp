@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         everyLetter += length != 0 ? 1U : 0U;
         i += length != 0 ? length : 1;
     }
-    fuzz::require(model->vocabularySize() > 0 && model->vocabularySize() <= everyLetter,
+    fuzz::require(vocabularySize(*model) > 0 && vocabularySize(*model) <= everyLetter,
                   "each word of the sample once");
     fuzz::requireRoundTrip(*model);
     fuzz::requireSoundFrequencies(*model);

@@ -2,8 +2,9 @@
 // written.
 #include "analysis_tiny_model.h"
 
-#include <analysis.h>
+#include <caesar/analysis.h>
 #include <model_file.h>
+#include <model_inspection.h>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ std::string readError(const std::string& bytes)
 
 TEST(ModelFile, HoldsTheCountsOfTheSample)
 {
-    EXPECT_EQ(LanguageModel::fromSample(tinySample).serialize(), tinyModelFile);
+    EXPECT_EQ(serialize(LanguageModel::fromSample(tinySample)), tinyModelFile);
 
     const ModelCounts counts = readModelFile(tinyModelFile);
     std::array<std::uint64_t, 26> letters{};
@@ -154,7 +155,7 @@ TEST(ModelFile, WritingWhatWasReadGivesTheSameBytes)
 {
     const LanguageModel sample =
         LanguageModel::fromSample("The cat, the hat and THE bat; a cat sat on a mat.\n");
-    const std::string bytes = sample.serialize();
+    const std::string bytes = serialize(sample);
     const ModelCounts counts = readModelFile(bytes);
     EXPECT_EQ(writeModelFile(counts.letters, counts.trigrams, counts.words), bytes);
     // Runs of words with the same count share a line.
@@ -170,14 +171,14 @@ TEST(ModelFile, WritingWhatWasReadGivesTheSameBytes)
             many += std::string{first, second, 'x', 'y', 'z', ' '};
         }
     }
-    const std::string manyBytes = LanguageModel::fromSample(many).serialize();
+    const std::string manyBytes = serialize(LanguageModel::fromSample(many));
     const std::string wordLines = manyBytes.substr(manyBytes.find("words"));
     EXPECT_EQ(wordLines.substr(0, wordLines.find('\n')), "words 130 lines 9");
     for (std::size_t start = 0, end = 0; start < wordLines.size(); start = end + 1) {
         end = wordLines.find('\n', start);
         EXPECT_LE(end - start, 100U) << wordLines.substr(start, end - start);
     }
-    EXPECT_EQ(LanguageModel::deserialize(manyBytes).serialize(), manyBytes);
+    EXPECT_EQ(serialize(LanguageModel::deserialize(manyBytes)), manyBytes);
 }
 
 } // namespace

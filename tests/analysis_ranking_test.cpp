@@ -1,8 +1,9 @@
 // Ranking: scores made probabilities, worked out by hand, and chi-squared.
 #include "analysis_tiny_model.h"
 
-#include <analysis.h>
+#include <caesar/analysis.h>
 #include <calibration.h>
+#include <model_inspection.h>
 #include <ranking.h>
 
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     for (std::size_t language = 0; language < 2; ++language) {
         double likelihood = 0;
         int shift = 0;
-        for (const double score : models[language]->shiftScores("abaa")) {
+        for (const double score : shiftScores(*models[language], "abaa")) {
             likelihood +=
                 (shift++ == 0 ? caesar::analysis::detail::plainShiftOdds : 1) * std::exp(score);
         }

@@ -2,9 +2,10 @@
 // worked out by hand.
 #include "analysis_tiny_model.h"
 
-#include <analysis.h>
+#include <caesar/analysis.h>
 #include <language_model.h>
 #include <model_file.h>
+#include <model_inspection.h>
 #include <scoring.h>
 #include <word_division.h>
 #include <word_table.h>
@@ -164,7 +165,7 @@ TEST(Scoring, WordProbabilitiesMixCountsAndSpelling)
                     expected, 1e-12)
             << '"' << c.word << "\" " << c.complete;
         EXPECT_NEAR(
-            LanguageModel::deserialize(tinyModelFile).wordLogProbability(c.word, c.complete),
+            wordLogProbability(LanguageModel::deserialize(tinyModelFile), c.word, c.complete),
             expected, 1e-12)
             << '"' << c.word << "\" " << c.complete;
     }

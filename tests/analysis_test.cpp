@@ -1,7 +1,8 @@
 // The analysis library: the ranking of shifts, the models and their
 // serialized form.
 #include <Caesar.h>
-#include <analysis.h>
+#include <caesar/analysis.h>
+#include <model_inspection.h>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ using caesar::analysis::rankShifts;
 
 const LanguageModel& english()
 {
-    return LanguageModel::english();
+    return LanguageModel::builtIn("en");
 }
 
 int topShift(const std::string& secret, const LanguageModel& model)
@@ -184,7 +185,7 @@ TEST(RankShifts, ContractionsAndPossessivesAreOneWord)
         shift = shift % 25 + 1;
     }
     EXPECT_DOUBLE_EQ(english().score("don\u2019t"), english().score("don't"));
-    EXPECT_THROW(english().wordLogProbability("'tis"), std::invalid_argument);
+    EXPECT_THROW(wordLogProbability(english(), "'tis"), std::invalid_argument);
 }
 
 // Only the shifts whose text holds every crib are left, renormalised.
@@ -262,11 +263,11 @@ TEST(RankShifts, UnknownWordsDegradeGracefully)
     for (const char* text : texts) {
         EXPECT_EQ(topShift(cipher.encode(11, text), english()), 11) << '"' << text << '"';
     }
-    const double unknown = english().wordLogProbability("szczepanski");
+    const double unknown = wordLogProbability(english(), "szczepanski");
     EXPECT_TRUE(std::isfinite(unknown));
-    EXPECT_LT(unknown, english().wordLogProbability("meeting"));
+    EXPECT_LT(unknown, wordLogProbability(english(), "meeting"));
     // The spelling of an unknown word decides between its shifts.
-    EXPECT_GT(unknown, english().wordLogProbability(cipher.decode(11, "szczepanski")));
+    EXPECT_GT(unknown, wordLogProbability(english(), cipher.decode(11, "szczepanski")));
 }
 
 // The best candidate's score is that of the text deciphered as `caesar -d
@@ -295,7 +296,7 @@ TEST(RankShifts, ScoresAreThoseOfTheDecipheredTextsBestFirst)
             EXPECT_LE(candidate.score, exact + 1e-9) << text << " shift " << candidate.shift;
             EXPECT_GE(candidate.probability, 0.0);
         }
-        const std::array<double, 26> full = english().shiftScores(secret);
+        const std::array<double, 26> full = shiftScores(english(), secret);
         EXPECT_EQ(ranking.front().shift, std::max_element(full.begin(), full.end()) - full.begin())
             << text;
         EXPECT_NEAR(sum, 1.0, 1e-12) << text;
@@ -356,15 +357,16 @@ TEST(RankShifts, FollowsTheCiphersLetterRules)
     EXPECT_NE(english().score("caf \xc3\xa9"), cafe);
     // Under a shift the accented letter stays where it is: "fdi\xc3\xa9"
     // deciphered with 3 is "caf\xc3\xa9".
-    EXPECT_DOUBLE_EQ(english().shiftScores("fdi\xc3\xa9")[3], cafe);
-    EXPECT_THROW(english().wordLogProbability("caf\xc3\x89"), std::invalid_argument);
-    EXPECT_THROW(english().wordLogProbability("caf\xe9"), std::invalid_argument);
+    EXPECT_DOUBLE_EQ(shiftScores(english(), "fdi\xc3\xa9")[3], cafe);
+    EXPECT_THROW(wordLogProbability(english(), "caf\xc3\x89"), std::invalid_argument);
+    EXPECT_THROW(wordLogProbability(english(), "caf\xe9"), std::invalid_argument);
     // A text cut short may end inside its last word; a whole one ends on a
     // whole word, with or without a final newline.
     EXPECT_GT(english().score("the ca", caesar::analysis::TextEnd::cut), english().score("the ca"));
     EXPECT_DOUBLE_EQ(english().score("the ca"), english().score("the ca\n"));
-    EXPECT_GT(english().wordLogProbability("ca", false), english().wordLogProbability("ca", true));
-    EXPECT_THROW(english().wordLogProbability("Cat"), std::invalid_argument);
+    EXPECT_GT(wordLogProbability(english(), "ca", false),
+              wordLogProbability(english(), "ca", true));
+    EXPECT_THROW(wordLogProbability(english(), "Cat"), std::invalid_argument);
 
     const auto counts = caesar::analysis::letterCounts("Hello, World! \xc4\xe4 zZ");
     EXPECT_EQ(counts['l' - 'a'], 3U);
@@ -378,7 +380,7 @@ TEST(LanguageModel, EnglishLetterFrequenciesSumToOne)
     EXPECT_NEAR(std::accumulate(frequencies.begin(), frequencies.end(), 0.0), 1.0, 1e-12);
     EXPECT_EQ(std::max_element(frequencies.begin(), frequencies.end()) - frequencies.begin(),
               'e' - 'a');
-    EXPECT_GT(english().vocabularySize(), 50000U);
+    EXPECT_GT(vocabularySize(english()), 50000U);
 }
 
 std::string readFile(const std::string& path);
@@ -404,14 +406,14 @@ TEST(LanguageModel, BuiltInModelsAreTheirCommittedFilesPrepared)
     for (const caesar::analysis::Language& language : caesar::analysis::builtInLanguages()) {
         const std::string bytes = committedModelFile(language.name);
         const LanguageModel& builtIn = LanguageModel::builtIn(language.code);
-        EXPECT_EQ(builtIn.serialize(), bytes) << language.name;
+        EXPECT_EQ(serialize(builtIn), bytes) << language.name;
         const LanguageModel read = LanguageModel::deserialize(bytes);
-        EXPECT_EQ(builtIn.vocabularySize(), read.vocabularySize()) << language.name;
+        EXPECT_EQ(vocabularySize(builtIn), vocabularySize(read)) << language.name;
         EXPECT_EQ(builtIn.letterFrequencies(), read.letterFrequencies()) << language.name;
         for (const std::string& text : texts) {
             for (const auto end :
                  {caesar::analysis::TextEnd::whole, caesar::analysis::TextEnd::cut}) {
-                EXPECT_EQ(builtIn.shiftScores(text, end), read.shiftScores(text, end))
+                EXPECT_EQ(shiftScores(builtIn, text, end), shiftScores(read, text, end))
                     << language.name << ": " << text;
             }
         }
@@ -420,13 +422,13 @@ TEST(LanguageModel, BuiltInModelsAreTheirCommittedFilesPrepared)
 
 TEST(LanguageModel, SerializedFormReadsBackToTheSameModel)
 {
-    const std::string bytes = english().serialize();
+    const std::string bytes = serialize(english());
     const LanguageModel copy = LanguageModel::deserialize(bytes);
-    EXPECT_EQ(copy.serialize(), bytes);
+    EXPECT_EQ(serialize(copy), bytes);
     EXPECT_EQ(copy.score("The quick brown fox"), english().score("The quick brown fox"));
 
     const LanguageModel sample = LanguageModel::fromSample("Der Hund, die Katze; der Hund!");
-    EXPECT_EQ(LanguageModel::deserialize(sample.serialize()).serialize(), sample.serialize());
+    EXPECT_EQ(serialize(LanguageModel::deserialize(serialize(sample))), serialize(sample));
 }
 
 TEST(LanguageModel, FromSampleCountsTheSamplesLetters)
@@ -437,9 +439,9 @@ TEST(LanguageModel, FromSampleCountsTheSamplesLetters)
     const auto frequencies = model.letterFrequencies();
     EXPECT_DOUBLE_EQ(frequencies[0], 0.6);
     EXPECT_DOUBLE_EQ(frequencies[1], 0.4);
-    EXPECT_EQ(model.vocabularySize(), 4U); // aab, b, a, and a with a diaeresis
-    EXPECT_GT(model.wordLogProbability("\xc3\xa4"), model.wordLogProbability("\xc3\xb6"));
-    EXPECT_GT(model.wordLogProbability("aab"), model.wordLogProbability("baa"));
+    EXPECT_EQ(vocabularySize(model), 4U); // aab, b, a, and a with a diaeresis
+    EXPECT_GT(wordLogProbability(model, "\xc3\xa4"), wordLogProbability(model, "\xc3\xb6"));
+    EXPECT_GT(wordLogProbability(model, "aab"), wordLogProbability(model, "baa"));
 }
 
 TEST(LanguageModel, FromSampleRejectsSamplesWithoutLetters)
@@ -456,18 +458,18 @@ TEST(LanguageModel, ASampleInPiecesMakesTheSameModel)
 {
     const std::string sample = "Don\xe2\x80\x99t stop: the CAT's hat, f\xc3\xbcr \xc3\x84rger!\n"
                                "rock'n'roll -- a b ab\tba\nend";
-    const std::string whole = LanguageModel::fromSample(sample).serialize();
+    const std::string whole = serialize(LanguageModel::fromSample(sample));
     for (std::size_t cut = 0; cut <= sample.size(); ++cut) {
         caesar::analysis::SampleModelBuilder builder;
         builder.add(sample.substr(0, cut));
         builder.add(sample.substr(cut));
-        EXPECT_EQ(builder.build().serialize(), whole) << "cut at " << cut;
+        EXPECT_EQ(serialize(builder.build()), whole) << "cut at " << cut;
     }
     caesar::analysis::SampleModelBuilder bytes;
     for (const char byte : sample) {
         bytes.add(std::string(1, byte));
     }
-    EXPECT_EQ(bytes.build().serialize(), whole);
+    EXPECT_EQ(serialize(bytes.build()), whole);
     // A builder, once built, starts again empty.
     EXPECT_THROW(bytes.build(), std::invalid_argument);
 }
@@ -487,10 +489,10 @@ TEST(LanguageModel, ASampleRepeatedIsItsTextOnce)
                 std::string{static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26)} +
                 " dog.\n";
     }
-    const std::string once = LanguageModel::fromSample(text).serialize();
+    const std::string once = serialize(LanguageModel::fromSample(text));
     const std::string cutText = text.substr(0, text.size() - 3); // ends in "do"
     const std::string cutOnce =
-        LanguageModel::fromSample(cutText.substr(5) + cutText.substr(0, 4) + "\n").serialize();
+        serialize(LanguageModel::fromSample(cutText.substr(5) + cutText.substr(0, 4) + "\n"));
     const std::string* const texts[] = {&text, &cutText};
     for (const std::string* copy : texts) {
         for (const std::size_t copies : {std::size_t{3}, std::size_t{40}}) {
@@ -499,22 +501,22 @@ TEST(LanguageModel, ASampleRepeatedIsItsTextOnce)
                 repeated += *copy;
             }
             const std::string expected = copy == &text ? once : cutOnce;
-            EXPECT_EQ(LanguageModel::fromSample(repeated).serialize(), expected) << copies;
-            EXPECT_EQ(LanguageModel::fromSample(repeated + copy->substr(0, 1001)).serialize(),
+            EXPECT_EQ(serialize(LanguageModel::fromSample(repeated)), expected) << copies;
+            EXPECT_EQ(serialize(LanguageModel::fromSample(repeated + copy->substr(0, 1001))),
                       expected)
                 << copies;
         }
     }
     // Twice is enough where the copies line up from the start; a last word
     // that is no copy's cut short is the sample's own.
-    EXPECT_EQ(LanguageModel::fromSample(text + text).serialize(), once);
-    EXPECT_NE(LanguageModel::fromSample(text + text + "zebra").serialize(), once);
+    EXPECT_EQ(serialize(LanguageModel::fromSample(text + text)), once);
+    EXPECT_NE(serialize(LanguageModel::fromSample(text + text + "zebra")), once);
     EXPECT_GT(LanguageModel::fromSample("ddddd\x9a ddddd$x").letterFrequencies()[23], 0.0);
-    EXPECT_NE(LanguageModel::fromSample(text + text.substr(0, text.size() / 2)).serialize(), once);
-    EXPECT_NE(LanguageModel::fromSample(text + "Line 0: the slow").serialize(), once);
+    EXPECT_NE(serialize(LanguageModel::fromSample(text + text.substr(0, text.size() / 2))), once);
+    EXPECT_NE(serialize(LanguageModel::fromSample(text + "Line 0: the slow")), once);
     std::string almost = text + text + text;
     almost[almost.size() - 100] = 'x';
-    EXPECT_NE(LanguageModel::fromSample(almost).serialize(), once);
+    EXPECT_NE(serialize(LanguageModel::fromSample(almost)), once);
 }
 
 TEST(LanguageModel, ReadsWordsInAnyOrderAndWritesThemInByteOrder)
@@ -530,18 +532,18 @@ TEST(LanguageModel, ReadsWordsInAnyOrderAndWritesThemInByteOrder)
                                      std::string("words 6 lines 6\n1 to\n1 an\n4 the\n1 \xc3\xbc"
                                                  "ber\n1 zoo\n1 of\n")}) {
         const LanguageModel model = LanguageModel::deserialize(counts + words);
-        EXPECT_EQ(model.serialize(), sorted) << words;
-        EXPECT_EQ(model.wordLogProbability("t", false),
-                  LanguageModel::deserialize(sorted).wordLogProbability("t", false));
+        EXPECT_EQ(serialize(model), sorted) << words;
+        EXPECT_EQ(wordLogProbability(model, "t", false),
+                  wordLogProbability(LanguageModel::deserialize(sorted), "t", false));
     }
 
     // A copy keeps its words when the model it was copied from is gone.
     std::optional<LanguageModel> original = LanguageModel::deserialize(std::string(sorted));
     const LanguageModel copy = *original;
-    const double the = original->wordLogProbability("the");
+    const double the = wordLogProbability(*original, "the");
     original.reset();
-    EXPECT_EQ(copy.wordLogProbability("the"), the);
-    EXPECT_EQ(copy.serialize(), sorted);
+    EXPECT_EQ(wordLogProbability(copy, "the"), the);
+    EXPECT_EQ(serialize(copy), sorted);
 }
 
 TEST(LanguageModel, DeserializeRejectsMalformedBytes)

@@ -41,7 +41,7 @@
 
 #include "bytes.h"
 
-#include <analysis.h>
+#include <caesar/analysis.h>
 #include <emscripten/bind.h>
 
 #include <array>

@@ -11,6 +11,7 @@
 #include <caesar/analysis.h>
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <climits>
@@ -232,6 +233,17 @@ struct Model {
     std::string code; // of a built-in language; empty for a sample's
 };
 
+std::string lowerCase(std::string text)
+{
+    for (char& letter : text) {
+        if (letter >= 'A' && letter <= 'Z') {
+            letter = static_cast<char>(letter - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The built-in model of a language by its code (in lower case).
 Model builtInModel(const std::string& code)
 {
     for (const analysis::Language& language : analysis::builtInLanguages()) {
@@ -288,7 +300,8 @@ ModelChoice chooseModels(py::handle language, py::handle sample)
     } else if (py::isinstance<Model>(language)) {
         choice.kept.push_back(language.cast<Model>());
     } else if (py::isinstance<py::str>(language)) {
-        const auto code = language.cast<std::string>();
+        // In upper or lower case, as the command takes it.
+        const std::string code = lowerCase(language.cast<std::string>());
         if (code == "auto") {
             for (const analysis::Language& built : analysis::builtInLanguages()) {
                 choice.kept.push_back(builtInModel(std::string(built.code)));
@@ -707,7 +720,7 @@ The model of a sample text (str or bytes-like) in any language: its words,
 accented letters and all, case folded. ValueError when the sample has no
 letters A-Z or a-z.)")
         .def_static(
-            "built_in", [](const std::string& code) { return builtInModel(code); }, py::arg("code"),
+            "built_in", [](const std::string& code) { return builtInModel(lowerCase(code)); }, py::arg("code"),
             "built_in(code)\n\nThe built-in model of a language, by its code (see caesar.languages()).")
         .def_property_readonly(
             "code", [](const Model& self) { return self.code.empty() ? py::object(py::none()) : py::str(self.code); },

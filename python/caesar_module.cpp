@@ -40,7 +40,8 @@ std::string typeName(py::handle object)
 // lives (a buffer is held, so a bytearray cannot be resized meanwhile).
 class TextArgument {
 public:
-    TextArgument(py::handle object, const char* what) : object_(py::reinterpret_borrow<py::object>(object))
+    TextArgument(py::handle object, const char* what)
+        : object_(py::reinterpret_borrow<py::object>(object))
     {
         if (PyUnicode_Check(object.ptr())) {
             Py_ssize_t size = 0;
@@ -88,8 +89,9 @@ private:
 // Bytes as a str (UTF-8, which rotating ASCII letters keeps valid) or bytes.
 py::object textOf(std::string_view bytes, bool asStr)
 {
-    PyObject* result = asStr ? PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "strict")
-                             : PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+    PyObject* result =
+        asStr ? PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "strict")
+              : PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
     if (result == nullptr) {
         throw py::error_already_set();
     }
@@ -137,7 +139,8 @@ void rotate(std::string_view in, char* out, int shift, Direction direction)
     for (std::size_t done = 0; done < in.size(); done += chunk) {
         const std::size_t size = std::min(chunk, in.size() - done);
         cipher.setInput(std::string(in.substr(done, size)));
-        const std::string piece = direction == Direction::encipher ? cipher.encode() : cipher.decode();
+        const std::string piece =
+            direction == Direction::encipher ? cipher.encode() : cipher.decode();
         std::memcpy(out + done, piece.data(), size);
     }
 }
@@ -157,7 +160,8 @@ py::object rotated(const TextArgument& text, int shift, Direction direction)
     }
     // The result is made first and written in place: an ASCII str's bytes
     // are its characters.
-    PyObject* made = text.isStr() ? PyUnicode_New(size, 127) : PyBytes_FromStringAndSize(nullptr, size);
+    PyObject* made =
+        text.isStr() ? PyUnicode_New(size, 127) : PyBytes_FromStringAndSize(nullptr, size);
     if (made == nullptr) {
         throw py::error_already_set();
     }
@@ -198,7 +202,8 @@ py::bytes bytesOf(const std::string& bytes)
     return py::reinterpret_steal<py::bytes>(textOf(bytes, false).release());
 }
 
-py::object transformStored(CaesarObject& self, py::handle text, py::handle shift, Direction direction)
+py::object transformStored(CaesarObject& self, py::handle text, py::handle shift,
+                           Direction direction)
 {
     if (text.is_none() != shift.is_none()) {
         throw py::type_error(std::string(direction == Direction::encipher ? "encode" : "decode") +
@@ -249,9 +254,10 @@ Model builtInModel(const std::string& code)
     for (const analysis::Language& language : analysis::builtInLanguages()) {
         if (language.code == code) {
             // Built-in models live as long as the program.
-            return {std::shared_ptr<const analysis::LanguageModel>(
-                        &analysis::LanguageModel::builtIn(code), [](const analysis::LanguageModel*) {}),
-                    code};
+            return {
+                std::shared_ptr<const analysis::LanguageModel>(
+                    &analysis::LanguageModel::builtIn(code), [](const analysis::LanguageModel*) {}),
+                code};
         }
     }
     std::string codes;
@@ -294,7 +300,8 @@ ModelChoice chooseModels(py::handle language, py::handle sample)
         if (!language.is_none()) {
             throw py::value_error("give a language or a sample, not both");
         }
-        choice.kept.push_back(py::isinstance<Model>(sample) ? sample.cast<Model>() : sampleModel(sample));
+        choice.kept.push_back(py::isinstance<Model>(sample) ? sample.cast<Model>()
+                                                            : sampleModel(sample));
     } else if (language.is_none()) {
         choice.kept.push_back(builtInModel("en"));
     } else if (py::isinstance<Model>(language)) {
@@ -332,7 +339,8 @@ std::vector<std::string> cribsArgument(py::handle cribs)
         return list;
     }
     if (!py::isinstance<py::iterable>(cribs)) {
-        throw py::type_error("cribs must be a text or an iterable of texts, not " + typeName(cribs));
+        throw py::type_error("cribs must be a text or an iterable of texts, not " +
+                             typeName(cribs));
     }
     for (py::handle crib : cribs) {
         list.emplace_back(TextArgument(crib, "a crib").bytes());
@@ -423,9 +431,9 @@ py::list candidates(py::handle text, py::handle count, py::handle language, py::
         if (static_cast<int>(py::len(list)) == n) {
             break;
         }
-        list.append(CandidateResult{candidate.shift, candidate.probability,
-                                    textOf(analysis::preview(argument.bytes(), candidate.shift), true),
-                                    source});
+        list.append(CandidateResult{
+            candidate.shift, candidate.probability,
+            textOf(analysis::preview(argument.bytes(), candidate.shift), true), source});
     }
     return list;
 }
@@ -502,7 +510,8 @@ public:
         if (!current_) {
             return;
         }
-        current_->text += shift == 0 ? std::string(bytes) : cipher_.decode(shift, std::string(bytes));
+        current_->text +=
+            shift == 0 ? std::string(bytes) : cipher_.decode(shift, std::string(bytes));
         if (!bytes.empty() && bytes.back() == '\n') {
             complete();
         }
@@ -598,7 +607,8 @@ std::string probabilityText(double probability)
     return text;
 }
 
-std::string optionalRepr(const std::optional<std::string>& language, const std::optional<double>& probability)
+std::string optionalRepr(const std::optional<std::string>& language,
+                         const std::optional<double>& probability)
 {
     if (!language) {
         return "language=None";
@@ -625,10 +635,16 @@ PYBIND11_MODULE(_caesar, module)
     module.doc() = "The extension behind the caesar package: see help(caesar).";
 
     module.def(
-        "encode", [](py::handle text, py::handle shift) { return transform(text, shift, Direction::encipher); },
+        "encode",
+        [](py::handle text, py::handle shift) {
+            return transform(text, shift, Direction::encipher);
+        },
         "encode(text, shift)");
     module.def(
-        "decode", [](py::handle text, py::handle shift) { return transform(text, shift, Direction::decipher); },
+        "decode",
+        [](py::handle text, py::handle shift) {
+            return transform(text, shift, Direction::decipher);
+        },
         "decode(text, shift)");
 
     py::class_<CaesarObject>(module, "Caesar", R"(Caesar()
@@ -642,7 +658,9 @@ time.)")
         .def(py::init<>())
         .def_property(
             "input",
-            [](CaesarObject& self) { return bytesOf(self.locked([](Caesar& c) { return c.getInput(); })); },
+            [](CaesarObject& self) {
+                return bytesOf(self.locked([](Caesar& c) { return c.getInput(); }));
+            },
             [](CaesarObject& self, py::handle text) {
                 const TextArgument argument(text, "input");
                 self.locked([&](Caesar& c) {
@@ -652,7 +670,8 @@ time.)")
             },
             "The text that encode() and decode() transform, as bytes.")
         .def_property(
-            "shift", [](CaesarObject& self) { return self.locked([](Caesar& c) { return c.getShift(); }); },
+            "shift",
+            [](CaesarObject& self) { return self.locked([](Caesar& c) { return c.getShift(); }); },
             [](CaesarObject& self, py::handle shift) {
                 const int value = shiftArgument(shift);
                 self.locked([value](Caesar& c) {
@@ -663,7 +682,9 @@ time.)")
             "The shift, reduced to -25..25 with the sign it was given.")
         .def_property_readonly(
             "output",
-            [](CaesarObject& self) { return bytesOf(self.locked([](Caesar& c) { return c.getOutput(); })); },
+            [](CaesarObject& self) {
+                return bytesOf(self.locked([](Caesar& c) { return c.getOutput(); }));
+            },
             "The result of the last encode() or decode(), as bytes; b'' before the first.")
         .def(
             "encode",
@@ -702,12 +723,14 @@ As encode(), with letters moved back.)")
                 output = c.getOutput();
                 return c.getShift();
             });
-            return "Caesar(shift=" + std::to_string(shift) + ", input=" + reprOf(input.substr(0, 40)) +
-                   (input.size() > 40 ? "..." : "") + ", output=" + reprOf(output.substr(0, 40)) +
-                   (output.size() > 40 ? "..." : "") + ")";
+            return "Caesar(shift=" + std::to_string(shift) +
+                   ", input=" + reprOf(input.substr(0, 40)) + (input.size() > 40 ? "..." : "") +
+                   ", output=" + reprOf(output.substr(0, 40)) + (output.size() > 40 ? "..." : "") +
+                   ")";
         });
 
-    py::class_<Model>(module, "LanguageModel", R"(A language's word and letter statistics, usable wherever a language is.
+    py::class_<Model>(module, "LanguageModel",
+                      R"(A language's word and letter statistics, usable wherever a language is.
 
 LanguageModel.from_sample(text) builds one from a sample of any language;
 LanguageModel.built_in(code) is a built-in one. Models never change and may
@@ -720,10 +743,15 @@ The model of a sample text (str or bytes-like) in any language: its words,
 accented letters and all, case folded. ValueError when the sample has no
 letters A-Z or a-z.)")
         .def_static(
-            "built_in", [](const std::string& code) { return builtInModel(lowerCase(code)); }, py::arg("code"),
-            "built_in(code)\n\nThe built-in model of a language, by its code (see caesar.languages()).")
+            "built_in", [](const std::string& code) { return builtInModel(lowerCase(code)); },
+            py::arg("code"),
+            "built_in(code)\n\nThe built-in model of a language, by its code (see "
+            "caesar.languages()).")
         .def_property_readonly(
-            "code", [](const Model& self) { return self.code.empty() ? py::object(py::none()) : py::str(self.code); },
+            "code",
+            [](const Model& self) {
+                return self.code.empty() ? py::object(py::none()) : py::str(self.code);
+            },
             "The built-in language's code, or None for a sample's model.")
         .def(
             "score",
@@ -732,54 +760,69 @@ letters A-Z or a-z.)")
                 py::gil_scoped_release unlocked;
                 return self.model->score(argument.bytes());
             },
-            py::arg("text"), "score(text)\n\nThe log-likelihood of the text as it stands (no shift applied).")
+            py::arg("text"),
+            "score(text)\n\nThe log-likelihood of the text as it stands (no shift applied).")
         .def("__repr__", [](const Model& self) {
             return self.code.empty() ? std::string("<caesar.LanguageModel of a sample>")
                                      : "<caesar.LanguageModel " + self.code + ">";
         });
 
-    py::class_<Cracked>(module, "Cracked", "What crack() found: the shift, its probability and the text deciphered.")
-        .def_readonly("shift", &Cracked::shift, "The shift that enciphered the text, 0..25: decode(text, shift) undoes it.")
+    py::class_<Cracked>(module, "Cracked",
+                        "What crack() found: the shift, its probability and the text deciphered.")
+        .def_readonly("shift", &Cracked::shift,
+                      "The shift that enciphered the text, 0..25: decode(text, shift) undoes it.")
         .def_readonly("probability", &Cracked::probability, "The shift's calibrated probability.")
         .def_readonly("text", &Cracked::text, "The whole text deciphered, str or bytes as given.")
         .def_readonly("language", &Cracked::language,
                       "With language='auto', the code of the language found; None where none fits.")
         .def_readonly("language_probability", &Cracked::languageProbability,
                       "The probability of that language, or None.")
-        .def_readonly("reads_as_language", &Cracked::readsAsLanguage,
-                      "False when even the best shift reads as no language (random letters, binary data).")
-        .def_readonly("has_letters", &Cracked::hasLetters, "Whether the text has a letter A-Z or a-z that a shift moves.")
+        .def_readonly(
+            "reads_as_language", &Cracked::readsAsLanguage,
+            "False when even the best shift reads as no language (random letters, binary data).")
+        .def_readonly("has_letters", &Cracked::hasLetters,
+                      "Whether the text has a letter A-Z or a-z that a shift moves.")
         .def("__repr__", [](const Cracked& self) {
-            return "Cracked(shift=" + std::to_string(self.shift) + ", probability=" +
-                   probabilityText(self.probability) + ", " + optionalRepr(self.language, self.languageProbability) +
+            return "Cracked(shift=" + std::to_string(self.shift) +
+                   ", probability=" + probabilityText(self.probability) + ", " +
+                   optionalRepr(self.language, self.languageProbability) +
                    ", reads_as_language=" + (self.readsAsLanguage ? "True" : "False") +
                    ", text=" + shortRepr(self.text) + ")";
         });
 
     py::class_<CrackedLine>(module, "CrackedLine", "One line as crack_lines() decided it.")
         .def_readonly("line", &CrackedLine::line, "The line's number, from 1.")
-        .def_readonly("shift", &CrackedLine::shift, "The line's shift, 0..25 (0 where no shift gives every crib).")
+        .def_readonly("shift", &CrackedLine::shift,
+                      "The line's shift, 0..25 (0 where no shift gives every crib).")
         .def_readonly("probability", &CrackedLine::probability,
                       "The shift's calibrated probability; None where no shift gives every crib.")
-        .def_readonly("text", &CrackedLine::text, "The line deciphered, with its line end as given.")
+        .def_readonly("text", &CrackedLine::text,
+                      "The line deciphered, with its line end as given.")
         .def_readonly("language", &CrackedLine::language,
                       "With language='auto', the code of the language found; None where none fits.")
         .def_readonly("language_probability", &CrackedLine::languageProbability,
                       "The probability of that language, or None.")
         .def_readonly("reads_as_language", &CrackedLine::readsAsLanguage,
                       "False when even the best shift reads as no language.")
-        .def_readonly("has_letters", &CrackedLine::hasLetters, "Whether the line has a letter that a shift moves.")
+        .def_readonly("has_letters", &CrackedLine::hasLetters,
+                      "Whether the line has a letter that a shift moves.")
         .def("__repr__", [](const CrackedLine& self) {
-            return "CrackedLine(line=" + std::to_string(self.line) + ", shift=" + std::to_string(self.shift) +
-                   ", probability=" + (self.probability ? probabilityText(*self.probability) : "None") + ", " +
-                   optionalRepr(self.language, self.languageProbability) + ", text=" + shortRepr(self.text) + ")";
+            return "CrackedLine(line=" + std::to_string(self.line) +
+                   ", shift=" + std::to_string(self.shift) + ", probability=" +
+                   (self.probability ? probabilityText(*self.probability) : "None") + ", " +
+                   optionalRepr(self.language, self.languageProbability) +
+                   ", text=" + shortRepr(self.text) + ")";
         });
 
-    py::class_<CandidateResult>(module, "Candidate", "A shift of the ranking that candidates() gives.")
-        .def_readonly("shift", &CandidateResult::shift, "The shift that enciphered the text, 0..25.")
-        .def_readonly("probability", &CandidateResult::probability, "The shift's calibrated probability.")
+    py::class_<CandidateResult>(module, "Candidate",
+                                "A shift of the ranking that candidates() gives.")
+        .def_readonly("shift", &CandidateResult::shift,
+                      "The shift that enciphered the text, 0..25.")
+        .def_readonly("probability", &CandidateResult::probability,
+                      "The shift's calibrated probability.")
         .def_readonly("preview", &CandidateResult::preview,
-                      "The start of the deciphered text as a list shows it: its first 60 bytes, every control "
+                      "The start of the deciphered text as a list shows it: its first 60 bytes, "
+                      "every control "
                       "byte and every byte beyond ASCII a space.")
         .def_property_readonly(
             "text",
@@ -789,12 +832,13 @@ letters A-Z or a-z.)")
             },
             "The whole text deciphered with this shift, str or bytes as given.")
         .def("__repr__", [](const CandidateResult& self) {
-            return "Candidate(shift=" + std::to_string(self.shift) + ", probability=" +
-                   probabilityText(self.probability) + ", preview=" + py::repr(self.preview).cast<std::string>() +
-                   ")";
+            return "Candidate(shift=" + std::to_string(self.shift) +
+                   ", probability=" + probabilityText(self.probability) +
+                   ", preview=" + py::repr(self.preview).cast<std::string>() + ")";
         });
 
-    py::class_<LineCracks>(module, "LineCracks", "The iterator crack_lines() returns: one CrackedLine a line.")
+    py::class_<LineCracks>(module, "LineCracks",
+                           "The iterator crack_lines() returns: one CrackedLine a line.")
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &LineCracks::next);
 
@@ -811,7 +855,8 @@ letters A-Z or a-z.)")
         [] {
             py::dict languages;
             for (const analysis::Language& language : analysis::builtInLanguages()) {
-                languages[py::str(std::string(language.code))] = py::str(std::string(language.name));
+                languages[py::str(std::string(language.code))] =
+                    py::str(std::string(language.name));
             }
             return languages;
         },

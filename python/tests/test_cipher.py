@@ -1,9 +1,12 @@
 """The cipher: encode, decode and the Caesar class, against the command."""
 
+import doctest
+import re
 import subprocess
 import sys
 import textwrap
 import threading
+from pathlib import Path
 
 import pytest
 
@@ -196,3 +199,13 @@ def test_memory_running_out_is_a_memory_error():
     done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, check=False)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split("\n") == ["MemoryError", "MemoryError", "tujmm xpslt", ""]
+
+
+def test_the_examples_of_the_readme_and_the_docstrings_run():
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    example = re.search(r"<!-- block: python -->\n```python\n(.*?)```", readme, re.S).group(1)
+    parser = doctest.DocTestParser()
+    runner = doctest.DocTestRunner()
+    runner.run(parser.get_doctest(example, {}, "README.md", "README.md", 0))
+    assert runner.summarize(verbose=False) == (0, 3)
+    assert doctest.testmod(caesar).failed == 0

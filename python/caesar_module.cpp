@@ -831,6 +831,14 @@ letters A-Z or a-z.)")
                 return rotated(argument, self.shift, Direction::decipher);
             },
             "The whole text deciphered with this shift, str or bytes as given.")
+        .def(
+            "__iter__",
+            [](const CandidateResult& self) {
+                const TextArgument argument(self.source, "text");
+                return py::iter(py::make_tuple(self.shift, self.probability,
+                                               rotated(argument, self.shift, Direction::decipher)));
+            },
+            "Unpacks as (shift, probability, text).")
         .def("__repr__", [](const CandidateResult& self) {
             return "Candidate(shift=" + std::to_string(self.shift) +
                    ", probability=" + probabilityText(self.probability) +

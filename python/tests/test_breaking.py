@@ -196,6 +196,13 @@ def test_crack_lines_gives_what_the_command_gives(command, tmp_path, name, lines
             assert first == []
 
 
+def test_a_candidate_unpacks_as_shift_probability_and_text():
+    ranked = caesar.candidates(bytearray(b"Gur dhvpx oebja sbk"), n=2)
+    assert [tuple(c) for c in ranked] == [(c.shift, c.probability, c.text) for c in ranked]
+    shift, probability, text = ranked[0]
+    assert (shift, text) == (13, b"The quick brown fox")
+
+
 def test_crack_lines_takes_lines_as_a_file_gives_them(command, tmp_path):
     text = "Wkh vkls vdlov dw gdzq\nUryyb jbeyq\nno end"
     path = tmp_path / "lines.txt"

@@ -1,6 +1,7 @@
 """Breaking: crack, candidates and crack_lines against the command on the same inputs."""
 
 import re
+import sys
 import threading
 
 import pytest
@@ -317,3 +318,35 @@ def test_one_iterator_runs_in_one_thread_at_a_time():
     next(cracked)
     with pytest.raises(ValueError, match="already executing"):
         next(cracked)
+
+
+LONG_WORK = {
+    "encode": lambda: caesar.encode(b"x" * (16 << 20), 3),
+    "the class's encode": lambda: caesar.Caesar().encode(b"x" * (16 << 20), 3),
+    "crack": lambda: caesar.crack(A_LONG_TEXT, language="auto"),
+    "candidates": lambda: caesar.candidates(A_LONG_TEXT, language="auto"),
+    "crack_lines": lambda: list(caesar.crack_lines(A_LONG_TEXT[:20000] + "\n" + A_LONG_TEXT[:20000])),
+    "from_sample": lambda: caesar.LanguageModel.from_sample(A_LONG_TEXT),
+}
+
+
+@pytest.mark.parametrize("work", LONG_WORK.values(), ids=LONG_WORK.keys())
+def test_long_work_lets_other_threads_run(work):
+    # The interpreter never takes the GIL from this thread on its own, so
+    # another thread runs only while the work gives it up.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    waiting = threading.Event()
+    ran = threading.Event()
+    other = threading.Thread(target=lambda: (waiting.wait(), ran.set()))
+    try:
+        other.start()
+        waiting.set()
+        for _ in range(20):
+            work()
+            if ran.is_set():
+                break
+        assert ran.is_set()
+    finally:
+        sys.setswitchinterval(interval)
+        other.join()

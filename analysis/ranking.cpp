@@ -88,6 +88,7 @@ public:
     // put far below the best is read only in the language they fit best,
     // enough to tell whether its words lift it.
     void chooseSpellings(std::uint64_t asciiLetters);
+    // Those chosen score their spelling, the rest the floor below it.
     void readSpellings();
     // Reads each (model, shift) read by its spelling but not yet as far as
     // `to` that comes within the margin of the best of them, each weighed
@@ -104,7 +105,9 @@ private:
     {
         return scores_[model][shift] + logModelPriors_[model] + logShiftPriors_[shift];
     }
-    bool readAsFarAs(std::size_t model, std::size_t shift, Reading to) const
+    // Whether it was read by its spelling at least, but not yet as far as
+    // `to`.
+    bool readShortOf(std::size_t model, std::size_t shift, Reading to) const
     {
         return readings_[model][shift] != Reading::letters && readings_[model][shift] < to;
     }
@@ -192,14 +195,14 @@ void PrunedReading::readFurther(Reading to, double margin, const std::vector<dou
     double best = -std::numeric_limits<double>::infinity();
     for (std::size_t model = 0; model < models_.size(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
-            if (readAsFarAs(model, shift, to)) {
+            if (readShortOf(model, shift, to)) {
                 best = std::max(best, weighted(model, shift) + bias[model]);
             }
         }
     }
     for (std::size_t model = 0; model < models_.size(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
-            if (readAsFarAs(model, shift, to) &&
+            if (readShortOf(model, shift, to) &&
                 weighted(model, shift) + bias[model] >= best - margin) {
                 scores_[model][shift] =
                     read(detail::partsOf(*models_[model]), static_cast<int>(shift));

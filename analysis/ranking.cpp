@@ -2,6 +2,7 @@
 
 #include "calibration.h"
 #include "language_model.h"
+#include "letters.h"
 #include "model_inspection.h"
 #include "scoring.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace caesar::analysis {
 
@@ -50,116 +52,188 @@ detail::ShiftScores shiftPriorsOf(std::string_view text)
 
 } // namespace
 
-std::vector<detail::ShiftScores>
-detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
-                     const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
-                     TextEnd end)
+namespace {
+
+// How far a (model, shift) has been read. Each reading is a lower bound of
+// the next, so that one left behind can be passed over by how it read so
+// far.
+enum class Reading {
+    letters,   // its letters alone: it scores the floor of its spelling
+    spelling,  // its words by their spelling, each as a word the model does not know
+    asDivided, // its words as the text divides them
+    full,      // in full, as readingScores reads it
+};
+
+// The scores of a text deciphered with each shift under each model, read in
+// steps, each (model, shift) only as far as it may still matter.
+class PrunedReading {
+public:
+    PrunedReading(std::string_view text, TextEnd end,
+                  const std::vector<const LanguageModel*>& models,
+                  const std::vector<double>& logModelPriors,
+                  const detail::ShiftScores& logShiftPriors)
+        : shifted_(text, end), models_(models), logModelPriors_(logModelPriors),
+          logShiftPriors_(logShiftPriors), scores_(models.size()), readings_(models.size())
+    {
+    }
+
+    // With several models, the log-likelihood of the text's letters one by
+    // one, from their counts.
+    void readLetters(const std::array<std::uint64_t, 26>& counts);
+    // Which (model, shift) are read by their spelling, from their letters:
+    // with several models, each shift only in the languages whose letters
+    // fit it about as well as the best one's. A text's letters tell its
+    // language well, but not its shift (a line rich in z, q and j reads
+    // badly by letters in its own shift too), so a shift that the letters
+    // put far below the best is read only in the language they fit best,
+    // enough to tell whether its words lift it.
+    void chooseSpellings(std::uint64_t asciiLetters);
+    // Those chosen score their spelling, the rest the floor below it.
+    void readSpellings();
+    // Reads each (model, shift) read by its spelling but not yet as far as
+    // `to` that comes within the margin of the best of them, each weighed
+    // with its model's `bias` added, by `read`.
+    template <typename Read>
+    void readFurther(Reading to, double margin, const std::vector<double>& bias, Read read);
+
+    detail::ShiftedText& shifted() { return shifted_; }
+    std::vector<detail::ShiftScores> scores() && { return std::move(scores_); }
+
+private:
+    // A score weighed by the priors, as the ranking weighs it.
+    double weighted(std::size_t model, std::size_t shift) const
+    {
+        return scores_[model][shift] + logModelPriors_[model] + logShiftPriors_[shift];
+    }
+    // Whether it was read by its spelling at least, but not yet as far as
+    // `to`.
+    bool readShortOf(std::size_t model, std::size_t shift, Reading to) const
+    {
+        return readings_[model][shift] != Reading::letters && readings_[model][shift] < to;
+    }
+
+    detail::ShiftedText shifted_;
+    const std::vector<const LanguageModel*>& models_;
+    const std::vector<double>& logModelPriors_;
+    const detail::ShiftScores& logShiftPriors_;
+    std::vector<detail::ShiftScores> scores_;
+    std::vector<std::array<Reading, 26>> readings_;
+};
+
+void PrunedReading::readLetters(const std::array<std::uint64_t, 26>& counts)
 {
-    // Which reading each (model, shift) has had: 0 letters alone, 1
-    // spelling, 2 words as divided, 3 in full.
-    ShiftedText shifted(text, end);
-    std::vector<ShiftScores> scores(models.size());
-    std::vector<std::array<int, 26>> depth(models.size());
-    const auto weighted = [&](std::size_t model, std::size_t shift) {
-        return scores[model][shift] + logModelPriors[model] + logShiftPriors[shift];
-    };
-    const double minusInfinity = -std::numeric_limits<double>::infinity();
-    // With several models, each shift is read only in the languages whose
-    // letters fit it about as well as the best one's: a text's letters tell
-    // its language well, but not its shift (a line rich in z, q and j reads
-    // badly by letters in its own shift too).
-    std::vector<LetterTable> tables;
-    const std::array<std::uint64_t, 26> counts = letterCounts(text);
-    const std::uint64_t asciiLetters =
-        std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
-    if (models.size() > 1) {
-        for (const LanguageModel* model : models) {
-            tables.push_back(letterTable(*model));
-        }
-        for (std::size_t model = 0; model < models.size(); ++model) {
-            const std::array<double, 52>& logFrequencies = tables[model].logFrequencies;
-            ShiftScores& sums = scores[model];
-            sums.fill(0);
-            for (std::size_t letter = 0; letter < 26; ++letter) {
-                if (counts[letter] == 0) {
-                    continue;
-                }
-                const auto count = static_cast<double>(counts[letter]);
-                const double* moved = logFrequencies.data() + letter + 26;
-                for (std::size_t shift = 0; shift < 26; ++shift) {
-                    sums[shift] += count * *(moved - shift);
-                }
+    for (std::size_t model = 0; model < models_.size(); ++model) {
+        const std::array<double, 52> logFrequencies =
+            detail::letterTable(*models_[model]).logFrequencies;
+        detail::ShiftScores& sums = scores_[model];
+        sums.fill(0);
+        for (std::size_t letter = 0; letter < 26; ++letter) {
+            if (counts[letter] == 0) {
+                continue;
+            }
+            const auto count = static_cast<double>(counts[letter]);
+            const double* moved = logFrequencies.data() + letter + 26;
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                sums[shift] += count * *(moved - shift);
             }
         }
     }
+}
+
+void PrunedReading::chooseSpellings(std::uint64_t asciiLetters)
+{
     // The model each shift's letters fit best (the first of equals).
     std::array<std::size_t, 26> bestModel{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        for (std::size_t model = 1; model < models.size(); ++model) {
+        for (std::size_t model = 1; model < models_.size(); ++model) {
             if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
                 bestModel[shift] = model;
             }
         }
     }
     const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
-    double bestOfAll = minusInfinity;
+    double bestOfAll = -std::numeric_limits<double>::infinity();
     for (std::size_t shift = 0; shift < 26; ++shift) {
         bestOfAll = std::max(bestOfAll, bestOf(shift));
     }
     const double shiftMargin =
-        letterMargin + lettersShiftMargin * static_cast<double>(asciiLetters);
-    // A shift that the letters put far below the best is read only in the
-    // language they fit best, enough to tell whether its words lift it.
+        detail::letterMargin + detail::lettersShiftMargin * static_cast<double>(asciiLetters);
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        const bool near = bestOf(shift) >= bestOfAll - letterMargin;
+        const bool near = bestOf(shift) >= bestOfAll - detail::letterMargin;
         const bool kept = bestOf(shift) >= bestOfAll - shiftMargin;
-        for (std::size_t model = 0; model < models.size(); ++model) {
-            const bool read = near ? weighted(model, shift) >= bestOf(shift) - letterMargin
+        for (std::size_t model = 0; model < models_.size(); ++model) {
+            const bool read = near ? weighted(model, shift) >= bestOf(shift) - detail::letterMargin
                                    : kept && model == bestModel[shift];
-            depth[model][shift] = read ? 1 : 0;
+            readings_[model][shift] = read ? Reading::spelling : Reading::letters;
         }
     }
-    for (std::size_t model = 0; model < models.size(); ++model) {
-        const ModelParts& parts = partsOf(*models[model]);
+}
+
+void PrunedReading::readSpellings()
+{
+    for (std::size_t model = 0; model < models_.size(); ++model) {
+        const detail::ModelParts& parts = detail::partsOf(*models_[model]);
         // No probability a spelling gives is as small as the least normal
         // double: every trigram's is a mixture with the smoothed letters'.
+        // With one model nothing is left at its letters.
         const double floor =
-            tables.empty()
+            models_.size() == 1
                 ? 0.0
-                : shifted.floorBound(parts, std::log(std::numeric_limits<double>::min()));
+                : shifted_.floorBound(parts, std::log(std::numeric_limits<double>::min()));
         for (std::size_t shift = 0; shift < 26; ++shift) {
-            scores[model][shift] = depth[model][shift] == 1
-                                       ? shifted.spellingBound(parts, static_cast<int>(shift))
-                                       : floor;
+            scores_[model][shift] = readings_[model][shift] == Reading::spelling
+                                        ? shifted_.spellingBound(parts, static_cast<int>(shift))
+                                        : floor;
         }
     }
-    // Reads further each (model, shift) read as far as `from` (and not
-    // left at the letters) that comes within the margin of the best of
-    // them, each weighed with its model's `bias` added.
-    const auto readFurther = [&](int from, double margin, const std::vector<double>& bias,
-                                 auto read) {
-        double best = minusInfinity;
-        for (std::size_t model = 0; model < models.size(); ++model) {
-            for (std::size_t shift = 0; shift < 26; ++shift) {
-                if (depth[model][shift] >= 1 && depth[model][shift] <= from) {
-                    best = std::max(best, weighted(model, shift) + bias[model]);
-                }
+}
+
+template <typename Read>
+void PrunedReading::readFurther(Reading to, double margin, const std::vector<double>& bias,
+                                Read read)
+{
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t model = 0; model < models_.size(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            if (readShortOf(model, shift, to)) {
+                best = std::max(best, weighted(model, shift) + bias[model]);
             }
         }
-        for (std::size_t model = 0; model < models.size(); ++model) {
-            for (std::size_t shift = 0; shift < 26; ++shift) {
-                if (depth[model][shift] >= 1 && depth[model][shift] <= from &&
-                    weighted(model, shift) + bias[model] >= best - margin) {
-                    scores[model][shift] = read(partsOf(*models[model]), static_cast<int>(shift));
-                    depth[model][shift] = from + 1;
-                }
+    }
+    for (std::size_t model = 0; model < models_.size(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            if (readShortOf(model, shift, to) &&
+                weighted(model, shift) + bias[model] >= best - margin) {
+                scores_[model][shift] =
+                    read(detail::partsOf(*models_[model]), static_cast<int>(shift));
+                readings_[model][shift] = to;
             }
         }
-    };
+    }
+}
+
+} // namespace
+
+std::vector<detail::ShiftScores>
+detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
+                     const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
+                     TextEnd end)
+{
+    PrunedReading reading(text, end, models, logModelPriors, logShiftPriors);
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    const std::uint64_t asciiLetters =
+        std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    if (models.size() > 1) {
+        reading.readLetters(counts);
+    }
+    reading.chooseSpellings(asciiLetters);
+    reading.readSpellings();
+
     // The spelling bound charges every word as unknown, which costs a model
     // that knows many words (a small unknown weight) more than one that
     // knows few; the words it knows pay that back. So the spellings are
     // compared without that charge.
+    ShiftedText& shifted = reading.shifted();
     std::vector<double> unknownCharge(models.size());
     for (std::size_t model = 0; model < models.size(); ++model) {
         unknownCharge[model] =
@@ -170,20 +244,20 @@ detail::prunedScores(std::string_view text, const std::vector<const LanguageMode
     // no word is (ctf, brb, omg), which lifts them further above their
     // spelling than any margin allows: each is read with its words.
     const bool fewLetters = asciiLetters <= wordReadLetters;
-    readFurther(1,
-                fewLetters ? std::numeric_limits<double>::infinity()
-                : prose    ? proseSpellingMargin
-                           : unspacedSpellingMargin,
-                unknownCharge, [&](const ModelParts& model, int shift) {
-                    return shifted.asDividedBound(model, shift);
-                });
+    reading.readFurther(Reading::asDivided,
+                        fewLetters ? std::numeric_limits<double>::infinity()
+                        : prose    ? proseSpellingMargin
+                                   : unspacedSpellingMargin,
+                        unknownCharge, [&](const ModelParts& model, int shift) {
+                            return shifted.asDividedBound(model, shift);
+                        });
     // Whatever was read last, the best is read in full: every reading is a
     // bound below the full one.
-    readFurther(2, prose ? proseReadingMargin : unspacedReadingMargin,
-                std::vector<double>(models.size(), 0.0), [&](const ModelParts& model, int shift) {
-                    return shifted.readingScore(model, shift);
-                });
-    return scores;
+    reading.readFurther(
+        Reading::full, prose ? proseReadingMargin : unspacedReadingMargin,
+        std::vector<double>(models.size(), 0.0),
+        [&](const ModelParts& model, int shift) { return shifted.readingScore(model, shift); });
+    return std::move(reading).scores();
 }
 
 std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temperature,
@@ -327,7 +401,7 @@ bool decipheredContains(std::string_view text, int shift, std::string_view crib)
         if (letter < 0) {
             return cipherByte == cribByte;
         }
-        return (letter + 26 - back) % 26 == detail::letterIndex(cribByte);
+        return detail::movedBack(letter, back) == detail::letterIndex(cribByte);
     };
     // Searching for nothing finds it at the start, which is the end of an
     // empty text.
@@ -396,14 +470,11 @@ struct LetterTally {
 LetterTally tallyLetters(std::string_view text)
 {
     LetterTally tally;
-    for (std::size_t i = 0; i < text.size();) {
-        const detail::Letter letter = detail::letterAt(text, i);
-        if (letter.length != 0) {
-            ++tally.letters;
-            tally.latin += letter.codePoint < 0x250 ? 1U : 0U;
-        }
-        i += std::max<std::size_t>(letter.length, 1);
-    }
+    detail::forEachLetter(text, [&tally](detail::Letter letter, std::size_t) {
+        ++tally.letters;
+        tally.latin += letter.codePoint < 0x250 ? 1U : 0U;
+        return true;
+    });
     return tally;
 }
 

@@ -8,6 +8,7 @@
 #   - Windows cross builds: wine, found here, so that any plain MinGW
 #     toolchain file will do.
 #   - Native builds: CAESAR_TEST_RUNNER, such as valgrind.
+#   - WebAssembly: node, from emscripten's own platform file.
 # Only the tests run what the build makes: a build without them needs none of
 # this, and a project that adds this one as a subdirectory keeps its own.
 if(NOT (PROJECT_IS_TOP_LEVEL AND BUILD_TESTING))

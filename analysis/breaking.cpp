@@ -12,7 +12,14 @@ namespace caesar::analysis {
 std::string preview(std::string_view text, int shift)
 {
     Caesar cipher;
-    return cipher.decode(shift, std::string(text.substr(0, previewBytes)));
+    std::string shown = cipher.decode(shift, std::string(text.substr(0, previewBytes)));
+    for (char& byte : shown) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20 || code >= 0x7f) {
+            byte = ' ';
+        }
+    }
+    return shown;
 }
 
 Breaker::Breaker(std::vector<const LanguageModel*> models, std::vector<std::string> cribs)

@@ -5,13 +5,13 @@
 #ifndef CAESAR_ANALYSIS_BUILT_IN_MODELS_H
 #define CAESAR_ANALYSIS_BUILT_IN_MODELS_H
 
+#include "languages.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace caesar::analysis::detail {
-
-inline constexpr std::size_t builtInLanguageCount = 9;
 
 // The prepared form of each language's model, in the order of
 // builtInLanguages().

@@ -2,12 +2,14 @@
 // reach them.
 #include "language_model.h"
 
+#include "languages.h"
 #include "model_file.h"
 #include "model_inspection.h"
 #include "scoring.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -51,12 +53,8 @@ LanguageModel::LanguageModel(std::shared_ptr<const detail::ModelParts> parts)
 
 const std::vector<Language>& builtInLanguages()
 {
-    // In the order of the models' files (analysis/CMakeLists.txt).
-    static const std::vector<Language> languages{
-        {"en", "English"}, {"de", "German"},  {"fr", "French"},
-        {"es", "Spanish"}, {"it", "Italian"}, {"pt", "Portuguese"},
-        {"nl", "Dutch"},   {"pl", "Polish"},  {"sv", "Swedish"},
-    };
+    static const std::vector<Language> languages(std::begin(detail::builtInLanguageTable),
+                                                 std::end(detail::builtInLanguageTable));
     return languages;
 }
 

@@ -80,14 +80,7 @@ std::string candidateList(std::string_view text, const std::vector<analysis::Can
         }
         std::snprintf(figures, sizeof figures, "%d\t%.4f\t", candidate.shift,
                       candidate.probability);
-        std::string shown = analysis::preview(text, candidate.shift);
-        for (char& byte : shown) {
-            const auto code = static_cast<unsigned char>(byte);
-            if (code < 0x20 || code >= 0x7f) {
-                byte = ' ';
-            }
-        }
-        list += prefix + figures + shown + '\n';
+        list += prefix + figures + analysis::preview(text, candidate.shift) + '\n';
     }
     return list;
 }

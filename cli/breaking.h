@@ -33,8 +33,7 @@ struct ModelChoice {
 std::optional<ModelChoice> chooseModels(const options::Options& options);
 
 // SHIFT, PROBABILITY and PREVIEW, separated by tabs, for the first count
-// candidates, each line after `prefix`. In the preview, tabs, line ends and
-// every other control or non-ASCII byte show as a space.
+// candidates, each line after `prefix`.
 std::string candidateList(std::string_view text, const std::vector<analysis::Candidate>& ranked,
                           std::size_t count, const std::string& prefix = "");
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <getopt.h>
 
@@ -70,10 +72,10 @@ const OptionRow optionTable[] = {
      "be an input too"},
     {languageCode, "language", required_argument, "LANG",
      "with --crack or --candidates: rank the shifts by\n"
-     "the built-in model of LANG: en (the default), de,\n"
-     "fr, es, it, pt, nl, pl or sv; or auto, every one of\n"
-     "them at once, each weighted by how well it fits\n"
-     "(LANG in upper or lower case)"},
+     "the built-in model of LANG, in upper or lower case:\n"
+     "{languages};\n"
+     "or auto, every one of them at once, each weighted\n"
+     "by how well it fits"},
     {cribCode, "crib", required_argument, "TEXT",
      "with --crack or --candidates: only the shifts whose\n"
      "deciphered text contains TEXT (letters in any case,\n"
@@ -341,6 +343,79 @@ std::string sampleLimitText()
     return std::to_string(sampleSizeLimit / mebibyte) + " MiB";
 }
 
+// --help around the table of options; helpText() fills in each {name}.
+constexpr const char* helpTemplate = R"(Usage: {program} [OPTION]... [FILE]...
+Encipher each FILE with the Caesar cipher, or decipher it with -d,
+and write the result to standard output. With --crack, decipher
+a message whose shift is unknown.
+
+With no FILE, or when FILE is -, read standard input.
+
+Only the ASCII letters A-Z and a-z change; every other byte passes
+through unchanged, so binary input is safe.
+
+{options}
+
+Options may come before, between or after the FILEs; -- ends them,
+so that a FILE named like an option can follow. --crack and
+--candidates rank the shifts from the first {first part} of the FILEs, taken
+as one text; their output starts once that much, or all, is read.
+The letters are read as words however they are spaced: as written,
+run together (ATTACKATDAWN) or in groups (ATTAC KATDA WN); an
+apostrophe between letters joins a word (don't), and a text that
+ends before that bound ends on a whole word, final newline or not.
+A --crib must lie within that part.
+
+With --lines, each line is broken on its own instead (a line longer
+than that bound is decided from its start), and written deciphered
+with its own most probable shift as soon as it is complete; a line
+that reads best as it stands, or has no letters, passes unchanged.
+A short line is also weighed by the language and the shifts of the
+lines before it. With --crib, a line whose shifts all lack a crib
+passes unchanged; when no line has one, all have passed as read and
+the status is 1. --candidates lists LINE, SHIFT, PROBABILITY and
+PREVIEW for each line, numbered from 1.
+
+When even the best shift reads as no language (random letters,
+binary data, another cipher), a message on standard error says so;
+the output stays the same (--lines judges no line so). --sample
+reads at most the first {sample limit} of its FILE.
+
+Exit status: 0 on success, 1 if an input could not be read, the output
+could not be written, memory ran out or no shift gives a text with
+every --crib, 2 on a usage error or an unusable --sample.
+
+Examples:
+  echo 'Hello' | {program} -s 13 | {program} -d -s 13
+  {program} --crack secret.txt
+  {program} --candidates=3 secret.txt
+  {program} --crack -v --language=auto secret.txt
+  {program} --candidates --crib=flag secret.txt
+  {program} --crack --lines -v thread.txt
+)";
+
+// The text with every `name` in it replaced by `value`.
+std::string replaced(std::string text, std::string_view name, std::string_view value)
+{
+    for (std::size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += value.size()) {
+        text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+// The built-in languages' codes as --help lists them, English first.
+std::string builtInLanguageList()
+{
+    std::string list;
+    const std::vector<analysis::Language>& languages = analysis::builtInLanguages();
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        list += i == 0 ? "" : i + 1 == languages.size() ? " or " : ", ";
+        list += languages[i].code;
+        list += i == 0 ? " (the default)" : "";
+    }
+    return list;
+}
+
 } // namespace
 
 Action parse(int argc, char** argv, Options& options)
@@ -444,85 +519,25 @@ Action parse(int argc, char** argv, Options& options)
 
 std::string helpText()
 {
-    const std::string name = messages::programName;
-    std::string text = "Usage: " + name +
-                       " [OPTION]... [FILE]...\n"
-                       "Encipher each FILE with the Caesar cipher, or decipher it with -d,\n"
-                       "and write the result to standard output. With --crack, decipher\n"
-                       "a message whose shift is unknown.\n"
-                       "\n"
-                       "With no FILE, or when FILE is -, read standard input.\n"
-                       "\n"
-                       "Only the ASCII letters A-Z and a-z change; every other byte passes\n"
-                       "through unchanged, so binary input is safe.\n"
-                       "\n";
     std::size_t column = 0;
     for (const OptionRow& row : optionTable) {
         column = std::max(column, optionForm(row).size() + 2);
     }
+    std::string table;
     for (const OptionRow& row : optionTable) {
         std::string form = optionForm(row);
         form.resize(column, ' ');
-        std::string help = row.help;
+        std::string help = replaced(row.help, "{languages}", builtInLanguageList());
         for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos;
              at += column + 1) {
             help.insert(at + 1, column, ' ');
         }
-        text += form + help + '\n';
+        table += form + help + '\n';
     }
-    text += "\n"
-            "Options may come before, between or after the FILEs; -- ends them,\n"
-            "so that a FILE named like an option can follow. --crack and\n"
-            "--candidates rank the shifts from the first " +
-            firstPartText() +
-            " of the FILEs, taken\n"
-            "as one text; their output starts once that much, or all, is read.\n"
-            "The letters are read as words however they are spaced: as written,\n"
-            "run together (ATTACKATDAWN) or in groups (ATTAC KATDA WN); an\n"
-            "apostrophe between letters joins a word (don't), and a text that\n"
-            "ends before that bound ends on a whole word, final newline or not.\n"
-            "A --crib must lie within that part.\n"
-            "\n"
-            "With --lines, each line is broken on its own instead (a line longer\n"
-            "than that bound is decided from its start), and written deciphered\n"
-            "with its own most probable shift as soon as it is complete; a line\n"
-            "that reads best as it stands, or has no letters, passes unchanged.\n"
-            "A short line is also weighed by the language and the shifts of the\n"
-            "lines before it. With --crib, a line whose shifts all lack a crib\n"
-            "passes unchanged; when no line has one, all have passed as read and\n"
-            "the status is 1. --candidates lists LINE, SHIFT, PROBABILITY and\n"
-            "PREVIEW for each line, numbered from 1.\n"
-            "\n"
-            "When even the best shift reads as no language (random letters,\n"
-            "binary data, another cipher), a message on standard error says so;\n"
-            "the output stays the same (--lines judges no line so). --sample\n"
-            "reads at most the first " +
-            sampleLimitText() +
-            " of its FILE.\n"
-            "\n"
-            "Exit status: 0 on success, 1 if an input could not be read, the output\n"
-            "could not be written, memory ran out or no shift gives a text with\n"
-            "every --crib, 2 on a usage error or an unusable --sample.\n"
-            "\n"
-            "Examples:\n"
-            "  echo 'Hello' | " +
-            name + " -s 13 | " + name +
-            " -d -s 13\n"
-            "  " +
-            name +
-            " --crack secret.txt\n"
-            "  " +
-            name +
-            " --candidates=3 secret.txt\n"
-            "  " +
-            name +
-            " --crack -v --language=auto secret.txt\n"
-            "  " +
-            name +
-            " --candidates --crib=flag secret.txt\n"
-            "  " +
-            name + " --crack --lines -v thread.txt\n";
-    return text;
+    std::string text = replaced(helpTemplate, "{options}\n", table);
+    text = replaced(std::move(text), "{first part}", firstPartText());
+    text = replaced(std::move(text), "{sample limit}", sampleLimitText());
+    return replaced(std::move(text), "{program}", messages::programName);
 }
 
 std::string versionText()

@@ -75,7 +75,24 @@ function(caesar_gzip source output)
 endfunction()
 
 if(TARGET caesar_cli AND NOT WIN32)
-    # The version and the date come from the project, never by hand.
+    # The version, the date and the languages come from the project, never by
+    # hand: CAESAR_MAN_LANGUAGES is the roff list of the languages after
+    # English, ".B de" then "(German)," each, the last after "or".
+    set(CAESAR_MAN_LANGUAGES "")
+    list(LENGTH CAESAR_LANGUAGE_CODES caesar_language_count)
+    math(EXPR caesar_last "${caesar_language_count} - 1")
+    math(EXPR caesar_before_last "${caesar_language_count} - 2")
+    foreach(index RANGE 1 ${caesar_last})
+        list(GET CAESAR_LANGUAGE_CODES ${index} code)
+        list(GET CAESAR_LANGUAGE_NAMES ${index} name)
+        if(index EQUAL caesar_last)
+            string(APPEND CAESAR_MAN_LANGUAGES ".B ${code}\n(${name})")
+        elseif(index EQUAL caesar_before_last)
+            string(APPEND CAESAR_MAN_LANGUAGES ".B ${code}\n(${name}) or\n")
+        else()
+            string(APPEND CAESAR_MAN_LANGUAGES ".B ${code}\n(${name}),\n")
+        endif()
+    endforeach()
     configure_file(${PROJECT_SOURCE_DIR}/cli/caesar.1.in ${PROJECT_BINARY_DIR}/cli/caesar.1 @ONLY)
     set(caesar_man_page ${PROJECT_BINARY_DIR}/man/caesar.1.gz)
     caesar_gzip(${PROJECT_BINARY_DIR}/cli/caesar.1 ${caesar_man_page})

@@ -64,6 +64,12 @@ function(caesar_crlf_copy source output)
     file(WRITE ${output} "${text}")
 endfunction()
 
+# The codes of the built-in languages after English, for README.txt.
+set(CAESAR_OTHER_LANGUAGE_CODES ${CAESAR_LANGUAGE_CODES})
+if(CAESAR_OTHER_LANGUAGE_CODES)
+    list(REMOVE_AT CAESAR_OTHER_LANGUAGE_CODES 0)
+endif()
+list(JOIN CAESAR_OTHER_LANGUAGE_CODES ", " CAESAR_OTHER_LANGUAGE_CODES)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
     @ONLY NEWLINE_STYLE CRLF)
 caesar_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE)

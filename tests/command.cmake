@@ -37,3 +37,7 @@ add_test(NAME caesar_cli
 set_tests_properties(caesar_cli PROPERTIES
     ENVIRONMENT "${caesar_cli_environment}"
     FIXTURES_REQUIRED "caesar_utf8_locale;caesar_german_texts")
+
+# Every option in --help is in the man page, and every option there is accepted.
+add_test(NAME caesar_cli_man_page COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/man_page_test.sh
+    ${PROJECT_SOURCE_DIR}/cli/caesar.1.in ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:caesar_cli>)

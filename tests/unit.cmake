@@ -101,6 +101,8 @@ if(TARGET GTest::gtest_main)
     # Copies on both sides of the size from which new storage is advised for
     # huge pages.
     caesar_add_gtest(caesar_fresh_storage_test fresh_storage_test.cpp reference.h)
+    # The storage helper is the class's own, not the public header's.
+    target_include_directories(caesar_fresh_storage_test PRIVATE ${PROJECT_SOURCE_DIR}/cipher)
 
     # Texts over 2^31 bytes need several GiB: label "large" lets a small machine
     # leave them out (ctest -LE large).

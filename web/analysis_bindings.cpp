@@ -1,35 +1,44 @@
-// The ranking of shifts for JavaScript.
+// The analysis's breaking entry for JavaScript.
 //
 //   builtInLanguages()                [{code, name}], English first: the
 //                                     languages whose models the site carries
 //   LanguageModel.deserialize(bytes)  the model from its file's bytes
 //   model.letterFrequencies()         26 numbers, a..z, summing to 1
-//   TextEnd.whole, TextEnd.cut        whether a text is all there is or its start
-//   rankShifts(bytes, model, end)     26 {shift, score, probability}, best first
-//   rankShiftsInLanguages(bytes, models, end)
-//                                     the ranking under several models (an
-//                                     array) at once: {candidates: as
-//                                     rankShifts gives them, languageProbabilities:
-//                                     one a model, in their order, language: the
-//                                     index of the most probable}
-//   candidatesContaining(candidates, bytes, cribs, languages)
-//                                     those of rankShifts' candidates (ranked
-//                                     in `languages` languages) whose
-//                                     deciphered text holds every crib (an
-//                                     array of texts), renormalised; maybe none
-//   readsAsNoLanguage(bytes, best)    whether even `best` reads as no language
-//   namesLanguage(bytes, best)        whether the language found may be named
-//   rankLines(bytes, models, end, cribs)
-//                                     each line of the text (ending at a
-//                                     newline, or the text's last bytes) ranked
-//                                     in turn, weighed by the lines before it:
-//                                     one {shift, probability} a line, its
-//                                     most probable shift among those whose
-//                                     line holds every crib; {shift: 0,
-//                                     probability: null} when none does. `end`
-//                                     says whether the text's last line is all
-//                                     of it. A line longer than 64 KiB is
-//                                     decided from its first 64 KiB
+//   firstPartBound                    how much of a text, or of one line, its
+//                                     line end counted, is broken, in bytes
+//   previewBytes                      how much of each candidate's deciphered
+//                                     text a list shows, in bytes
+//   breakText(bytes, models, cribs)   breaks a text's first part (its first
+//                                     firstPartBound bytes; a shorter part is
+//                                     the whole text) under the models (an
+//                                     array, at least one) together, keeping
+//                                     the shifts whose deciphered text holds
+//                                     every crib (an array of texts, maybe
+//                                     empty): {candidates: [{shift, score,
+//                                     probability}], best first, maybe none;
+//                                     hasLetters; readsAsNoLanguage; language:
+//                                     with several models the index of the
+//                                     most probable, else null;
+//                                     languageProbability: its probability, 0
+//                                     with one model; namesLanguage: whether
+//                                     the text gives grounds to name it}
+//   breakLines(bytes, models, whole, cribs)
+//                                     each line of the text broken in turn,
+//                                     weighed by the lines before it; `whole`
+//                                     says whether a last line without a line
+//                                     end is all of the text: {lines: one
+//                                     {shift, probability, start, end} a line,
+//                                     its most probable shift among those
+//                                     whose line holds every crib, or shift 0
+//                                     and probability null when none does;
+//                                     text: a Uint8Array of the text, each
+//                                     line deciphered with its shift, in which
+//                                     a line's own text (without its line end)
+//                                     is text.subarray(start, end)}
+//   preview(bytes, shift)             the first previewBytes bytes of the text
+//                                     deciphered with shift 0..25, as a list
+//                                     shows them (a Uint8Array of ASCII)
+//   hasLetters(bytes)                 whether any shift changes the text
 //   letterCounts(bytes)               26 numbers, a..z
 //
 // Texts are given as for the Caesar class (a Uint8Array, an ArrayBuffer or a
@@ -37,28 +46,35 @@
 // ones compiled into the library, which keeps them out of the module: the
 // page loads each only when a text is to be broken in its language, and the
 // browser can cache them apart. Nothing here may reach the compiled-in
-// models (LanguageModel::builtIn), or the module would carry all of them.
+// models (LanguageModel::builtIn, Breaker::builtInModels), or the module
+// would carry all of them.
 
 #include "bytes.h"
 
+#include <Caesar.h>
 #include <caesar/analysis.h>
 #include <emscripten/bind.h>
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
+using caesar::analysis::Breaker;
+using caesar::analysis::Broken;
+using caesar::analysis::BrokenLine;
 using caesar::analysis::Candidate;
 using caesar::analysis::Language;
 using caesar::analysis::LanguageModel;
-using caesar::analysis::LanguageRanking;
-using caesar::analysis::LineRanker;
+using caesar::analysis::LineBreaker;
+using caesar::analysis::LineSink;
 using caesar::analysis::TextEnd;
 using caesar::web::fromBytes;
+using caesar::web::toUint8Array;
 using emscripten::optional_override;
 using emscripten::val;
 
@@ -74,38 +90,17 @@ val toArray(const std::array<Number, size>& numbers)
     return array;
 }
 
-val toObject(const Candidate& candidate)
-{
-    val entry = val::object();
-    entry.set("shift", candidate.shift);
-    entry.set("score", candidate.score);
-    entry.set("probability", candidate.probability);
-    return entry;
-}
-
-// A candidate as toObject gave it; a shift outside 0..25 would send the
-// library deciphering with a shift it never made.
-Candidate fromObject(const val& entry)
-{
-    const int shift = entry["shift"].as<int>();
-    if (shift < 0 || shift > 25) {
-        val::global("RangeError").new_(val("a candidate's shift is 0..25")).throw_();
-    }
-    return {shift, entry["score"].as<double>(), entry["probability"].as<double>()};
-}
-
 val toObjects(const std::vector<Candidate>& candidates)
 {
     val array = val::array();
     for (const Candidate& candidate : candidates) {
-        array.call<void>("push", toObject(candidate));
+        val entry = val::object();
+        entry.set("shift", candidate.shift);
+        entry.set("score", candidate.score);
+        entry.set("probability", candidate.probability);
+        array.call<void>("push", entry);
     }
     return array;
-}
-
-val rankShifts(const val& text, const LanguageModel& model, TextEnd end)
-{
-    return toObjects(caesar::analysis::rankShifts(fromBytes(text), model, end));
 }
 
 // The models of a JavaScript array, at least one. Copies of a model share
@@ -119,7 +114,7 @@ std::vector<LanguageModel> modelsFrom(const val& models)
         given.push_back(models[i].as<LanguageModel>());
     }
     if (given.empty()) {
-        val::global("RangeError").new_(val("ranking needs at least one model")).throw_();
+        val::global("RangeError").new_(val("breaking needs at least one model")).throw_();
     }
     return given;
 }
@@ -144,54 +139,89 @@ std::vector<std::string> textsFrom(const val& texts)
     return result;
 }
 
-val rankShiftsInLanguages(const val& text, const val& models, TextEnd end)
+val breakText(const val& text, const val& models, const val& cribs)
 {
     const std::vector<LanguageModel> given = modelsFrom(models);
-    const LanguageRanking ranking =
-        caesar::analysis::rankShifts(fromBytes(text), pointersTo(given), end);
+    const Breaker breaker(pointersTo(given), textsFrom(cribs));
+    const Broken broken = breaker.breakFirstPart(fromBytes(text));
     val result = val::object();
-    result.set("candidates", toObjects(ranking.candidates));
-    val probabilities = val::array();
-    for (const double probability : ranking.languageProbabilities) {
-        probabilities.call<void>("push", probability);
-    }
-    result.set("languageProbabilities", probabilities);
-    result.set("language", static_cast<double>(ranking.language));
+    result.set("candidates", toObjects(broken.candidates));
+    result.set("hasLetters", broken.hasLetters);
+    result.set("readsAsNoLanguage", broken.readsAsNoLanguage);
+    result.set("language",
+               broken.language ? val(static_cast<double>(*broken.language)) : val::null());
+    result.set("languageProbability", broken.languageProbability);
+    result.set("namesLanguage", broken.namesLanguage);
     return result;
 }
 
-// The most of a line that is ranked, its newline counted, as the command
-// reads lines: a longer line is ranked from its start as a text cut short.
-constexpr std::size_t lineBound = std::size_t{64} * 1024;
+// The lines as a LineBreaker decides them, and the text each line
+// deciphered with its shift, for breakLines.
+class DecipheredLines final : public LineSink {
+public:
+    void decided(const BrokenLine& line) override
+    {
+        const std::vector<Candidate>& candidates = line.broken.candidates;
+        lines_.push_back(
+            {line.shift,
+             candidates.empty() ? std::nullopt : std::optional(candidates.front().probability),
+             text_.size(), text_.size()});
+    }
 
-val rankLines(const val& text, const val& models, TextEnd end, const val& cribs)
+    void pass(std::string_view bytes, int shift) override
+    {
+        text_ += cipher_.decode(shift, std::string(bytes));
+        // The line's own text stops before its line end.
+        lines_.back().end = text_.size() - (!bytes.empty() && bytes.back() == '\n' ? 1 : 0);
+    }
+
+    val toObject() const
+    {
+        val lines = val::array();
+        for (const Line& line : lines_) {
+            val entry = val::object();
+            entry.set("shift", line.shift);
+            entry.set("probability", line.probability ? val(*line.probability) : val::null());
+            entry.set("start", static_cast<double>(line.start));
+            entry.set("end", static_cast<double>(line.end));
+            lines.call<void>("push", entry);
+        }
+        val result = val::object();
+        result.set("lines", lines);
+        result.set("text", toUint8Array(text_));
+        return result;
+    }
+
+private:
+    struct Line {
+        int shift;
+        std::optional<double> probability; // none when no shift gives a line holding every crib
+        std::size_t start;                 // where its deciphered text starts in text_
+        std::size_t end;                   // and where it stops, before its line end
+    };
+
+    Caesar cipher_;
+    std::vector<Line> lines_;
+    std::string text_;
+};
+
+val breakLines(const val& text, const val& models, bool whole, const val& cribs)
 {
     const std::vector<LanguageModel> given = modelsFrom(models);
-    const std::vector<std::string> wanted = textsFrom(cribs);
-    const std::string bytes = fromBytes(text);
-    LineRanker ranker(pointersTo(given));
-    val lines = val::array();
-    for (std::string_view rest = bytes; !rest.empty();) {
-        const std::size_t newline = rest.find('\n');
-        const bool last = newline == std::string_view::npos;
-        const std::size_t through = last ? rest.size() : newline + 1;
-        std::string_view line = rest.substr(0, last ? rest.size() : newline);
-        TextEnd lineEnd = last ? end : TextEnd::whole;
-        if (through > lineBound) {
-            line = rest.substr(0, lineBound);
-            lineEnd = TextEnd::cut;
-        }
-        std::vector<Candidate> ranked = ranker.rank(line, lineEnd).candidates;
-        if (!wanted.empty()) {
-            ranked = caesar::analysis::candidatesContaining(ranked, line, wanted, given.size());
-        }
-        val entry = val::object();
-        entry.set("shift", ranked.empty() ? 0 : ranked.front().shift);
-        entry.set("probability", ranked.empty() ? val::null() : val(ranked.front().probability));
-        lines.call<void>("push", entry);
-        rest.remove_prefix(through);
+    const Breaker breaker(pointersTo(given), textsFrom(cribs));
+    LineBreaker lines(breaker);
+    DecipheredLines sink;
+    lines.take(fromBytes(text), sink);
+    lines.finish(sink, whole ? TextEnd::whole : TextEnd::cut);
+    return sink.toObject();
+}
+
+val preview(const val& text, int shift)
+{
+    if (shift < 0 || shift > 25) {
+        val::global("RangeError").new_(val("a candidate's shift is 0..25")).throw_();
     }
-    return lines;
+    return toUint8Array(caesar::analysis::preview(fromBytes(text), shift));
 }
 
 val builtInLanguages()
@@ -206,28 +236,6 @@ val builtInLanguages()
     return languages;
 }
 
-val candidatesContaining(const val& candidates, const val& text, const val& cribs,
-                         std::size_t languages)
-{
-    std::vector<Candidate> ranked;
-    const auto count = candidates["length"].as<std::size_t>();
-    for (std::size_t i = 0; i < count; ++i) {
-        ranked.push_back(fromObject(candidates[i]));
-    }
-    return toObjects(caesar::analysis::candidatesContaining(ranked, fromBytes(text),
-                                                            textsFrom(cribs), languages));
-}
-
-bool readsAsNoLanguage(const val& text, const val& best)
-{
-    return caesar::analysis::readsAsNoLanguage(fromBytes(text), fromObject(best));
-}
-
-bool namesLanguage(const val& text, const val& best)
-{
-    return caesar::analysis::namesLanguage(fromBytes(text), fromObject(best));
-}
-
 } // namespace
 
 EMSCRIPTEN_BINDINGS(analysis)
@@ -239,14 +247,15 @@ EMSCRIPTEN_BINDINGS(analysis)
         .function("letterFrequencies", optional_override([](const LanguageModel& model) {
                       return toArray(model.letterFrequencies());
                   }));
-    emscripten::enum_<TextEnd>("TextEnd").value("whole", TextEnd::whole).value("cut", TextEnd::cut);
+    emscripten::constant("firstPartBound", caesar::analysis::firstPartBound);
+    emscripten::constant("previewBytes", caesar::analysis::previewBytes);
     emscripten::function("builtInLanguages", &builtInLanguages);
-    emscripten::function("rankShifts", &rankShifts);
-    emscripten::function("rankShiftsInLanguages", &rankShiftsInLanguages);
-    emscripten::function("candidatesContaining", &candidatesContaining);
-    emscripten::function("readsAsNoLanguage", &readsAsNoLanguage);
-    emscripten::function("namesLanguage", &namesLanguage);
-    emscripten::function("rankLines", &rankLines);
+    emscripten::function("breakText", &breakText);
+    emscripten::function("breakLines", &breakLines);
+    emscripten::function("preview", &preview);
+    emscripten::function("hasLetters", optional_override([](const val& text) {
+                             return caesar::analysis::hasLetters(fromBytes(text));
+                         }));
     emscripten::function("letterCounts", optional_override([](const val& text) {
                              return toArray(caesar::analysis::letterCounts(fromBytes(text)));
                          }));

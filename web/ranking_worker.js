@@ -1,6 +1,6 @@
 'use strict';
-// Ranks the shifts of a text off the page's thread, under the models the
-// page has sent. Under all nine models, ranking a text's first 64 KiB takes
+// Breaks a text off the page's thread, under the models the page has sent.
+// Under all nine models, ranking a text's first 64 KiB takes
 // about a tenth of a second, and reading in the nine models several tenths:
 // on the page's thread, either would stall typing.
 //
@@ -12,30 +12,27 @@
 //   {id, type: 'model', code, bytes}   an ArrayBuffer of the model's file;
 //                                      answered with {id, frequencies}, the
 //                                      language's letters a..z
-//   {id, type: 'rank', bytes, codes, whole, cribs}
-//                                      the text's first part (a Uint8Array)
+//   {id, type: 'rank', bytes, codes, cribs}
+//                                      the text's first part (a Uint8Array
+//                                      of its first firstPartBound bytes, or
+//                                      all of it, then the whole text) broken
 //                                      under the models of `codes` (one, or
-//                                      several weighed together); whole
-//                                      whether it is all of the text; cribs
-//                                      the known words (Uint8Arrays), maybe
-//                                      none. Answered with {id, candidates,
-//                                      language, languageProbability,
-//                                      readsAsNoLanguage}: the candidates
-//                                      holding every crib, best first; with
-//                                      several models, the code of the most
-//                                      probable language and its probability
-//                                      (null with one)
+//                                      several weighed together); cribs the
+//                                      known words (Uint8Arrays), maybe none.
+//                                      Answered with {id, ...} what the
+//                                      module's breakText finds, but with
+//                                      language the code of the most
+//                                      probable language (null with one
+//                                      model)
 //   {id, type: 'lines', bytes, codes, whole, cribs}
 //                                      each line of the text (a Uint8Array,
-//                                      or a Blob of all of it) ranked in
-//                                      turn, weighed by the lines before it.
-//                                      Answered with {id, lines}: one
-//                                      {shift, probability} a line, shift 0
-//                                      and probability null where no shift
-//                                      gives a line holding every crib; with
-//                                      a Blob, also {result}: a Blob of the
-//                                      text, each line deciphered with its
-//                                      shift
+//                                      `whole` whether it is all of the text,
+//                                      or a Blob of all of it) broken in turn,
+//                                      weighed by the lines before it.
+//                                      Answered with {id, lines, text} as
+//                                      breakLines gives them; with a Blob,
+//                                      with {id, result}: a Blob of the text,
+//                                      each line deciphered with its shift
 // Any failure is answered with {id, error, kind}: kind 'model-damaged' when a
 // model's bytes could not be read, 'other' for anything else.
 
@@ -64,56 +61,22 @@ function modelsOf(codes) {
   });
 }
 
-function rank(module, { bytes, codes, whole, cribs }) {
-  const end = whole ? module.TextEnd.whole : module.TextEnd.cut;
-  const chosen = modelsOf(codes);
-  let ranked;
-  let language = null;
-  let languageProbability = null;
-  if (chosen.length === 1) {
-    ranked = module.rankShifts(bytes, chosen[0], end);
-  } else {
-    const ranking = module.rankShiftsInLanguages(bytes, chosen, end);
-    ranked = ranking.candidates;
-    language = codes[ranking.language];
-    languageProbability = ranking.languageProbabilities[ranking.language];
-  }
-  const candidates =
-    cribs.length === 0 ? ranked : module.candidatesContaining(ranked, bytes, cribs, chosen.length);
-  const readsAsNoLanguage = candidates.length > 0 && module.readsAsNoLanguage(bytes, candidates[0]);
-  // The language found, as the chart's, and whether the text gives grounds
-  // to name it.
-  const namesLanguage = candidates.length > 0 && module.namesLanguage(bytes, candidates[0]);
-  return { candidates, language, languageProbability, namesLanguage, readsAsNoLanguage };
+function breakText(module, { bytes, codes, cribs }) {
+  const broken = module.breakText(bytes, modelsOf(codes), cribs);
+  return { ...broken, language: broken.language === null ? null : codes[broken.language] };
 }
 
 // A Blob is the whole of a long text, for its copy or download: its result
-// is made here, so that neither the ranking nor the deciphering of
+// is made here, so that neither the breaking nor the deciphering of
 // megabytes holds up the page.
-async function rankLines(module, { bytes, codes, whole, cribs }) {
-  const chosen = modelsOf(codes);
-  if (!(bytes instanceof Blob)) {
-    return { lines: module.rankLines(bytes, chosen, whole ? module.TextEnd.whole : module.TextEnd.cut, cribs) };
-  }
+async function breakLines(module, { bytes, codes, whole, cribs }) {
+  if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs);
   const text = new Uint8Array(await bytes.arrayBuffer());
-  const lines = module.rankLines(text, chosen, module.TextEnd.whole, cribs);
-  const cipher = new module.Caesar();
-  const parts = [];
-  try {
-    let from = 0;
-    for (const { shift } of lines) {
-      const newline = text.indexOf(10, from);
-      const to = newline === -1 ? text.length : newline + 1;
-      parts.push(cipher.decode(shift, text.subarray(from, to)));
-      from = to;
-    }
-  } finally {
-    cipher.delete();
-  }
-  return { lines, result: new Blob(parts, { type: 'text/plain' }) };
+  const broken = module.breakLines(text, modelsOf(codes), true, cribs);
+  return { result: new Blob([broken.text], { type: 'text/plain' }) };
 }
 
-const handlers = { model: readModel, rank, lines: rankLines };
+const handlers = { model: readModel, rank: breakText, lines: breakLines };
 
 self.onmessage = async ({ data }) => {
   try {

@@ -21,7 +21,8 @@ importScripts('caesar.js');
 // Progress is reported at most this often, in milliseconds: the pieces are
 // small, and the page needs no more.
 const PROGRESS_INTERVAL = 50;
-// The page's folder of results, in its private storage (app.js removes them).
+// The page's folder of results, in its private storage (stored_results.js
+// removes them).
 const STORED_RESULTS = 'caesar-results';
 const TYPE = 'application/octet-stream';
 

@@ -1,8 +1,8 @@
 'use strict';
 // The page's WebAssembly module under node: its Caesar class against the
 // reference rotation of the native tests, every byte value under every shift,
-// with both call forms, and the state the members keep; the ranking's texts,
-// ends, cribs and judgement as they cross into the library.
+// with both call forms, and the state the members keep; breaking's texts,
+// bounds, cribs, judgement, lines and previews as they cross into the library.
 //
 // Usage: node module_test.js CAESAR_JS REFERENCE_JS
 
@@ -112,41 +112,66 @@ function checkShortTexts(module, reference) {
 }
 
 // The model beside the module, as the page fetches it.
-function checkRanking(module, jsPath) {
+function checkBreaking(module, jsPath) {
   const model = module.LanguageModel.deserialize(fs.readFileSync(jsPath.replace(/caesar\.js$/, 'english.model')));
   const bytes = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
-  const best = (text, end) => module.rankShifts(bytes(text), model, end)[0];
-  // A text cut short may end inside a word: its last word scores otherwise.
-  assert.notStrictEqual(best('Wkh txlfn eurzq ira', module.TextEnd.cut).score,
-                        best('Wkh txlfn eurzq ira', module.TextEnd.whole).score, 'cut and whole told apart');
+  // The library's bounds, as the command's --candidates reads and shows.
+  assert.strictEqual(module.firstPartBound, 64 * 1024);
+  assert.strictEqual(module.previewBytes, 60);
 
   // A crib's bytes arrive as they are: 0xff is no UTF-8, and must not match 0xc3 0xbf.
   const text = bytes('Wkh \xff glh lv fdvw');
-  const ranked = module.rankShifts(text, model, module.TextEnd.whole);
-  const shifts = (cribs) => module.candidatesContaining(ranked, text, cribs, 1).map((c) => c.shift);
+  const everything = module.breakText(text, [model], []).candidates;
+  assert.strictEqual(everything.length, 26);
+  const shifts = (cribs) => module.breakText(text, [model], cribs).candidates.map((c) => c.shift);
   assert.deepStrictEqual(shifts([bytes('THE \xff DIE')]), [3]);
   assert.deepStrictEqual(shifts([bytes('the'), bytes('cast')]), [3]);
   assert.deepStrictEqual(shifts([bytes('the'), bytes('flag')]), []);
   assert.deepStrictEqual(shifts([Buffer.from('\xff', 'utf8')]), []);
-  assert.deepStrictEqual(shifts([]), ranked.map((c) => c.shift));
+  assert.deepStrictEqual(shifts([]), everything.map((c) => c.shift));
   // Renormalised among those kept, even when the best was left out.
-  const wrong = module.candidatesContaining(ranked, text, [bytes('Xli')], 1);
-  assert.ok(wrong.length > 0 && !wrong.some((c) => c.shift === 3));
-  assert.ok(Math.abs(wrong.reduce((sum, c) => sum + c.probability, 0) - 1) < 1e-9, 'probabilities sum to 1');
-  assert.throws(() => module.candidatesContaining([{ shift: 26, score: 0, probability: 1 }], text, [], 1), RangeError);
+  const wrong = module.breakText(text, [model], [bytes('Xli')]);
+  assert.ok(wrong.candidates.length > 0 && !wrong.candidates.some((c) => c.shift === 3));
+  assert.ok(Math.abs(wrong.candidates.reduce((sum, c) => sum + c.probability, 0) - 1) < 1e-9,
+            'probabilities sum to 1');
+  // No candidate holds the crib: nothing to judge.
+  const none = module.breakText(text, [model], [bytes('flag')]);
+  assert.deepStrictEqual([none.readsAsNoLanguage, none.namesLanguage, none.hasLetters], [false, false, true]);
 
   const noise = bytes('xqjzv kwpbf mzqxj vbnkq wzpxj qkvmb');
-  const noiseBest = module.rankShifts(noise, model, module.TextEnd.whole)[0];
-  assert.strictEqual(module.readsAsNoLanguage(noise, noiseBest), true, 'random letters');
-  assert.strictEqual(module.readsAsNoLanguage(text, ranked[0]), false, 'too few letters to judge');
-  const english = bytes('Wkh glh lv fdvw dqg wkh urdg lv rshq');
-  assert.strictEqual(module.readsAsNoLanguage(english, module.rankShifts(english, model, module.TextEnd.whole)[0]),
-                     false, 'English');
+  assert.strictEqual(module.breakText(noise, [model], []).readsAsNoLanguage, true, 'random letters');
+  assert.strictEqual(module.breakText(text, [model], []).readsAsNoLanguage, false, 'too few letters to judge');
+  const english = module.breakText(bytes('Wkh glh lv fdvw dqg wkh urdg lv rshq'), [model], []);
+  assert.strictEqual(english.readsAsNoLanguage, false, 'English');
+  // One model: no language to find, none to name.
+  assert.deepStrictEqual([english.language, english.languageProbability, english.namesLanguage], [null, 0, false]);
+
+  // Without letters a shift moves, nothing to choose.
+  for (const [what, sample, expected] of [['digits', '1234 !?', false], ['Japanese', '日本語', false],
+                                          ['accents alone', 'é ü', false], ['one letter', '1 a', true]]) {
+    assert.strictEqual(module.hasLetters(sample), expected, what);
+    assert.strictEqual(module.breakText(sample, [model], []).hasLetters, expected, what);
+  }
+
+  // A part shorter than the bound is the whole text, so that its last word
+  // is whole; past the bound nothing is read.
+  const short = module.breakLines('Wkh ir', [model], true, []).lines[0].probability;
+  assert.notStrictEqual(short, module.breakLines('Wkh ir', [model], false, []).lines[0].probability,
+                        'whole and cut told apart');
+  assert.strictEqual(module.breakText('Wkh ir', [model], []).candidates[0].probability, short);
+  const filled = 'Wkh txlfn eurzq ira mxpsv ryhu wkh odcb grj. '.repeat(1500).slice(0, module.firstPartBound);
+  assert.deepStrictEqual(module.breakText(`${filled}Hyhq pruh`, [model], []), module.breakText(filled, [model], []));
+
+  // A preview: the first previewBytes bytes deciphered, as a list shows them.
+  bytesEqual(module.preview(text, 3), bytes('The   die is cast'), 'preview of a short text');
+  bytesEqual(module.preview(filled, 3), bytes('The quick brown fox jumps over the lazy dog. The quick brown'), 'preview');
+  bytesEqual(module.preview('', 3), new Uint8Array(), 'preview of nothing');
+  assert.throws(() => module.preview(text, 26), RangeError);
 }
 
 // Several models weighed together, each read from its file beside the
 // module under the name the page fetches it by.
-function checkRankingInLanguages(module, jsPath) {
+function checkBreakingInLanguages(module, jsPath) {
   const languages = module.builtInLanguages();
   assert.deepStrictEqual(languages.map((l) => l.code), ['en', 'de', 'fr', 'es', 'it', 'pt', 'nl', 'pl', 'sv']);
   assert.strictEqual(languages[1].name, 'German');
@@ -154,38 +179,41 @@ function checkRankingInLanguages(module, jsPath) {
     fs.readFileSync(jsPath.replace(/caesar\.js$/, `${name.toLowerCase()}.model`)))]));
   const cipher = new module.Caesar();
   const german = cipher.encode(5, 'Der alte Fischer ging jeden Morgen früh zum Hafen, um seine Netze zu prüfen.');
-  const rank = (codes, text = german) =>
-    module.rankShiftsInLanguages(text, codes.map((code) => models.get(code)), module.TextEnd.whole);
+  const broken = (codes, text = german) => module.breakText(text, codes.map((code) => models.get(code)), []);
 
   // The language is an index into the models as given, whatever their order.
   for (const codes of [['en', 'de'], ['de', 'en'], ['fr', 'de', 'en', 'sv']]) {
-    const ranking = rank(codes);
-    assert.strictEqual(codes[ranking.language], 'de', `German among ${codes}`);
-    assert.strictEqual(ranking.candidates[0].shift, 5);
-    assert.strictEqual(ranking.candidates.length, 26);
-    assert.strictEqual(ranking.languageProbabilities.length, codes.length);
-    const sum = ranking.languageProbabilities.reduce((total, p) => total + p, 0);
-    assert.ok(Math.abs(sum - 1) < 1e-9, `language probabilities of ${codes} sum to ${sum}`);
-    assert.strictEqual(ranking.languageProbabilities[ranking.language],
-                       Math.max(...ranking.languageProbabilities));
+    const found = broken(codes);
+    assert.strictEqual(codes[found.language], 'de', `German among ${codes}`);
+    assert.strictEqual(found.candidates[0].shift, 5);
+    assert.strictEqual(found.candidates.length, 26);
+    const sum = found.candidates.reduce((total, c) => total + c.probability, 0);
+    assert.ok(Math.abs(sum - 1) < 1e-9, `candidates of ${codes} sum to ${sum}`);
+    assert.ok(found.languageProbability > 0.5 && found.languageProbability <= 1, `${found.languageProbability}`);
+    assert.strictEqual(found.namesLanguage, true);
   }
-  // One model weighed alone is that model's own ranking.
-  const alone = rank(['de']);
-  assert.deepStrictEqual(alone.candidates, module.rankShifts(german, models.get('de'), module.TextEnd.whole));
-  assert.deepStrictEqual(alone.languageProbabilities, [1]);
-  // The judgement takes the mixture's best as it takes a single model's.
-  const noise = 'xqjzv kwpbf mzqxj vbnkq wzpxj qkvmb';
-  assert.strictEqual(module.readsAsNoLanguage(noise, rank([...models.keys()], noise).candidates[0]), true);
-  assert.strictEqual(module.readsAsNoLanguage(german, rank([...models.keys()]).candidates[0]), false);
+  // One model weighed alone finds no language.
+  const alone = broken(['de']);
+  assert.strictEqual(alone.candidates[0].shift, 5);
+  assert.deepStrictEqual([alone.language, alone.languageProbability, alone.namesLanguage], [null, 0, false]);
+  // The judgement takes the mixture's best as it takes a single model's,
+  // and a text that reads as no language names none.
+  const noise = broken([...models.keys()], 'xqjzv kwpbf mzqxj vbnkq wzpxj qkvmb');
+  assert.deepStrictEqual([noise.readsAsNoLanguage, noise.namesLanguage], [true, false]);
+  assert.strictEqual(broken([...models.keys()]).readsAsNoLanguage, false);
+  // Letters of no built-in language: not named, however the models share out.
+  assert.strictEqual(broken([...models.keys()], 'Съешь же ещё этих мягких французских булок, да выпей чаю a').namesLanguage,
+                     false);
 
-  assert.throws(() => module.rankShiftsInLanguages(german, [], module.TextEnd.whole), RangeError);
-  assert.throws(() => module.rankShiftsInLanguages(german, [models.get('en'), {}], module.TextEnd.whole));
+  assert.throws(() => module.breakText(german, [], []), RangeError);
+  assert.throws(() => module.breakText(german, [models.get('en'), {}], []));
   cipher.delete();
 }
 
 // Each line broken on its own: its shift, whatever the lines around it have,
 // a plain line and a line without letters kept at 0, under one model and
-// under all of them; a known word keeps to the lines that hold it.
+// under all of them; a known word keeps to the lines that hold it; the text
+// comes back each line deciphered with its shift.
 function checkLines(module, jsPath) {
   const models = module.builtInLanguages().map(({ name }) => module.LanguageModel.deserialize(
     fs.readFileSync(jsPath.replace(/caesar\.js$/, `${name.toLowerCase()}.model`))));
@@ -199,35 +227,61 @@ function checkLines(module, jsPath) {
     ['', 0],
     ['My sister painted the kitchen yellow while we were away on holiday.', 8],
   ];
-  const text = lines.map(([line, shift]) => decoder(cipher.encode(shift, line))).join('\n');
+  const enciphered = lines.map(([line, shift]) => decoder(cipher.encode(shift, line)));
+  const text = enciphered.join('\n');
+  const plain = lines.map(([line]) => line);
   const shifts = (chosen, bytes = text, cribs = []) =>
-    module.rankLines(bytes, chosen, module.TextEnd.whole, cribs).map((line) => line.shift);
+    module.breakLines(bytes, chosen, true, cribs).lines.map((line) => line.shift);
+  // Each line's own text, as the page shows it.
+  const texts = ({ lines: found, text: deciphered }) =>
+    found.map(({ start, end }) => decoder(deciphered.subarray(start, end)));
   const expected = lines.map(([, shift]) => shift);
   for (const [what, chosen] of [['English', [models[0]]], ['every language', models]]) {
-    assert.deepStrictEqual(shifts(chosen), expected, what);
+    const broken = module.breakLines(text, chosen, true, []);
+    assert.deepStrictEqual(broken.lines.map((line) => line.shift), expected, what);
+    assert.strictEqual(decoder(broken.text), plain.join('\n'), `${what}: the text deciphered`);
+    assert.deepStrictEqual(texts(broken), plain, `${what}: each line's text`);
     // A line end at the end adds no line; the last line keeps its shift.
-    assert.deepStrictEqual(shifts(chosen, `${text}\n`), expected, `${what}, newline at the end`);
+    const ended = module.breakLines(`${text}\n`, chosen, true, []);
+    assert.deepStrictEqual(ended.lines.map((line) => line.shift), expected, `${what}, newline at the end`);
+    assert.strictEqual(decoder(ended.text), `${plain.join('\n')}\n`, `${what}, newline at the end: the text`);
+    assert.deepStrictEqual(texts(ended), plain, `${what}, newline at the end: each line's text`);
   }
-  const ranked = module.rankLines(text, models, module.TextEnd.whole, []);
+  const ranked = module.breakLines(text, models, true, []).lines;
   for (const [i, line] of ranked.entries()) {
     assert.ok(line.probability > 0 && line.probability <= 1, `line ${i + 1}: probability ${line.probability}`);
   }
-  assert.deepStrictEqual(module.rankLines('', models, module.TextEnd.whole, []), []);
+  const empty = module.breakLines('', models, true, []);
+  assert.deepStrictEqual([empty.lines, empty.text.length], [[], 0]);
   assert.deepStrictEqual(shifts(models, '\n\n'), [0, 0]);
+  // Every byte comes back: a line end of CR LF keeps its CR, and bytes that
+  // are no UTF-8 stay as they are.
+  const bytes = module.breakLines(new Uint8Array([0x57, 0x6b, 0x68, 0xff, 0x0d, 0x0a, 0x80]), models, true, []);
+  assert.deepStrictEqual(Array.from(bytes.text.subarray(bytes.lines[1].start, bytes.lines[1].end)), [0x80]);
+  assert.strictEqual(bytes.text.length, 7);
+  assert.deepStrictEqual(bytes.lines.map(({ start, end }) => [start, end]), [[0, 5], [6, 7]]);
 
   // A known word: the lines holding it under some shift keep that shift,
-  // and the others pass with none.
-  const withCribs = module.rankLines(text, models, module.TextEnd.whole, ['THE']);
-  assert.deepStrictEqual(withCribs.map((line) => line.shift), [3, 0, 0, 0, 21, 0, 8]);
-  assert.deepStrictEqual(withCribs.map((line) => line.probability === null),
+  // and the others pass with none, as they are.
+  const withCribs = module.breakLines(text, models, true, ['THE']);
+  assert.deepStrictEqual(withCribs.lines.map((line) => line.shift), [3, 0, 0, 0, 21, 0, 8]);
+  assert.deepStrictEqual(withCribs.lines.map((line) => line.probability === null),
                          [false, false, true, true, false, true, false]);
+  assert.deepStrictEqual(texts(withCribs), [plain[0], plain[1], plain[2], enciphered[3], plain[4], '', plain[6]]);
   assert.deepStrictEqual(shifts(models, text, ['tomatoes', 'summer']), [0, 0, 0, 13, 0, 0, 0]);
 
-  // A line past the bound is ranked from its first 64 KiB; the next line is
-  // its own.
-  const long = decoder(cipher.encode(5, 'the long road over the hills '.repeat(3000)));
-  assert.deepStrictEqual(shifts(models, `${long}\n${lines[0][0]}`), [5, 0]);
-  assert.throws(() => module.rankLines(text, [], module.TextEnd.whole, []), RangeError);
+  // A last line cut short may end inside a word: its last word counts otherwise.
+  const last = (whole) => module.breakLines(`${text}\nWkh ir`, [models[0]], whole, []).lines[7].probability;
+  assert.notStrictEqual(last(true), last(false), 'whole and cut told apart');
+
+  // A line past the bound is broken on its first firstPartBound bytes, and
+  // the rest of it takes the same shift; the next line is its own.
+  const longPlain = 'the long road over the hills '.repeat(3000);
+  const long = decoder(cipher.encode(5, longPlain));
+  const broken = module.breakLines(`${long}\n${lines[0][0]}`, models, true, []);
+  assert.deepStrictEqual(broken.lines.map((line) => line.shift), [5, 0]);
+  assert.deepStrictEqual(texts(broken), [longPlain, lines[0][0]]);
+  assert.throws(() => module.breakLines(text, [], true, []), RangeError);
   cipher.delete();
 }
 
@@ -239,8 +293,8 @@ async function main() {
   checkState(module);
   checkShortTexts(module, reference);
   checkLongText(module, reference);
-  checkRanking(module, process.argv[2]);
-  checkRankingInLanguages(module, process.argv[2]);
+  checkBreaking(module, process.argv[2]);
+  checkBreakingInLanguages(module, process.argv[2]);
   checkLines(module, process.argv[2]);
   console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
 }

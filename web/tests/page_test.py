@@ -320,7 +320,10 @@ class PageTest(unittest.TestCase):
         self.assertTrue(text.endswith(self.browser.element("text").get_attribute("value")))
         self.browser.element("previous-part").click()
         self.assertIn("part 3 of 4", self.browser.element("text-parts-note").text)
-        offset = self.script("return sourceText.parts.slice(0, sourceText.current).join('').length")
+        # The page's own record of its parts, from its module.
+        offset = self.browser.driver.execute_async_script(
+            "import('./text.js').then(({ sourceText }) =>"
+            " arguments[0](sourceText.parts.slice(0, sourceText.current).join('').length))")
         self.assertTrue(text[offset:].startswith(self.browser.element("text").get_attribute("value")))
         # Typed into that part, it is in the whole text everywhere.
         self.browser.driver.switch_to.active_element.send_keys("Zz")

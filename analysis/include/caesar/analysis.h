@@ -229,7 +229,8 @@ inline constexpr std::size_t firstPartBound = std::size_t{64} * 1024;
 inline constexpr std::size_t previewBytes = 60;
 
 // The first previewBytes bytes of `text` deciphered with `shift` (0..25),
-// every byte as the cipher leaves it.
+// as a list of candidates shows them on one line: every control byte (tabs,
+// line ends) and every byte beyond ASCII a space.
 std::string preview(std::string_view text, int shift);
 
 // What breaking one text found.

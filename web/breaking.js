@@ -1,0 +1,178 @@
+// The Break section: the 26 shifts of the text on screen ranked under the
+// language chosen, or weighed over every language with Automatic, as the
+// text, the known words or the language change; and each line on its own.
+
+import { joinNames, megabytes } from './format.js';
+import { LineBreaking } from './lines_view.js';
+import { Ranker } from './ranker.js';
+import { RankingView } from './ranking_view.js';
+import { onSettingsChanged, takeShift } from './settings.js';
+import { sourceText } from './text.js';
+
+// Milliseconds without typing before the shifts are ranked again.
+const RANK_DELAY = 150;
+
+const byId = (id) => document.getElementById(id);
+const languageChoice = byId('language');
+const cribField = byId('crib');
+const eachLine = byId('each-line');
+const encoder = new TextEncoder();
+
+// The text's first part broken, as the analysis bounds it, one request at a
+// time: the answer to an earlier request is dropped.
+class TextRanking {
+  constructor(module, ranker, view, choices) {
+    this.module = module;
+    this.ranker = ranker;
+    this.view = view;
+    this.choices = choices;
+    this.request = 0;
+    this.settled = Promise.resolve(); // the latest request's end
+  }
+
+  rank() {
+    this.settled = this.rankFirstPart();
+    return this.settled;
+  }
+
+  async rankFirstPart() {
+    const mine = ++this.request;
+    const { view, ranker } = this;
+    const { bytes } = sourceText.firstBytes(this.module.firstPartBound);
+    if (bytes.length === 0) return view.clear('');
+    // Known here, before any model is fetched for nothing.
+    if (!this.module.hasLetters(bytes)) {
+      return view.clear('The text has no letters A–Z or a–z, so there is no shift to find.');
+    }
+    const chosen = this.choices.languages();
+    const cribs = this.choices.cribs();
+    this.tellArrival(mine, chosen);
+    let answer;
+    let frequencies;
+    try {
+      frequencies = await ranker.loadAll(chosen).finally(() => {
+        if (mine === this.request) ranker.onArrival = () => {};
+      });
+      if (mine !== this.request) return;
+      answer = await ranker.call({
+        type: 'rank', bytes, codes: chosen.map(({ code }) => code),
+        cribs: cribs.map((crib) => encoder.encode(crib)),
+      });
+    } catch (error) {
+      if (mine !== this.request) return;
+      return view.clear(error.kind === 'models' ? error.message
+        : `The shifts could not be ranked: ${error.message || error}`);
+    }
+    if (mine !== this.request) return;
+    view.show(answer, bytes, cribs, chosen, frequencies);
+  }
+
+  // How much of how much of the models not yet fetched has arrived, as it
+  // arrives: a slow line's wait is seen.
+  tellArrival(mine, chosen) {
+    const fetching = chosen.filter(({ code }) => !this.ranker.models.has(code));
+    if (fetching.length === 0) return;
+    const names = fetching.map(({ name }) => name);
+    const what = fetching.length === this.choices.all.length ? 'Fetching the models of every language'
+      : `Fetching the ${joinNames(names)} model${names.length > 1 ? 's' : ''}`;
+    this.ranker.onArrival = () => {
+      if (mine !== this.request) return;
+      const { arrived, total } = this.ranker.arrival(fetching);
+      this.view.setStatus(total > 0 ? `${what}: ${megabytes(Math.min(arrived, total))} of ${megabytes(total)} MB…`
+        : `${what}…`);
+    };
+    this.ranker.onArrival();
+  }
+}
+
+// The section's choices: the languages, and the known words of the field,
+// separated by commas, each trimmed, so that a phrase keeps its inner
+// spaces; none when the field is blank.
+function choicesOf(all) {
+  return {
+    all,
+    languages: () => (languageChoice.value === 'auto' ? all : all.filter(({ code }) => code === languageChoice.value)),
+    cribs: () => cribField.value.split(',').map((crib) => crib.trim()).filter((crib) => crib !== ''),
+  };
+}
+
+class Breaking {
+  constructor(module, result, languages) {
+    const ranker = new Ranker();
+    const choices = choicesOf(languages);
+    this.result = result;
+    this.lines = new LineBreaking(module, ranker, choices);
+    this.view = new RankingView(module, () => this.lines.on());
+    this.ranking = new TextRanking(module, ranker, this.view, choices);
+    this.timer = null; // the ranking that typing waits for
+  }
+
+  // Ranks at once, for the button, a language chosen and the first look;
+  // typing waits.
+  rankNow() {
+    clearTimeout(this.timer);
+    this.timer = null;
+    const settled = this.ranking.rank();
+    this.lines.rank();
+    return settled;
+  }
+
+  // A new known word ranks again too: one path, cheap at 64 KiB, and never
+  // a list that mixes an old text with a new word.
+  rankSoon() {
+    this.view.setStale(true);
+    if (this.lines.on()) this.lines.setStale();
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => this.rankNow(), RANK_DELAY);
+  }
+
+  // The ranking of the text as it is now, once it has settled.
+  ranked() {
+    return this.timer !== null ? this.rankNow() : this.ranking.settled;
+  }
+
+  start() {
+    sourceText.onChange(() => this.rankSoon());
+    cribField.addEventListener('input', () => this.rankSoon());
+    languageChoice.addEventListener('change', () => {
+      this.view.setStale(true);
+      this.rankNow();
+    });
+    onSettingsChanged(() => this.view.showSettings());
+    eachLine.addEventListener('change', () => {
+      if (this.lines.on()) this.lines.turnOn();
+      else this.lines.turnOff(() => this.result.show());
+      this.view.showSettings();
+    });
+    this.result.showLinesWith({
+      on: () => this.lines.on(),
+      whole: () => {
+        if (this.timer !== null) this.rankNow();
+        return this.lines.whole();
+      },
+    });
+    byId('break').addEventListener('click', async () => {
+      await this.ranked();
+      const best = this.view.best();
+      if (best) takeShift(best.shift);
+    });
+    // A text the browser kept from an earlier visit is ranked at once.
+    if (sourceText.length() > 0) this.rankNow();
+  }
+}
+
+export function startBreaking(module, result) {
+  if (typeof module.breakText !== 'function') {
+    byId('break-status').textContent = 'Breaking is not available in this build.';
+    eachLine.disabled = true;
+    return;
+  }
+  const languages = module.builtInLanguages();
+  for (const language of languages) {
+    const option = document.createElement('option');
+    option.value = language.code;
+    option.textContent = language.name;
+    languageChoice.append(option);
+  }
+  new Breaking(module, result, languages).start();
+}

@@ -1,0 +1,25 @@
+// How the page words numbers and lists.
+
+export function formatBytes(count) {
+  if (count < 1000) return `${count} bytes`;
+  if (count < 1e6) return `${(count / 1e3).toFixed(1)} kB`;
+  if (count < 1e9) return `${(count / 1e6).toFixed(1)} MB`;
+  return `${(count / 1e9).toFixed(2)} GB`;
+}
+
+// A number of bytes in megabytes, to a tenth.
+export const megabytes = (count) => (count / 1e6).toFixed(1);
+
+export function percent(fraction) {
+  return fraction > 0 && fraction < 0.0005 ? '<0.1%' : `${(fraction * 100).toFixed(1)}%`;
+}
+
+// "English", "English and German", "English, German and French".
+export function joinNames(names) {
+  return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names[0];
+}
+
+// "a", "a" and "b", "a", "b" and "c".
+export function quoteAll(words) {
+  return joinNames(words.map((word) => `"${word}"`));
+}

@@ -1,0 +1,162 @@
+// The ranking worker (ranking_worker.js), started at the first need, and
+// the models it holds. Each model is fetched here (so that every request is
+// the page's own), handed to the worker at its first need and kept there for
+// the visit; a model that failed is tried again at the next need.
+
+import { joinNames } from './format.js';
+
+// The model files beside the page are named as the library's: the
+// language's name in lower case.
+export const modelFile = (language) => `${language.name.toLowerCase()}.model`;
+
+// What the user is told when models could not be had: `failures` are
+// {language, error} in the order of the languages, `automatic` whether every
+// language was needed. A file that could not be fetched is said first, as
+// it may come at the next try; a damaged one needs the page's copy mended.
+function modelFailureMessage(failures, automatic) {
+  const missing = failures.filter(({ error }) => error.kind === 'model-missing');
+  const damaged = failures.filter(({ error }) => error.kind === 'model-damaged');
+  const otherwise = automatic ? ' A language chosen above needs only its own model.' : '';
+  if (missing.length > 0) {
+    const names = joinNames(missing.map(({ language }) => language.name));
+    const one = missing.length === 1;
+    const needs = automatic ? 'Automatic needs the model of every language' : `breaking needs ${one ? 'it' : 'them'}`;
+    return `The ${names} model${one ? '' : 's'} could not be loaded (${missing[0].error.message}); ` +
+      `${needs}, and ${one ? 'it is' : 'they are'} fetched again when the text changes.${otherwise}`;
+  }
+  if (damaged.length > 0) {
+    const names = joinNames(damaged.map(({ language }) => language.name));
+    const files = joinNames(damaged.map(({ language }) => modelFile(language)));
+    const one = damaged.length === 1;
+    return `The ${names} model${one ? ' was' : 's were'} loaded but ${one ? 'is' : 'are'} damaged, so the ` +
+      `shifts cannot be ranked: the page's copy of ${files} must be replaced.${otherwise}`;
+  }
+  return `The shifts could not be ranked: ${failures[0].error.message}`;
+}
+
+export class Ranker {
+  constructor() {
+    this.worker = null;
+    this.calls = new Map(); // id -> {resolve, reject}
+    this.lastId = 0;
+    this.models = new Map(); // language code -> Promise of its letter frequencies
+    this.arrived = new Map(); // language code -> bytes of its model arrived so far
+    this.sizes = null; // the size of each model file by its name, once models.json is read
+    this.onArrival = () => {};
+  }
+
+  // The whole size of the models of `languages`, and how much of it has
+  // arrived; the whole is 0 while the sizes are not known.
+  arrival(languages) {
+    const sizes = this.sizes || {};
+    return {
+      arrived: languages.reduce((sum, { code }) => sum + (this.arrived.get(code) || 0), 0),
+      total: languages.reduce((sum, language) => sum + (sizes[modelFile(language)] || 0), 0),
+    };
+  }
+
+  // Resolves with the worker's answer; rejects with an Error carrying the
+  // answer's kind ('model-damaged' or 'other').
+  call(message, transfer = []) {
+    if (!this.worker) {
+      this.worker = new Worker('ranking_worker.js');
+      this.worker.onmessage = ({ data }) => this.answer(data);
+      this.worker.onerror = (event) => {
+        event.preventDefault();
+        this.fail(event.message || 'the ranking worker failed');
+      };
+    }
+    const id = ++this.lastId;
+    return new Promise((resolve, reject) => {
+      this.calls.set(id, { resolve, reject });
+      this.worker.postMessage({ id, ...message }, transfer);
+    });
+  }
+
+  answer(data) {
+    const call = this.calls.get(data.id);
+    if (!call) return;
+    this.calls.delete(data.id);
+    if (data.error === undefined) call.resolve(data);
+    else call.reject(Object.assign(new Error(data.error), { kind: data.kind }));
+  }
+
+  // A failed worker fails every call under way; the next call starts a new
+  // one, which has no models yet.
+  fail(message) {
+    for (const { reject } of this.calls.values()) reject(Object.assign(new Error(message), { kind: 'other' }));
+    this.calls.clear();
+    this.models.clear();
+    this.worker.terminate();
+    this.worker = null;
+  }
+
+  // The model of `language` ({code, name}) in the worker; resolves with the
+  // language's letter frequencies, a..z. A failure carries its kind:
+  // 'model-missing' when the file could not be fetched, 'model-damaged' when
+  // its bytes are no model.
+  load(language) {
+    if (this.sizes === null) {
+      this.sizes = {};
+      fetch('models.json').then((response) => (response.ok ? response.json() : {}))
+        .then((sizes) => { this.sizes = sizes; this.onArrival(); }, () => {});
+    }
+    if (!this.models.has(language.code)) {
+      const loading = this.fetchAndSend(language);
+      this.models.set(language.code, loading);
+      loading.catch(() => {
+        if (this.models.get(language.code) === loading) this.models.delete(language.code);
+      });
+    }
+    return this.models.get(language.code);
+  }
+
+  // The models of every one of `languages` in the worker; resolves with
+  // their letter frequencies, in their order. When any could not be had,
+  // rejects once all have settled, with an Error of kind 'models' whose
+  // message tells the user what failed.
+  async loadAll(languages) {
+    const loaded = await Promise.allSettled(languages.map((language) => this.load(language)));
+    const failures = loaded.flatMap(({ status, reason }, i) =>
+      (status === 'rejected' ? [{ language: languages[i], error: reason }] : []));
+    if (failures.length > 0) {
+      throw Object.assign(new Error(modelFailureMessage(failures, languages.length > 1)), { kind: 'models' });
+    }
+    return loaded.map(({ value }) => value);
+  }
+
+  async fetchAndSend(language) {
+    let bytes;
+    try {
+      const response = await fetch(modelFile(language));
+      if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
+      bytes = await this.receive(language.code, response);
+    } catch (error) {
+      throw Object.assign(new Error(error.message), { kind: 'model-missing' });
+    }
+    return (await this.call({ type: 'model', code: language.code, bytes }, [bytes])).frequencies;
+  }
+
+  // The bytes of a response, their count told as they arrive.
+  async receive(code, response) {
+    if (!response.body) return response.arrayBuffer();
+    const reader = response.body.getReader();
+    const chunks = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      length += value.length;
+      this.arrived.set(code, length);
+      this.onArrival();
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes.buffer;
+  }
+}

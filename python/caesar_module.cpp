@@ -441,14 +441,20 @@ py::list candidates(py::handle text, py::handle count, py::handle language, py::
 // ---------------------------------------------------------------------------
 // Lines.
 
+// The most threads that read lines at once, as the command holds --jobs to:
+// more would only wait.
+constexpr long maxJobs = 256;
+
 // The lines of a text or of an iterable of lines, broken as they come, one
 // result a line once the line is complete.
 class LineCracks final : public analysis::LineSink {
 public:
-    LineCracks(py::handle source, py::handle language, py::handle cribs, py::handle sample)
+    LineCracks(py::handle source, py::handle language, py::handle cribs, py::handle sample,
+               py::handle jobs)
         : choice_(chooseModels(language, sample)),
           breaker_(std::make_unique<analysis::Breaker>(choice_.models, cribsArgument(cribs))),
-          lines_(std::make_unique<analysis::LineBreaker>(*breaker_))
+          lines_(std::make_unique<analysis::LineBreaker>(
+              *breaker_, static_cast<std::size_t>(intArgument(jobs, "jobs", 1, maxJobs))))
     {
         if (PyUnicode_Check(source.ptr()) || PyObject_CheckBuffer(source.ptr())) {
             text_ = std::make_unique<TextArgument>(source, "text");
@@ -854,10 +860,11 @@ letters A-Z or a-z.)")
     module.def("candidates", &candidates, "candidates(text, n, language, cribs, sample)");
     module.def(
         "crack_lines",
-        [](py::handle source, py::handle language, py::handle cribs, py::handle sample) {
-            return std::make_unique<LineCracks>(source, language, cribs, sample);
+        [](py::handle source, py::handle language, py::handle cribs, py::handle sample,
+           py::handle jobs) {
+            return std::make_unique<LineCracks>(source, language, cribs, sample, jobs);
         },
-        "crack_lines(source, language, cribs, sample)");
+        "crack_lines(source, language, cribs, sample, jobs)");
     module.def(
         "languages",
         [] {

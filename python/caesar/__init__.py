@@ -102,8 +102,8 @@ def candidates(text: Text, n: int = 26, language: Language = None, cribs: Cribs 
 
 
 def crack_lines(lines_or_text: Text | Iterable[Text], language: Language = None,
-                cribs: Cribs = (), sample: Text | LanguageModel | None = None
-                ) -> Iterator[CrackedLine]:
+                cribs: Cribs = (), sample: Text | LanguageModel | None = None,
+                jobs: int = 1) -> Iterator[CrackedLine]:
     """Breaks each line on its own, weighed by the lines before it.
 
     Takes a text, split at its line ends, or an iterable of lines such as an
@@ -112,8 +112,12 @@ def crack_lines(lines_or_text: Text | Iterable[Text], language: Language = None,
     before say (the language of the file, shifts that recur) weighs on each
     line, so that short lines of a file break as the file does. A line where
     no shift gives every crib keeps shift 0 and has probability None.
+
+    With jobs (1..256) above 1, the lines that come together (a text's, say)
+    are read on that many threads at once; the results are the same
+    whatever the number.
     """
-    return _caesar.crack_lines(lines_or_text, language, cribs, sample)
+    return _caesar.crack_lines(lines_or_text, language, cribs, sample, jobs)
 
 
 def languages() -> dict[str, str]:

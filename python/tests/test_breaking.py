@@ -149,6 +149,8 @@ LINES = [
     ("NULs and bytes", b"Wkh\x00vkls\nUryyb\xff jbeyq\n", {}),
     ("a line longer than the bound", A_LONG_TEXT + "\nUryyb jbeyq\n", {}),
     ("sample", "Wkh vkls\nUryyb jbeyq\n", {"sample": "the ship sails and hello world to the sea"}),
+    ("many lines, many shifts", "".join(caesar.encode(f"Entry {i} of the log: all is well at sea\n", i % 5)
+                                        for i in range(300)), {"language": "auto"}),
 ]
 
 
@@ -180,6 +182,10 @@ def test_crack_lines_gives_what_the_command_gives(command, tmp_path, name, lines
     expected, options = expected_lines(command, tmp_path, data, arguments)
     results = list(caesar.crack_lines(lines, **arguments))
     assert [r.line for r in results] == list(range(1, len(expected) + 1))
+    # On several threads, to the same bits.
+    summary = [(r.shift, r.probability, r.language, r.language_probability, r.text) for r in results]
+    assert [(r.shift, r.probability, r.language, r.language_probability, r.text)
+            for r in caesar.crack_lines(lines, jobs=4, **arguments)] == summary
     listing = listed(command.output("--candidates", "--lines", *options, data=data)[0])
     for result, (shift, probability, language, text) in zip(results, expected):
         assert as_bytes(result.text) == text
@@ -265,6 +271,8 @@ def test_languages_are_the_command_s(command):
     (lambda: caesar.candidates("abc", n=0), ValueError, "n must lie within 1..26, not 0"),
     (lambda: caesar.candidates("abc", n=27), ValueError, "n must lie within 1..26, not 27"),
     (lambda: caesar.candidates("abc", n="3"), TypeError, "n must be an int, not str"),
+    (lambda: caesar.crack_lines("abc", jobs=0), ValueError, "jobs must lie within 1..256, not 0"),
+    (lambda: caesar.crack_lines("abc", jobs=257), ValueError, "jobs must lie within 1..256, not 257"),
     (lambda: caesar.crack_lines(3), TypeError, "crack_lines\\(\\) takes a text or an iterable of lines, not int"),
     (lambda: list(caesar.crack_lines([b"abc", 3])), TypeError, "a line must be str or a bytes-like object"),
     (lambda: caesar.LanguageModel.from_sample(b"\x00\x01"), ValueError, "no letters"),

@@ -114,6 +114,10 @@ public:
     void start(const std::vector<std::string_view>& lines, LineRanker::Priors guess)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
+        // The threads free what the last batch's rankings are done with.
+        freeing_.clear();
+        freeing_.swap(retired_);
+        freeNext_ = 0;
         lines_ = &lines;
         guess_ = std::move(guess);
         read_.clear();
@@ -148,6 +152,13 @@ public:
         return std::move(read_[index]);
     }
 
+    // Hands back what a ranking is done with, for the threads to free while
+    // the ranker goes on.
+    void retire(std::unique_ptr<detail::TextReadings> readings)
+    {
+        retired_.push_back(std::move(readings));
+    }
+
     // Waits until no thread reads the batch any more, so that its lines may
     // go; lines not yet begun are left unread.
     void finish()
@@ -170,6 +181,9 @@ private:
                     return;
                 }
                 seen = batch_;
+            }
+            for (std::size_t index; (index = freeNext_.fetch_add(1)) < freeing_.size();) {
+                freeing_[index].reset();
             }
             while (readNext()) {
             }
@@ -222,6 +236,9 @@ private:
     const std::vector<std::string_view>* lines_ = nullptr;
     LineRanker::Priors guess_;
     std::vector<Ahead> read_;
+    std::vector<std::unique_ptr<detail::TextReadings>> retired_; // the ranker's alone
+    std::vector<std::unique_ptr<detail::TextReadings>> freeing_; // the threads' during a batch
+    std::atomic<std::size_t> freeNext_{0};
     std::unique_ptr<std::atomic<bool>[]> ready_;
     std::atomic<std::size_t> next_{0};
 };

@@ -244,7 +244,7 @@ private:
 };
 
 LineBreaker::LineBreaker(const Breaker& breaker, std::size_t jobs)
-    : breaker_(breaker), ranker_(breaker.models()), jobs_(std::max<std::size_t>(jobs, 1))
+    : breaker_(breaker), ranker_(breaker.models()), jobs_(std::clamp<std::size_t>(jobs, 1, maxJobs))
 {
 }
 

@@ -19,7 +19,7 @@ std::shared_ptr<const analysis::LanguageModel> loadSample(const std::string& nam
     // Built as the sample is read, which is never in memory whole.
     analysis::SampleModelBuilder builder;
     bool empty = true;
-    if (!stream::readFile(name, options::sampleSizeLimit, [&](std::string_view piece) {
+    if (!stream::readFile(name, analysis::sampleSizeLimit, [&](std::string_view piece) {
             empty = false;
             builder.add(piece);
         })) {

@@ -7,7 +7,6 @@
 #include <Caesar.h>
 #include <caesar/analysis.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -83,9 +82,7 @@ ExitStatus run(const options::Options& options, const breaking::ModelChoice& cho
     // Lists and messages outgrow the lines, and a line waits for its end.
     stream::Inputs inputs(options.files, stream::OutputPace::unbounded);
     const analysis::Breaker breaker(choice.models, options.cribs);
-    const std::size_t jobs = options.jobs != 0
-                                 ? options.jobs
-                                 : std::min<std::size_t>(io::usableProcessors(), options::maxJobs);
+    const std::size_t jobs = options.jobs != 0 ? options.jobs : io::usableProcessors();
     analysis::LineBreaker lines(breaker, jobs);
     LineWriter writer(options, choice);
     std::string chunk(stream::chunkSize, '\0');

@@ -152,7 +152,7 @@ bool parseCount(const char* text, std::size_t& count)
 }
 
 // Accepts decimal digits with an optional '+', from 1 up and of any size,
-// held to maxJobs: more threads than that would only wait.
+// held to the most threads that read lines at once.
 bool parseJobs(const char* text, std::size_t& jobs)
 {
     if (*text == '+') {
@@ -166,7 +166,8 @@ bool parseJobs(const char* text, std::size_t& jobs)
         if (*text < '0' || *text > '9') {
             return false;
         }
-        jobs = std::min(maxJobs, jobs * 10 + static_cast<std::size_t>(*text - '0'));
+        jobs = std::min(analysis::LineBreaker::maxJobs,
+                        jobs * 10 + static_cast<std::size_t>(*text - '0'));
     }
     return jobs > 0;
 }
@@ -367,8 +368,9 @@ std::string firstPartText()
 std::string sampleLimitText()
 {
     constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
-    static_assert(sampleSizeLimit % mebibyte == 0, "the sample's bound is a whole number of MiB");
-    return std::to_string(sampleSizeLimit / mebibyte) + " MiB";
+    static_assert(analysis::sampleSizeLimit % mebibyte == 0,
+                  "the sample's bound is a whole number of MiB");
+    return std::to_string(analysis::sampleSizeLimit / mebibyte) + " MiB";
 }
 
 // --help around the table of options; helpText() fills in each {name}.

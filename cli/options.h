@@ -11,14 +11,6 @@
 
 namespace caesar::cli::options {
 
-// The most of a sample that a model is built from: many times what a model
-// needs to know a language's words and spelling, so that more adds nothing
-// but time and memory.
-inline constexpr std::size_t sampleSizeLimit = std::size_t{16} * 1024 * 1024;
-
-// The most lines --lines ranks at once.
-inline constexpr std::size_t maxJobs = 256;
-
 enum class Mode {
     transform,  // encipher, or decipher with -d, with the shift given
     crack,      // decipher with the most probable shift

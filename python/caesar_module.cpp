@@ -278,7 +278,7 @@ Model sampleModel(py::handle sample)
     try {
         py::gil_scoped_release unlocked;
         model = std::make_shared<const analysis::LanguageModel>(
-            analysis::LanguageModel::fromSample(text.bytes()));
+            analysis::LanguageModel::fromSample(text.bytes().substr(0, analysis::sampleSizeLimit)));
     } catch (const std::invalid_argument&) {
         throw py::value_error("the sample has no letters A-Z or a-z");
     }
@@ -441,10 +441,6 @@ py::list candidates(py::handle text, py::handle count, py::handle language, py::
 // ---------------------------------------------------------------------------
 // Lines.
 
-// The most threads that read lines at once, as the command holds --jobs to:
-// more would only wait.
-constexpr long maxJobs = 256;
-
 // The lines of a text or of an iterable of lines, broken as they come, one
 // result a line once the line is complete.
 class LineCracks final : public analysis::LineSink {
@@ -454,7 +450,8 @@ public:
         : choice_(chooseModels(language, sample)),
           breaker_(std::make_unique<analysis::Breaker>(choice_.models, cribsArgument(cribs))),
           lines_(std::make_unique<analysis::LineBreaker>(
-              *breaker_, static_cast<std::size_t>(intArgument(jobs, "jobs", 1, maxJobs))))
+              *breaker_, static_cast<std::size_t>(intArgument(
+                             jobs, "jobs", 1, static_cast<long>(analysis::LineBreaker::maxJobs)))))
     {
         if (PyUnicode_Check(source.ptr()) || PyObject_CheckBuffer(source.ptr())) {
             text_ = std::make_unique<TextArgument>(source, "text");
@@ -746,8 +743,9 @@ be shared between threads.)")
             R"(from_sample(text)
 
 The model of a sample text (str or bytes-like) in any language: its words,
-accented letters and all, case folded. ValueError when the sample has no
-letters A-Z or a-z.)")
+accented letters and all, case folded, from its first 16 MiB as the
+command's --sample reads. ValueError when the sample has no letters A-Z or
+a-z.)")
         .def_static(
             "built_in", [](const std::string& code) { return builtInModel(lowerCase(code)); },
             py::arg("code"),

@@ -100,6 +100,11 @@ private:
     std::shared_ptr<const detail::ModelParts> parts_;
 };
 
+// The most of a sample that hosts build a model from: many times what a
+// model needs to know a language's words and spelling, so that more adds
+// nothing but time and memory.
+inline constexpr std::size_t sampleSizeLimit = std::size_t{16} * 1024 * 1024;
+
 // The model of a sample that comes in pieces, in order: what
 // LanguageModel::fromSample builds from them joined, without the sample ever
 // in memory whole. It keeps the sample's words, folded, and where each
@@ -324,7 +329,10 @@ public:
 // it fills firstPartBound bytes; the rest of such a line takes its shift.
 class LineBreaker {
 public:
-    // The breaker must outlive this. With `jobs` above 1, the lines of each
+    // The most threads that read lines at once: more would only wait.
+    static constexpr std::size_t maxJobs = 256;
+
+    // The breaker must outlive this. With `jobs` above 1 (held to maxJobs), the lines of each
     // take() are read on that many threads at once (the caller's and jobs - 1
     // of the breaker's own), and still decided in order, each exactly as
     // with one job: the results are the same whatever the number.

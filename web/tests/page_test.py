@@ -17,6 +17,7 @@ import time
 import unittest
 import urllib.request
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -31,6 +32,8 @@ SITE, NATIVE, SCREENSHOTS = sys.argv[1:4]
 # so that every request stays on one address.
 PAGE, MISSING_MODEL, DAMAGED_MODEL, NO_DISK = "page/", "missing-model/", "damaged-model/", "no-disk/"
 FAILING_RANKING = "failing-ranking/"
+# Copies whose module never arrives, or is missing.
+WAITING_MODULE, MISSING_MODULE = "waiting-module/", "missing-module/"
 NO_DISK_PRELUDE = "delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n"
 
 # Letters at both ends of both alphabets, digits, punctuation, white space
@@ -98,6 +101,8 @@ def site_copies(root):
         DAMAGED_MODEL: {"english.model": b"not a model\n"},
         NO_DISK: {"worker.js": NO_DISK_PRELUDE.encode() + worker},
         FAILING_RANKING: {"ranking_worker.js": b"throw new Error('no ranking here');\n"},
+        WAITING_MODULE: {"caesar.js": b"function createCaesarModule() { return new Promise(() => {}); }\n"},
+        MISSING_MODULE: {"caesar.wasm": None},
     }
     for folder, files in own_files.items():
         target = os.path.join(root, folder)
@@ -254,6 +259,41 @@ class PageTest(unittest.TestCase):
     def scheme(self, scheme):
         self.browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
             "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+
+    def controls_disabled(self):
+        """Whether each control of the page is disabled, by its id."""
+        return self.script(
+            "return Object.fromEntries(Array.from(document.querySelectorAll("
+            "'main textarea, main input, main select, main button'), (c) => [c.id, c.matches(':disabled')]))")
+
+    def test_the_page_is_disabled_and_says_why_until_it_can_work(self):
+        driver = self.browser.driver
+        cases = [(self.root + WAITING_MODULE, "The page is loading its cipher", "status"),
+                 (self.root + MISSING_MODULE, "The cipher could not be loaded", "alert"),
+                 ("file://" + os.path.join(os.path.abspath(SITE), "index.html"), "scripts/serve", "alert")]
+        try:
+            for url, message, role in cases:
+                with self.subTest(url=url):
+                    driver.get(url)
+                    note = self.browser.element("page-note")
+                    WebDriverWait(driver, 10).until(lambda d: message in note.text)
+                    self.assertEqual(note.get_attribute("role"), role)
+                    # Above everything else, and every control disabled.
+                    self.assertLess(note.location["y"], self.browser.element("text").location["y"])
+                    disabled = self.controls_disabled()
+                    self.assertIn("text", disabled)
+                    self.assertTrue(all(disabled.values()), disabled)
+                    # A key pressed in the box does nothing.
+                    ActionChains(driver).click(self.browser.element("text")).send_keys("abc").perform()
+                    self.assertEqual(self.browser.element("text").get_attribute("value"), "")
+            # Once the module is ready: the note goes, the controls work.
+            self.browser.open(self.url)
+            self.assertFalse(self.browser.element("page-note").is_displayed())
+            disabled = self.controls_disabled()
+            self.assertEqual([name for name, off in disabled.items() if off], ["break"])
+        finally:
+            # The missing module is on the console by design.
+            driver.get_log("browser")
 
     def test_typing_with_the_keyboard_alone(self):
         text = self.browser.element("text")

@@ -16,8 +16,14 @@ function startPage(module) {
   // The text's own listener first, so that every other sees the whole text.
   startText();
   const result = new Result(module);
-  sourceText.onChange(() => result.show());
-  onSettingsChanged(() => result.show());
+  sourceText.onChange(() => {
+    result.changed();
+    result.show();
+  });
+  onSettingsChanged(() => {
+    result.changed();
+    result.show();
+  });
   startSettings();
   startResultActions(result);
   result.show();

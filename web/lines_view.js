@@ -5,7 +5,8 @@
 // hand is the deciphered text.
 
 import { percent } from './format.js';
-import { RESULT_SHOWN } from './result.js';
+import { Ranker } from './ranker.js';
+import { RESULT_SHOWN, textChanged } from './result.js';
 import { sourceText } from './text.js';
 
 const byId = (id) => document.getElementById(id);
@@ -24,6 +25,19 @@ export class LineBreaking {
     this.request = 0; // the latest request: an answer to an earlier one is dropped
     this.settled = Promise.resolve(); // the latest request's end
     this.shown = null; // the deciphered text, when the lines shown are all of it
+    // Every line of a long text, for copy and download, in a worker of its
+    // own, so that it never holds up a fresh ranking, and stopped by any
+    // change; made once for both.
+    this.wholeRanker = new Ranker();
+    this.wholeResult = null; // {promise of its Blob, listeners of its progress}
+  }
+
+  // An answer to a request made before now is of another text: dropped,
+  // and the whole text's lines under way stopped.
+  invalidate() {
+    ++this.request;
+    this.wholeRanker.stop(textChanged());
+    this.wholeResult = null;
   }
 
   on() {
@@ -32,6 +46,7 @@ export class LineBreaking {
 
   setStale() {
     box.dataset.lines = 'ranking';
+    box.classList.add('stale');
     box.setAttribute('aria-busy', 'true');
   }
 
@@ -62,6 +77,7 @@ export class LineBreaking {
       box.replaceChildren();
       note.textContent = `The lines could not be ranked: ${error.message || error}`;
       box.dataset.lines = 'failed';
+      box.classList.remove('stale');
       box.setAttribute('aria-busy', 'false');
       return;
     }
@@ -90,22 +106,41 @@ export class LineBreaking {
         (whole && characters <= RESULT_SHOWN ? ''
           : ' The text is long: its first lines are shown here. Copy result and Download result take all of it.');
     box.dataset.lines = 'shown';
+    box.classList.remove('stale');
     box.setAttribute('aria-busy', 'false');
+    // Made now, while the visitor reads, so that Copy and Download are soon.
+    if (!this.shown) this.whole().catch(() => {});
   }
 
   // The whole text each line deciphered: what is shown when that is all of
-  // it, otherwise every line broken in the worker.
-  async whole() {
+  // it, otherwise every line broken in the worker of long jobs, once for
+  // the text as it is. `onProgress` is told how far that is (0..1). Rejects
+  // with an Error of kind 'changed' when the text changes first.
+  async whole(onProgress = () => {}) {
     const mine = this.request;
     await this.settled;
-    if (this.shown && mine === this.request) return new Blob([this.shown]);
-    const chosen = this.choices.languages();
-    await Promise.all(chosen.map((language) => this.ranker.load(language)));
-    const answer = await this.ranker.call({
-      type: 'lines', bytes: sourceText.blob(), codes: chosen.map(({ code }) => code), whole: true,
-      cribs: this.choices.cribs().map((crib) => encoder.encode(crib)),
-    });
-    return answer.result;
+    if (mine !== this.request) throw textChanged();
+    if (this.shown) return new Blob([this.shown]);
+    if (!this.wholeResult) {
+      const listeners = new Set();
+      const chosen = this.choices.languages();
+      const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
+      const promise = (async () => {
+        await this.wholeRanker.loadAll(chosen);
+        const answer = await this.wholeRanker.call({
+          type: 'lines', bytes: sourceText.blob(), codes: chosen.map(({ code }) => code), whole: true, cribs,
+        }, [], (progress) => listeners.forEach((listener) => listener(progress)));
+        return answer.result;
+      })();
+      this.wholeResult = { promise, listeners };
+    }
+    const { promise, listeners } = this.wholeResult;
+    listeners.add(onProgress);
+    try {
+      return await promise;
+    } finally {
+      listeners.delete(onProgress);
+    }
   }
 
   turnOn() {
@@ -117,10 +152,11 @@ export class LineBreaking {
 
   // The result is then the single shift's again, which `showSingleShift` shows.
   turnOff(showSingleShift) {
-    ++this.request;
+    this.invalidate();
     this.shown = null;
     box.classList.remove('lines');
     delete box.dataset.lines;
+    box.classList.remove('stale');
     box.removeAttribute('aria-busy');
     showSingleShift();
   }

@@ -260,6 +260,192 @@ class PageTest(unittest.TestCase):
         self.browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
             "features": [{"name": "prefers-color-scheme", "value": scheme}]})
 
+    def press(self, key, code, commands=(), modifiers=0, text=None):
+        """A key pressed and let go as the keyboard does it, with the editing
+        commands that the browser binds to it (Ctrl+V pastes, Ctrl+A selects
+        all, Ctrl+Z undoes)."""
+        driver = self.browser.driver
+        down = {"type": "rawKeyDown", "key": key, "code": code, "modifiers": modifiers,
+                "windowsVirtualKeyCode": ord(key.upper()) if len(key) == 1 else 0, "commands": list(commands)}
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", down)
+        if text is not None:
+            driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "char", "key": key, "text": text})
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                                          "modifiers": modifiers})
+
+    def paste(self, text, into="text"):
+        """Puts `text` on the clipboard and pastes it into the element with
+        Ctrl+V, as a visitor does."""
+        self.focus(into)
+        error = self.browser.driver.execute_async_script(
+            "navigator.clipboard.writeText(arguments[0]).then(() => arguments[1](null), (e) => arguments[1](String(e)))",
+            text)
+        self.assertIsNone(error)
+        self.press("v", "KeyV", ["paste"], modifiers=2)
+
+    def focus(self, element_id):
+        """Focuses the element as Tab would, leaving its caret and selection
+        where they were."""
+        self.script("const e = document.getElementById(arguments[0]);"
+                    "if (document.activeElement !== e) e.focus()", element_id)
+
+    def select_all(self):
+        self.press("a", "KeyA", ["selectAll"], modifiers=2)
+
+    def undo(self):
+        self.press("z", "KeyZ", ["undo"], modifiers=2)
+
+    def offer(self):
+        """The shift offered beside the result, or None."""
+        return self.script("const take = document.getElementById('take-offer');"
+                           "return take.offsetParent === null ? null : take.textContent")
+
+    def test_a_pasted_ciphertext_is_shown_broken_until_the_visitor_chooses(self):
+        plain = "Meet me at the old bridge after sunset and bring the map."
+        cipher = native(plain.encode(), 7, False).decode()
+        # The page as it opens: encipher with 3.
+        self.assertEqual(self.settings(), ("3", False))
+        self.paste(cipher)
+        self.ranked()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.offer() == "Take shift 7")
+        self.assertEqual(self.result(), plain)
+        self.assertEqual(self.settings(), ("3", False))
+        self.assertIn("deciphered with shift 7, the most probable, it reads as English",
+                      self.browser.element("result-break-status").text)
+        self.assertIn("shows the text deciphered with it", self.break_status())
+        # The candidate marked is the one the result shows, and the chart's.
+        self.assertEqual(self.script("return Array.from(document.querySelectorAll('#candidates input:checked'),"
+                                     " (e) => e.value)"), ["7"])
+        self.assertEqual(self.browser.element("chart-shift").text, "shift 7, the one in use")
+        # Taken: the settings follow, the result stays.
+        self.browser.element("take-offer").click()
+        self.assertEqual(self.settings(), ("7", True))
+        self.assertEqual(self.result(), plain)
+        self.assertIsNone(self.offer())
+        self.assertIn("the result above uses it", self.break_status())
+        # Kept: the settings' own result, and no offer again.
+        self.browser.open(self.url)
+        self.paste(cipher)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.offer() == "Take shift 7")
+        self.browser.element("keep-settings").click()
+        self.assertEqual(self.result().encode(), native(cipher.encode(), 3, False))
+        self.assertIsNone(self.offer())
+        self.select_all()
+        self.paste(native(SENTENCES["en"].encode(), 11, False).decode())
+        self.ranked()
+        time.sleep(0.3)
+        self.assertIsNone(self.offer())
+        self.assertEqual(self.settings(), ("3", False))
+        # A shift set by hand is never overridden either.
+        self.browser.open(self.url)
+        shift = self.browser.element("shift")
+        shift.send_keys(Keys.CONTROL, "a")
+        shift.send_keys("5")
+        self.paste(cipher)
+        self.ranked()
+        time.sleep(0.3)
+        self.assertIsNone(self.offer())
+        self.assertEqual(self.result().encode(), native(cipher.encode(), 5, False))
+        # Plain text is enciphered as the settings say, with nothing offered;
+        # and a short text names no language it hardly shows.
+        for text, named in [(SENTENCES["en"], "English"), ("ok", None)]:
+            with self.subTest(text=text):
+                self.browser.open(self.url)
+                self.paste(text)
+                self.ranked()
+                time.sleep(0.3)
+                self.assertIsNone(self.offer())
+                self.assertEqual(self.result().encode(), native(text.encode(), 3, False))
+                self.assertEqual(self.language_found() and self.language_found().split(" ")[0], named)
+        self.assertFalse(self.browser.element("break").is_enabled())
+        self.assertIn("no shift stands out", self.break_status())
+
+    def watch_settled(self):
+        """Records, each time the Break section stops being marked out of
+        date, the most probable shift it then shows and the start of the
+        text then on screen."""
+        self.script("window.settled = []; const r = document.getElementById('break-results');"
+                    "new MutationObserver(() => { if (r.getAttribute('aria-busy') === 'false' && !r.hidden)"
+                    " settled.push([document.querySelector('#candidates li').dataset.shift,"
+                    " document.getElementById('text').value.slice(0, 20)]); })"
+                    ".observe(r, {attributes: true, attributeFilter: ['aria-busy']})")
+
+    def stale(self, element_id):
+        return self.script("const e = document.getElementById(arguments[0]);"
+                           "return [e.getAttribute('aria-busy'), e.classList.contains('stale')]", element_id)
+
+    def test_what_is_said_of_an_old_text_is_marked_and_never_taken_for_the_new(self):
+        english = native(((SENTENCES["en"] + "\n") * 500).encode(), 5, False).decode()
+        german = native(((SENTENCES["de"] + "\n") * 550).encode(), 9, False).decode()
+        self.set_options(0, False)
+        self.choose_language("auto")
+        self.paste(english)
+        self.assertEqual(self.ranked()[0][0], 5)
+        # A key: everything said of the text is marked until it is said again.
+        self.watch_settled()
+        self.press("End", "End", ["moveToEndOfDocument"], modifiers=2)
+        self.press("x", "KeyX", text="x")
+        for element in ("break-status", "break-results"):
+            self.assertEqual(self.stale(element), ["true", True], element)
+        self.ranked()
+        self.assertEqual(self.stale("break-status"), ["false", False])
+        # Replaced 150 ms after a paste: the first text's ranking, finishing
+        # late, is never shown as the second's.
+        self.select_all()
+        self.paste(english)
+        time.sleep(0.15)
+        self.select_all()
+        self.paste(german)
+        self.assertEqual(self.ranked()[0][0], 9)
+        time.sleep(0.3)
+        starts = {"5": english[:20], "9": german[:20]}
+        settled = self.script("return settled")
+        self.assertEqual(settled[-1][0], "9")
+        for shift, start in settled:
+            self.assertEqual(starts[shift], start)
+        self.assertEqual(self.stale("break-status"), ["false", False])
+
+    def test_each_line_results_are_marked_while_out_of_date_and_long_jobs_stop_at_an_edit(self):
+        rng = random.Random(3)
+        sentences = list(SENTENCES.values())
+        cipher = "\n".join(native(rng.choice(sentences).encode(), rng.randrange(26), False).decode()
+                           for _ in range(6000)) + "\n"
+        self.paste(cipher)
+        self.browser.element("each-line").click()
+        self.shown_lines()
+        self.focus("text")
+        self.press("Home", "Home", ["moveToBeginningOfDocument"], modifiers=2)
+        self.press("q", "KeyQ", text="q")
+        self.assertEqual(self.stale("result"), ["true", True])
+        self.shown_lines()
+        self.assertEqual(self.stale("result"), ["false", False])
+        # A copy of every line, stopped by an edit, says so; the lines of the
+        # new text still come.
+        self.browser.element("copy").click()
+        WebDriverWait(self.browser.driver, 10).until(
+            lambda d: self.browser.element("copy-status").text.startswith("Making the whole result"))
+        self.focus("text")
+        self.press("q", "KeyQ", text="q")
+        WebDriverWait(self.browser.driver, 10).until(
+            lambda d: "changed before the result was made" in self.browser.element("copy-status").text)
+        self.shown_lines()
+        self.assertTrue(self.browser.element("text").get_attribute("value").startswith("qq"))
+
+    def test_what_breaking_found_is_beside_the_result_on_a_phone(self):
+        driver = self.browser.driver
+        size = driver.get_window_size()
+        try:
+            driver.set_window_size(360, 740)
+            self.paste(native(SENTENCES["en"].encode(), 7, False).decode())
+            self.ranked()
+            note = self.browser.wait_visible("result-break", 10)
+            result = self.browser.element("result")
+            gap = note.location["y"] - (result.location["y"] + result.size["height"])
+            self.assertLess(gap, 120)
+            self.assertTrue(note.text.startswith("As it is, the text reads as no language"), note.text)
+        finally:
+            driver.set_window_size(size["width"], size["height"])
+
     def controls_disabled(self):
         """Whether each control of the page is disabled, by its id."""
         return self.script(
@@ -625,7 +811,7 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(shown, [c for c in everything if c[0] in expected])
                 self.assertAlmostEqual(sum(self.percentages()), 100, delta=0.05 * len(shown) + 0.01)
                 self.assertTrue(self.break_status().startswith(
-                    f"Most probable: shift {shown[0][0]} ({self.probability_texts()[0]});"), self.break_status())
+                    f"Most probable: shift {shown[0][0]} ({self.probability_texts()[0]})"), self.break_status())
                 self.assertEqual(self.settings(), ("4", False))
         # The English reading holds no such word: the best that does reads as
         # no language, and the page says so of the shifts that give it.
@@ -633,7 +819,11 @@ class PageTest(unittest.TestCase):
         best = self.ranked()[0][0]
         self.assertEqual(self.judgement().split(" makes this")[0],
                          f'No shift giving a text containing "{word}"')
-        self.browser.element("break").click()
+        # Then it is no advice: no button for it, but any candidate is taken.
+        self.assertEqual(self.break_status(), f"Most probable: shift {best} ({self.probability_texts()[0]}), "
+                         "but no shift reads well: see below.")
+        self.assertFalse(self.browser.element("break").is_enabled())
+        self.browser.element("candidates").find_element(By.TAG_NAME, "label").click()
         self.assertEqual(self.settings(), (str(best), True))
         # No shift at all: said plainly, nothing listed, nothing to take.
         for cribs, message in [("zoË", '"zoË"'), ("flag", '"flag"'), ("meet, flag, zoë", '"meet", "flag" and "zoë"')]:

@@ -6,8 +6,8 @@
 //   model.letterFrequencies()         26 numbers, a..z, summing to 1
 //   firstPartBound                    how much of a text, or of one line, its
 //                                     line end counted, is broken, in bytes
-//   previewBytes                      how much of each candidate's deciphered
-//                                     text a list shows, in bytes
+//   previewCharacters                 how much of each candidate's deciphered
+//                                     text a list shows, in characters
 //   breakText(bytes, models, cribs)   breaks a text's first part (its first
 //                                     firstPartBound bytes; a shorter part is
 //                                     the whole text) under the models (an
@@ -40,9 +40,10 @@
 //                                     stream.finish() each return the
 //                                     deciphered text (a Uint8Array) of the
 //                                     lines they decided; delete() when done
-//   preview(bytes, shift)             the first previewBytes bytes of the text
-//                                     deciphered with shift 0..25, as a list
-//                                     shows them (a Uint8Array of ASCII)
+//   preview(bytes, shift)             the first previewCharacters characters of
+//                                     the text deciphered with shift 0..25,
+//                                     as a list shows them (a Uint8Array of
+//                                     UTF-8; see caesar/analysis.h)
 //   hasLetters(bytes)                 whether any shift changes the text
 //   letterCounts(bytes)               26 numbers, a..z
 //
@@ -304,7 +305,7 @@ EMSCRIPTEN_BINDINGS(analysis)
         .function("take", &LineStream::take)
         .function("finish", &LineStream::finish);
     emscripten::constant("firstPartBound", caesar::analysis::firstPartBound);
-    emscripten::constant("previewBytes", caesar::analysis::previewBytes);
+    emscripten::constant("previewCharacters", caesar::analysis::previewCharacters);
     emscripten::function("builtInLanguages", &builtInLanguages);
     emscripten::function("breakText", &breakText);
     emscripten::function("breakLines", &breakLines);

@@ -8,6 +8,7 @@ import { percent, quoteAll } from './format.js';
 import { currentShift, takeShift } from './settings.js';
 
 const byId = (id) => document.getElementById(id);
+const utf8 = new TextDecoder();
 const status = byId('break-status');
 const judgement = byId('break-judgement');
 const results = byId('break-results');
@@ -148,10 +149,10 @@ export class RankingView {
     this.showSettings();
   }
 
-  // The start of a candidate's text as the command's --candidates shows it:
-  // ASCII alone.
+  // The start of a candidate's text as the command's --candidates shows it
+  // in a UTF-8 terminal.
   preview(shift) {
-    return String.fromCharCode(...this.module.preview(this.rankedBytes, shift));
+    return utf8.decode(this.module.preview(this.rankedBytes, shift));
   }
 
   list() {

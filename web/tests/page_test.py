@@ -74,11 +74,12 @@ def native_knows_languages():
 
 
 def native_candidates(data, language="en"):
-    """The command's --candidates in `language` ("auto" for every one):
-    (shift, preview) pairs, best first."""
+    """The command's --candidates in `language` ("auto" for every one), in a
+    UTF-8 terminal, whose previews the page's are: (shift, preview) pairs,
+    best first."""
     options = [f"--language={language}"] if native_knows_languages() else []
     out = subprocess.run([NATIVE, "--candidates"] + options, input=data, stdout=subprocess.PIPE,
-                         check=True).stdout
+                         env=dict(os.environ, LC_ALL="C.UTF-8"), check=True).stdout
     return [(int(shift), preview) for shift, _, preview in
             (line.split("\t", 2) for line in out.decode().splitlines())]
 
@@ -409,7 +410,7 @@ class PageTest(unittest.TestCase):
         rng = random.Random(3)
         sentences = list(SENTENCES.values())
         cipher = "\n".join(native(rng.choice(sentences).encode(), rng.randrange(26), False).decode()
-                           for _ in range(6000)) + "\n"
+                           for _ in range(15000)) + "\n"
         self.paste(cipher)
         self.browser.element("each-line").click()
         self.shown_lines()
@@ -727,6 +728,22 @@ class PageTest(unittest.TestCase):
         finally:
             self.scheme("light")
             driver.set_window_size(size["width"], size["height"])
+
+    def test_previews_show_the_text_as_it_is_as_the_command_does(self):
+        self.set_options(0, True)
+        for plain in ["Zażółć gęślą jaźń, stary rybak chodził każdego ranka do portu, żeby sprawdzić sieci.",
+                      "Grüße aus München!\tDer alte Fischer ging jeden Morgen früh zum Hafen.",
+                      "La estación\x01 del tren está cerca\x7f."]:
+            with self.subTest(plain=plain):
+                cipher = native(plain.encode(), 4, False)
+                self.paste(cipher.decode())
+                shown = self.ranked()
+                self.assertEqual(shown[0][0], 4)
+                expected = plain[:60].replace("\t", "\u2409").replace("\x01", "\u2401").replace("\x7f", "\u2421")
+                self.assertEqual(shown[0][1], expected)
+                if native_knows_languages():
+                    self.assertEqual(shown, native_candidates(cipher, "auto"))
+                self.select_all()
 
     def test_candidates_always_describe_the_text_on_screen(self):
         self.choose_language("en")  # native_candidates' language

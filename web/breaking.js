@@ -3,7 +3,7 @@
 // text, the known words or the language change; and each line on its own.
 
 import { joinNames, megabytes } from './format.js';
-import { LineBreaking } from './lines_view.js';
+import { LineBreaking, copyLinesByHand } from './lines_view.js';
 import { Ranker } from './ranker.js';
 import { RankingView } from './ranking_view.js';
 import { currentShift, onSettingsChanged, takeShift } from './settings.js';
@@ -16,6 +16,7 @@ const byId = (id) => document.getElementById(id);
 const languageChoice = byId('language');
 const cribField = byId('crib');
 const eachLine = byId('each-line');
+const section = byId('break-section');
 const encoder = new TextEncoder();
 
 // The text's first part broken, as the analysis bounds it, one request at a
@@ -108,7 +109,7 @@ class Breaking {
     const ranker = new Ranker();
     const choices = choicesOf(languages);
     this.result = result;
-    this.lines = new LineBreaking(module, ranker, choices);
+    this.lines = new LineBreaking(module, ranker, choices, (message) => this.view.setStatus(message));
     this.view = new RankingView(module, () => this.lines.on(), result);
     this.ranking = new TextRanking(module, ranker, this.view, choices);
     this.ranking.onShown = () => this.offer();
@@ -179,6 +180,7 @@ class Breaking {
     });
     onSettingsChanged(() => this.view.showSettings());
     eachLine.addEventListener('change', () => {
+      section.classList.toggle('lines-on', this.lines.on());
       if (this.lines.on()) {
         this.result.offer(null);
         this.lines.turnOn();
@@ -187,6 +189,8 @@ class Breaking {
       }
       this.offer();
     });
+    section.classList.toggle('lines-on', this.lines.on());
+    byId('result').addEventListener('copy', copyLinesByHand);
     this.result.showLinesWith({
       on: () => this.lines.on(),
       whole: () => {

@@ -196,12 +196,16 @@ export class RankingView {
     for (const input of candidates.querySelectorAll('input')) {
       input.checked = !linesOn && Number(input.value) === inUse;
     }
+    // Each line on its own says what describes the lines itself.
+    if (linesOn) {
+      this.setResultNote('');
+      return;
+    }
     const best = this.shown[0];
     const advice = this.recommended();
     const offered = this.result.offered;
     // A shift that reads as no language, or hardly leads, is no advice.
-    const uses = linesOn ? 'the result above deciphers each line with its own.'
-      : advice === null && this.readsAsNoLanguage ? 'but no shift reads well: see below.'
+    const uses = advice === null && this.readsAsNoLanguage ? 'but no shift reads well: see below.'
         : advice === null ? 'no shift stands out, so none is advised.'
           : offered === best.shift ? 'the result above shows the text deciphered with it; take it to keep it.'
             : inUse === best.shift ? 'the result above uses it.'
@@ -209,7 +213,7 @@ export class RankingView {
     const language = this.found && `${this.found.language.name} (${percent(this.found.probability)})`;
     const figures = `Most probable: shift ${best.shift} (${percent(best.probability)})`;
     this.setStatus(figures, language, `${advice === null && this.readsAsNoLanguage ? ',' : ';'} ${uses}`);
-    this.setResultNote(linesOn ? '' : offered !== null
+    this.setResultNote(offered !== null
       ? `As it is, the text reads as no language; deciphered with shift ${offered}, the most probable, it ` +
         `reads as ${this.found ? this.found.language.name : this.chartLanguage.language.name}, and that is shown.`
       : status.textContent, offered);

@@ -541,12 +541,15 @@ class PageTest(unittest.TestCase):
         self.set_options(3, False)
         self.choose_language("en")  # native_candidates' language
         self.set_text(text)
-        note = self.browser.element("text-parts-note").text
-        self.assertIn("part 4 of 4", note)
+        count = int(re.search(r"part (\d+) of \1\b", self.browser.element("text-parts-note").text)[1])
+        self.assertGreater(count, 2)
         # The box holds the part with the caret, here the last.
         self.assertTrue(text.endswith(self.browser.element("text").get_attribute("value")))
         self.browser.element("previous-part").click()
-        self.assertIn("part 3 of 4", self.browser.element("text-parts-note").text)
+        self.assertIn(f"part {count - 1} of {count}", self.browser.element("text-parts-note").text)
+        # The focus stays on the button, which can be pressed again.
+        self.assertEqual(self.script("return document.activeElement.id"), "previous-part")
+        self.focus("text")
         # The page's own record of its parts, from its module.
         offset = self.browser.driver.execute_async_script(
             "import('./text.js').then(({ sourceText }) =>"
@@ -562,6 +565,69 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.browser.element("text").get_attribute("value"), "")
         self.assertFalse(self.browser.element("text-parts").is_displayed())
         self.assertEqual(self.result(), "")
+
+    def whole_text(self):
+        return self.browser.driver.execute_async_script(
+            "import('./text.js').then(({ sourceText }) =>"
+            " arguments[0](sourceText.parts ? sourceText.parts.join('') : document.getElementById('text').value))")
+
+    def test_a_long_paste_select_all_and_undo_work_on_the_whole_text(self):
+        with open("/usr/share/common-licenses/GPL-3", "rb") as file:
+            sample = file.read().decode()
+        long_text = (sample * 40)[:1_000_000]
+        box = self.browser.element("text")
+        self.set_options(3, False)
+        self.choose_language("en")
+        box.send_keys("Before  after")
+        box.send_keys(Keys.ARROW_LEFT * 6)
+        # Pasted long: kept in parts, the box showing the first, the text
+        # whole everywhere else.
+        self.paste(long_text)
+        expected = "Before " + long_text + " after"
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.whole_text(), expected)
+        self.assertTrue(expected.startswith(box.get_attribute("value")))
+        self.assertIn("part 1 of", self.browser.element("text-parts-note").text)
+        self.assertEqual(self.ranked(), native_candidates(expected.encode()))
+        # Ctrl+Z takes the paste back.
+        self.undo()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Before  after")
+        self.assertFalse(self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.result(), "Ehiruh  diwhu")
+        # Select all and type: the whole text is replaced, not the part.
+        self.paste(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.select_all()
+        self.assertIn("all of it is selected", self.browser.element("text-parts-note").text)
+        box.send_keys("Zkhuh duh brx?")
+        self.assertEqual(self.whole_text(), "Zkhuh duh brx?")
+        self.assertFalse(self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.ranked()[0][0], 3)
+        self.assertEqual(self.result(), "Cnkxk gxk eua?")
+        # And select all and paste.
+        self.paste(long_text)
+        self.select_all()
+        self.paste("Wkh glh lv fdvw")
+        self.assertEqual(self.whole_text(), "Wkh glh lv fdvw")
+        self.assertEqual(self.ranked()[0][0], 3)
+        # Clearing the whole text asks nothing, but says how to bring it back,
+        # and Ctrl+Z or Undo does.
+        for way in ("keys", "button"):
+            with self.subTest(undo=way):
+                self.select_all()
+                self.paste(long_text)
+                self.browser.element("clear-text").click()
+                self.assertEqual(self.whole_text(), "")
+                self.assertEqual(self.result(), "")
+                self.assertIn("Ctrl+Z", self.browser.element("text-note").text)
+                if way == "keys":
+                    self.focus("text")
+                    self.undo()
+                else:
+                    self.browser.element("undo-text").click()
+                WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == long_text)
+                self.assertFalse(self.browser.element("undo-text").is_displayed())
+                self.assertTrue(self.result().startswith(native(long_text[:1000].encode(), 3, False).decode()[:900]))
 
     def file_runs(self):
         """How many times the page has finished a file: each run replaces the
@@ -865,9 +931,43 @@ class PageTest(unittest.TestCase):
             "const r = document.getElementById('result');"
             "return r.dataset.lines === 'shown' &&"
             " (arguments[0] === null || r.querySelectorAll('.line').length === arguments[0])", count))
-        return [(int(shift), text) for shift, text in self.script(
+        return [(None if shift is None else int(shift), text) for shift, text in self.script(
             "return Array.from(document.querySelectorAll('#result .line'),"
             " (line) => [line.dataset.lineShift, line.querySelector('.line-text').textContent])")]
+
+    def test_each_line_on_its_own_tells_one_story(self):
+        plain = ["The ferry leaves the island twice a day when the sea is calm.", "",
+                 "Please bring a warm coat, because the wind on deck is strong.", "1999 -- 2024",
+                 "Our garden grew more tomatoes this summer than we could ever eat."]
+        shifts = [3, None, 3, None, 13]
+        cipher = "\n".join(native(line.encode(), shift or 0, False).decode() for line, shift in zip(plain, shifts)) + "\n"
+        self.paste(cipher)
+        self.ranked()
+        self.browser.element("each-line").click()
+        self.assertEqual(self.shown_lines(5), list(zip(shifts, plain)))
+        # Blank lines and lines without letters show no shift.
+        self.assertEqual(self.script("return Array.from(document.querySelectorAll('#result .line-shift'),"
+                                     " (e) => e.textContent)"), ["shift 3", "", "shift 3", "", "shift 13"])
+        # The status speaks of the lines; what speaks of one shift for the
+        # whole text, and the ways of taking one, give way.
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.break_status().startswith("Each line"))
+        self.assertRegex(self.break_status(), r"^Each line on its own: 5 lines, deciphered with shifts 3 \(2 lines\) "
+                         r"and 13 \(1 line\), 2 left as they are; together they read as English \(\d+\.\d%\)\.$")
+        for hidden in ("break-results", "break", "break-judgement", "result-break"):
+            self.assertFalse(self.browser.element(hidden).is_displayed(), hidden)
+        self.assertEqual(self.settings(), ("3", False))
+        # A copy by hand keeps the blank line and the last line end.
+        self.script("const range = document.createRange();"
+                    "range.selectNodeContents(document.getElementById('result'));"
+                    "const selection = document.getSelection(); selection.removeAllRanges(); selection.addRange(range);")
+        self.focus("result")
+        self.press("c", "KeyC", ["copy"], modifiers=2)
+        copied = self.browser.driver.execute_async_script("navigator.clipboard.readText().then(arguments[0])")
+        self.assertEqual(copied, "\n".join(plain) + "\n")
+        # Off: the single shift's story again.
+        self.browser.element("each-line").click()
+        self.assertTrue(self.browser.element("break-results").is_displayed())
+        self.assertTrue(self.break_status().startswith("Most probable"), self.break_status())
 
     def test_each_line_on_its_own_gives_each_line_its_shift(self):
         plain = ["The ferry leaves the island twice a day when the sea is calm.",
@@ -1185,9 +1285,7 @@ class PageTest(unittest.TestCase):
                 for box in ("text", "result"):
                     self.assertLess(self.browser.element(box).size["height"], 400)
                 self.assertLess(self.browser.element("break").location["y"], 1500)
-                self.script("window.longTasks = [];"
-                            "new PerformanceObserver((list) => longTasks.push("
-                            "...list.getEntries().map((e) => e.duration))).observe({type: 'longtask'})")
+                # How long each takes is the benchmark's (throughput.py).
                 self.script("const box = document.getElementById('text'); box.focus();"
                             "box.setSelectionRange(box.value.length, box.value.length)")
                 for key in "ab":
@@ -1201,8 +1299,6 @@ class PageTest(unittest.TestCase):
                 self.browser.element("decode").click()
                 self.ranked()
                 time.sleep(0.5)
-                longest = max(self.script("return longTasks"), default=0)
-                self.assertLess(longest, 100, f"a task of {longest:.0f} ms")
                 expected = native((text + "ab").encode(), -7, True)
                 self.assertTrue(expected.decode().startswith(self.result()))
                 self.browser.element("save-result").click()

@@ -68,7 +68,7 @@ class TextRanking {
     } catch (error) {
       if (mine !== this.request) return;
       return view.clear(error.kind === 'models' ? error.message
-        : `The shifts could not be ranked: ${error.message || error}`);
+        : `The shifts could not be ranked: ${error.message || error}`, true);
     }
     if (mine !== this.request) return;
     view.show(answer, bytes, cribs, chosen, frequencies);

@@ -2,7 +2,7 @@
 // transformed and written by the cipher worker, a piece at a time.
 
 import { CipherJobs } from './cipher_jobs.js';
-import { formatBytes } from './format.js';
+import { formatBytes, formatRate } from './format.js';
 import { decoding, onSettingsChanged, readShift, showShiftError } from './settings.js';
 import { holdStoredResult, removeOldStoredResults, removeStoredResult } from './stored_results.js';
 import { sourceText } from './text.js';
@@ -168,7 +168,8 @@ class FileSection {
     download.download = resultName(file.name, decode);
     download.textContent = `Download ${download.download} (${formatBytes(done.result.size)})`;
     download.hidden = false;
-    const rate = done.seconds > 0 ? ` (${(file.size / 1e6 / done.seconds).toFixed(0)} MB/s)` : '';
+    // A rate is said only of a file that took long enough to time.
+    const rate = done.seconds >= 0.05 ? ` (${formatRate(file.size / done.seconds)})` : '';
     fileStatus.dataset.onDisk = String(done.stored !== null);
     fileStatus.dataset.seconds = String(done.seconds);
     fileStatus.dataset.pageSeconds = String((performance.now() - start) / 1000);

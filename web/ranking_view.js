@@ -103,7 +103,9 @@ export class RankingView {
     resultBox.setAttribute('aria-busy', String(offered));
   }
 
-  clear(message) {
+  // `failed` says whether the message is of a failure.
+  clear(message, failed = false) {
+    status.classList.toggle('status-error', failed);
     this.shown = [];
     this.found = null;
     this.readsAsNoLanguage = false;
@@ -120,6 +122,7 @@ export class RankingView {
   // as it is the command's, and then no language is said to be found.
   // `frequencies` are the letters of each chosen language.
   show(answer, bytes, cribs, chosen, frequencies) {
+    status.classList.remove('status-error');
     this.rankedBytes = bytes;
     this.shown = answer.candidates;
     results.hidden = this.shown.length === 0;

@@ -169,6 +169,20 @@ for (const element of document.body.querySelectorAll('*')) {
     const found = ratio(over(edge, parent), parent);
     if (found < 3) failures.push(`border of ${element.tagName}#${element.id}: ${found.toFixed(2)}`);
   }
+  // A placeholder is text too.
+  if (element.matches('textarea[placeholder], input[placeholder]') && element.value === '') {
+    const shown = parse(getComputedStyle(element, '::placeholder').color);
+    const found = ratio(over(shown, behind), behind);
+    if (found < 4.5) failures.push(`placeholder of ${element.tagName}#${element.id}: ${found.toFixed(2)}`);
+  }
+  // The marks of the chart, its key and the probability bars are graphics.
+  if (element.matches('.bar, .key, .probability span') && element.getBoundingClientRect().height > 0) {
+    const parent = background(element.parentElement);
+    const mark = parse(style.backgroundColor);
+    mark.a *= opacity(element);
+    const found = ratio(over(mark, parent), parent);
+    if (found < 3) failures.push(`mark ${element.className}: ${found.toFixed(2)}`);
+  }
 }
 return failures;
 """
@@ -1187,6 +1201,8 @@ class PageTest(unittest.TestCase):
                     self.choose_language(code)
                     self.set_text("Wkh glh lv fdvw")
                     self.assertTrue(self.wait_for_status().startswith(message), self.break_status())
+                    # Told as a failure, not as what the status says otherwise.
+                    self.assertIn("status-error", self.browser.element("break-status").get_attribute("class"))
                     self.assertTrue(self.browser.element("break-results").get_attribute("hidden"))
                     # The cipher itself still works.
                     self.assertEqual(self.result(), "Znk jok oy igyz")
@@ -1360,8 +1376,48 @@ class PageTest(unittest.TestCase):
                 with self.subTest(scheme=scheme):
                     self.scheme(scheme)
                     self.assertEqual(self.script(CONTRAST_SCRIPT), [])
+            # Marked out of date, as while a new text is ranked: dimmed, and
+            # still as clear.
+            self.script("for (const id of ['break-status', 'break-judgement', 'break-results', 'result'])"
+                        " document.getElementById(id).classList.add('stale')")
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme=scheme, stale=True):
+                    self.scheme(scheme)
+                    self.assertEqual(self.script(CONTRAST_SCRIPT), [])
+            # An empty box shows its placeholder.
+            self.set_text("")
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme=scheme, placeholder=True):
+                    self.scheme(scheme)
+                    self.assertEqual(self.script(CONTRAST_SCRIPT), [])
         finally:
             self.scheme("light")
+
+    def test_copy_and_download_say_what_they_did_of_this_text(self):
+        status = self.browser.element("copy-status")
+        # An empty text has no result to copy or download.
+        for button, what in (("copy", "copy"), ("save-result", "download")):
+            with self.subTest(button=button):
+                self.browser.element(button).click()
+                self.assertEqual(status.text, f"The text is empty: there is no result to {what}.")
+        self.assertEqual(os.listdir(self.downloads.name), [])
+        # "Copied." is of the text copied: a key takes it away.
+        box = self.browser.element("text")
+        box.send_keys("abc")
+        self.browser.element("copy").click()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: status.text == "Copied.")
+        box.send_keys("d")
+        self.assertEqual(status.text, "")
+
+    def test_a_small_file_names_no_rate_it_cannot_time(self):
+        with tempfile.TemporaryDirectory(prefix="caesar-upload-") as folder:
+            path = os.path.join(folder, "small.txt")
+            with open(path, "wb") as file:
+                file.write(b"Hello\n")
+            self.browser.upload(path)
+            text = self.browser.element("file-status").text
+            self.assertTrue(text.startswith("Done: small.txt, 6 bytes in "), text)
+            self.assertNotIn("MB/s", text)
 
     def test_server_sends_the_page_policy_and_forbids_framing(self):
         with urllib.request.urlopen(self.url) as response:

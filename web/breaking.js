@@ -193,9 +193,9 @@ class Breaking {
     byId('result').addEventListener('copy', copyLinesByHand);
     this.result.showLinesWith({
       on: () => this.lines.on(),
-      whole: () => {
+      whole: (onProgress) => {
         if (this.timer !== null) this.rankNow();
-        return this.lines.whole();
+        return this.lines.whole(onProgress);
       },
     });
     byId('break').addEventListener('click', async () => {

@@ -209,10 +209,10 @@ export class RankingView {
     const offered = this.result.offered;
     // A shift that reads as no language, or hardly leads, is no advice.
     const uses = advice === null && this.readsAsNoLanguage ? 'but no shift reads well: see below.'
-        : advice === null ? 'no shift stands out, so none is advised.'
-          : offered === best.shift ? 'the result above shows the text deciphered with it; take it to keep it.'
-            : inUse === best.shift ? 'the result above uses it.'
-              : 'take it with the button below or pick any candidate.';
+      : advice === null ? 'no shift stands out, so none is advised.'
+        : offered === best.shift ? 'the result above shows the text deciphered with it; take it to keep it.'
+          : inUse === best.shift ? 'the result above uses it.'
+            : 'take it with the button below or pick any candidate.';
     const language = this.found && `${this.found.language.name} (${percent(this.found.probability)})`;
     const figures = `Most probable: shift ${best.shift} (${percent(best.probability)})`;
     this.setStatus(figures, language, `${advice === null && this.readsAsNoLanguage ? ',' : ';'} ${uses}`);

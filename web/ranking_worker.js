@@ -68,8 +68,10 @@ function breakText(module, { bytes, codes, cribs }) {
   return { ...broken, language: broken.language === null ? null : codes[broken.language] };
 }
 
-// Progress is told at most this often, in milliseconds.
+// Progress is told at most this often, in milliseconds, for pieces of
+// this many bytes.
 const PROGRESS_INTERVAL = 100;
+const PIECE = 64 * 1024;
 
 // A Blob is the whole of a long text, for its copy or download: its result
 // is made here, a piece at a time, with its progress told, so that neither
@@ -85,11 +87,16 @@ async function breakLines(module, { id, bytes, codes, whole, cribs }) {
     for (;;) {
       const { done: finished, value } = await reader.read();
       if (finished) break;
-      pieces.push(stream.take(value));
-      done += value.length;
-      if (performance.now() - told >= PROGRESS_INTERVAL) {
-        self.postMessage({ id, progress: done / bytes.size });
-        told = performance.now();
+      // A Blob in memory may come in one chunk: broken in pieces, its
+      // progress is still told.
+      for (let at = 0; at < value.length; at += PIECE) {
+        const piece = value.subarray(at, at + PIECE);
+        pieces.push(stream.take(piece));
+        done += piece.length;
+        if (performance.now() - told >= PROGRESS_INTERVAL) {
+          self.postMessage({ id, progress: done / bytes.size });
+          told = performance.now();
+        }
       }
     }
     pieces.push(stream.finish());

@@ -437,8 +437,8 @@ class PageTest(unittest.TestCase):
         # A copy of every line, stopped by an edit, says so; the lines of the
         # new text still come.
         self.browser.element("copy").click()
-        WebDriverWait(self.browser.driver, 10).until(
-            lambda d: self.browser.element("copy-status").text.startswith("Making the whole result"))
+        WebDriverWait(self.browser.driver, 10, poll_frequency=0.02).until(
+            lambda d: re.fullmatch(r"Making the whole result: \d+%…", self.browser.element("copy-status").text))
         self.focus("text")
         self.press("q", "KeyQ", text="q")
         WebDriverWait(self.browser.driver, 10).until(

@@ -21,9 +21,9 @@ const takeOffer = byId('take-offer');
 const keepSettings = byId('keep-settings');
 const resultBox = byId('result');
 
-// The least probability at which the most probable shift is advice: below
-// it, another shift is as likely, and the text is too short to tell.
-const CLEAR_LEAD = 0.5;
+// The least probability at which the most probable shift is advice, or a
+// language found is named: below it, another is as likely.
+export const CLEAR_LEAD = 0.5;
 
 export class RankingView {
   // `linesOn` says whether the result shows each line on its own; `result`

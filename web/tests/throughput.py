@@ -86,11 +86,14 @@ def live_with_a_long_text(page, url):
         "origin": url.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
     page.open(url)
     driver = page.driver
+    driver.execute_cdp_cmd("Performance.enable", {})
     driver.execute_script("document.getElementById('text').focus()")
     driver.execute_async_script("navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
     figures = {}
     figures["paste 10 MB with Ctrl+V"] = longest_task(
         page, lambda: key(page, "v", "KeyV", ["paste"], modifiers=2), settle=3)
+    heap = driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    memory = {metric["name"]: metric["value"] for metric in heap}["JSHeapUsedSize"]
     figures["type two keys"] = longest_task(page, lambda: [key(page, c, f"Key{c.upper()}", text=c) for c in "ab"])
     figures["next part, previous part"] = longest_task(
         page, lambda: [page.element(i).click() for i in ("next-part", "next-part", "previous-part")])
@@ -104,6 +107,7 @@ def live_with_a_long_text(page, url):
     page.element("each-line").click()
     seconds["Copy result, each line on its own"] = copy_seconds(page)
     seconds["Copy result again, each line on its own"] = copy_seconds(page)
+    seconds["JavaScript heap after the paste (MB)"] = memory / 1e6
     return figures, seconds
 
 
@@ -164,7 +168,8 @@ def main():
     for what, milliseconds in tasks.items():
         print(f"  {what + ':':<40}{milliseconds:8.0f} ms")
     for what, taken in copies.items():
-        print(f"  {what + ':':<40}{taken:8.2f} s")
+        unit = "" if "(MB)" in what else " s"
+        print(f"  {what + ':':<40}{taken:8.2f}{unit}")
 
 
 if __name__ == "__main__":

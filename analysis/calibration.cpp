@@ -14,11 +14,7 @@ namespace {
 std::size_t lettersUpTo(std::string_view text, std::size_t most)
 {
     std::size_t letters = 0;
-    for (std::size_t i = 0; i < text.size() && letters <= most;) {
-        const std::size_t length = letterAt(text, i).length;
-        letters += length != 0 ? 1U : 0U;
-        i += std::max<std::size_t>(length, 1);
-    }
+    forEachLetter(text, [&](Letter, std::size_t) { return ++letters <= most; });
     return letters;
 }
 

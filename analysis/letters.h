@@ -25,6 +25,13 @@ inline int letterIndex(char byte)
     return -1;
 }
 
+// The letter (0..25) that a letter (0..25) of a text enciphered with
+// `shift` (0..25) stands for: moved back by the shift.
+inline int movedBack(int letter, int shift)
+{
+    return (letter + 26 - shift) % 26;
+}
+
 inline bool isContinuationByte(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
@@ -85,6 +92,27 @@ inline Letter letterAt(std::string_view text, std::size_t at)
         return {isOtherLetter(codePoint) ? 2U : 0U, codePoint};
     }
     return {isOtherLetter(lead) ? 1U : 0U, lead};
+}
+
+// Calls onLetter(letter, at) for each letter of the text and where it
+// starts, in order, for as long as it returns true; every other byte is
+// stepped over. Returns where it stopped: the end of the letter it was last
+// called for, or the end of the text.
+template <typename OnLetter>
+std::size_t forEachLetter(std::string_view text, OnLetter onLetter)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const Letter letter = letterAt(text, i);
+        if (letter.length == 0) {
+            ++i;
+            continue;
+        }
+        i += letter.length;
+        if (!onLetter(letter, i - letter.length)) {
+            return i;
+        }
+    }
+    return text.size();
 }
 
 // Appends a letter as words keep it: an ASCII letter lower-cased, any other

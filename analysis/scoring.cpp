@@ -11,6 +11,41 @@
 
 namespace caesar::analysis::detail {
 
+void DistinctWords::add(std::string_view text, TextEnd end)
+{
+    forEachWord(text, end,
+                [this](const std::string& word, bool complete) { addWord(word, complete); });
+}
+
+void DistinctWords::addWord(const std::string& word, bool complete)
+{
+    // A line has a few words, which are looked through faster than hashed.
+    constexpr std::size_t fewWords = 32;
+    occurrences_ += 1.0;
+    if (complete && words_.size() < fewWords) {
+        for (Word& known : words_) {
+            if (known.complete && known.letters == word) {
+                known.occurrences += 1.0;
+                return;
+            }
+        }
+    } else if (complete) {
+        if (places_.empty()) {
+            for (std::size_t i = 0; i < words_.size(); ++i) {
+                if (words_[i].complete) {
+                    places_.emplace(words_[i].letters, i);
+                }
+            }
+        }
+        const auto [place, fresh] = places_.try_emplace(word, words_.size());
+        if (!fresh) {
+            words_[place->second].occurrences += 1.0;
+            return;
+        }
+    }
+    words_.push_back({word, complete, 1.0});
+}
+
 double dictionaryProbability(const WordTable& words, std::string_view word, bool complete)
 {
     const double total = words.countBefore(words.size());
@@ -57,7 +92,7 @@ std::string deciphered(std::string word, int shift)
 {
     for (char& byte : word) {
         if (byte >= 'a' && byte <= 'z') {
-            byte = static_cast<char>('a' + (byte - 'a' + 26 - shift) % 26);
+            byte = static_cast<char>('a' + movedBack(byte - 'a', shift));
         }
     }
     return word;
@@ -74,30 +109,12 @@ double textScore(const ModelParts& model, std::string_view text, TextEnd end)
 
 std::array<double, 26> shiftScores(const ModelParts& model, std::string_view text, TextEnd end)
 {
-    // Each distinct word is scored once per shift, however often it occurs.
-    struct Word {
-        std::string letters;
-        bool complete;
-        double occurrences;
-    };
-    std::vector<Word> distinct;
-    std::unordered_map<std::string, std::size_t> seen;
-    forEachWord(text, end, [&](const std::string& word, bool complete) {
-        if (!complete) {
-            distinct.push_back({word, false, 1.0});
-            return;
-        }
-        const auto [place, fresh] = seen.try_emplace(word, distinct.size());
-        if (fresh) {
-            distinct.push_back({word, true, 0.0});
-        }
-        distinct[place->second].occurrences += 1.0;
-    });
-
+    DistinctWords distinct;
+    distinct.add(text, end);
     std::array<double, 26> scores{};
     for (int shift = 0; shift < 26; ++shift) {
         double sum = 0;
-        for (const Word& word : distinct) {
+        for (const DistinctWords::Word& word : distinct.words()) {
             sum += word.occurrences *
                    wordLogProbability(model, deciphered(word.letters, shift), word.complete);
         }
@@ -123,19 +140,17 @@ double mixReadings(double asDivided, double anyDivision, double weight)
 
 double anyDivisionWeight(std::string_view text)
 {
+    // The lengths, in letters, of the runs of letters.
     std::vector<std::size_t> runs;
-    bool inRun = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = letterAt(text, i).length;
-        if (length != 0 && !inRun) {
+    std::size_t runEnd = 0;
+    forEachLetter(text, [&](Letter letter, std::size_t at) {
+        if (runs.empty() || at != runEnd) {
             runs.push_back(0);
         }
-        if (length != 0) {
-            ++runs.back();
-        }
-        inRun = length != 0;
-        i += std::max<std::size_t>(length, 1);
-    }
+        ++runs.back();
+        runEnd = at + letter.length;
+        return true;
+    });
     if (runs.size() == 1) {
         return unspacedAnyDivisionWeight;
     }
@@ -165,12 +180,8 @@ ReadingParts splitForDivision(std::string_view text, TextEnd end)
     // letters, or to that letter itself when the word runs on for as long
     // again (letters run together), where the part ends cut.
     std::size_t letters = 0;
-    std::size_t split = 0;
-    while (split < text.size() && letters < anyDivisionLetters) {
-        const std::size_t length = letterAt(text, split).length;
-        letters += length != 0 ? 1U : 0U;
-        split += std::max<std::size_t>(length, 1);
-    }
+    std::size_t split = forEachLetter(
+        text, [&letters](Letter, std::size_t) { return ++letters < anyDivisionLetters; });
     const std::size_t limit = std::min(text.size(), split + anyDivisionLetters);
     std::size_t wordEnd = split;
     while (wordEnd < limit && letterAt(text, wordEnd).length != 0) {
@@ -236,42 +247,14 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end) : text_(text), end_
     const ReadingParts reading = splitForDivision(text, end);
     weight_ = detail::anyDivisionWeight(reading.part);
     // The readings' bounds are those of the part and the rest as divided,
-    // as readingScores adds them; each distinct word is scored once. A line
-    // has a few words, which are looked through faster than hashed.
-    constexpr std::size_t fewWords = 32;
-    std::unordered_map<std::string, std::size_t> seen;
-    const auto add = [&](const std::string& word, bool complete) {
-        occurrences_ += 1.0;
-        if (complete && words_.size() < fewWords) {
-            for (Word& known : words_) {
-                if (known.complete && known.letters == word) {
-                    known.occurrences += 1.0;
-                    return;
-                }
-            }
-        } else if (complete) {
-            if (seen.empty()) {
-                for (std::size_t i = 0; i < words_.size(); ++i) {
-                    if (words_[i].complete) {
-                        seen.emplace(words_[i].letters, i);
-                    }
-                }
-            }
-            const auto [place, fresh] = seen.try_emplace(word, words_.size());
-            if (!fresh) {
-                words_[place->second].occurrences += 1.0;
-                return;
-            }
-        }
-        words_.push_back({word, complete, 1.0});
-    };
-    forEachWord(reading.part, reading.partEnd, add);
-    forEachWord(reading.rest, end, add);
+    // as readingScores adds them.
+    words_.add(reading.part, reading.partEnd);
+    words_.add(reading.rest, end);
 
     // Each word's symbols, with a boundary after a complete one.
     std::string symbols;
-    std::vector<std::pair<std::size_t, double>> wordEnds; // and the word's occurrences
-    for (const Word& word : words_) {
+    std::vector<WordEnd> wordEnds;
+    for (const DistinctWords::Word& word : words_.words()) {
         for (char byte : word.letters) {
             const std::size_t c = spellingSymbol(byte);
             if (c != noSymbol) {
@@ -281,31 +264,36 @@ ShiftedText::ShiftedText(std::string_view text, TextEnd end) : text_(text), end_
         if (word.complete) {
             symbols += static_cast<char>(boundary);
         }
-        wordEnds.emplace_back(symbols.size(), word.occurrences);
+        wordEnds.push_back({symbols.size(), word.occurrences});
     }
+    addTrigrams(symbols, wordEnds);
+    deciphered_.resize(words_.words().size() * 26);
+}
+
+void ShiftedText::addTrigrams(std::string_view symbols, const std::vector<WordEnd>& wordEnds)
+{
     trigramsPerShift_ = symbols.size();
     trigrams_.reserve(trigramsPerShift_ * 26);
-    for (std::size_t shift = 0; shift < 26; ++shift) {
+    for (int shift = 0; shift < 26; ++shift) {
         // A letter moved back by the shift; the boundary stays.
         std::array<unsigned char, symbolCount> moved{};
-        for (std::size_t c = 0; c < 26; ++c) {
-            moved[c] = static_cast<unsigned char>((c + 26 - shift) % 26);
+        for (int c = 0; c < 26; ++c) {
+            moved[static_cast<std::size_t>(c)] = static_cast<unsigned char>(movedBack(c, shift));
         }
         moved[boundary] = boundary;
         std::size_t at = 0;
-        for (const auto& [wordEnd, occurrences] : wordEnds) {
+        for (const WordEnd& wordEnd : wordEnds) {
             unsigned char a = boundary;
             unsigned char b = boundary;
-            for (; at < wordEnd; ++at) {
+            for (; at < wordEnd.symbols; ++at) {
                 const unsigned char c = moved[static_cast<unsigned char>(symbols[at])];
-                trigrams_.push_back({a, b, c, occurrences});
-                trigramWeight_ += shift == 0 ? occurrences : 0.0;
+                trigrams_.push_back({a, b, c, wordEnd.occurrences});
+                trigramWeight_ += shift == 0 ? wordEnd.occurrences : 0.0;
                 a = b;
                 b = c;
             }
         }
     }
-    deciphered_.resize(words_.size() * 26);
 }
 
 std::array<double, 26> ShiftedText::spellingBounds(const ModelParts& model) const
@@ -325,24 +313,25 @@ double ShiftedText::spellingBound(const ModelParts& model, int shift) const
         spelled +=
             trigram->weight * model.spelling.logProbability(trigram->a, trigram->b, trigram->c);
     }
-    return std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight) + spelled;
+    return std::log1p(-weight_) + wordCount() * std::log(model.unknownWeight) + spelled;
 }
 
 double ShiftedText::floorBound(const ModelParts& model, double leastTrigramLog) const
 {
-    return std::log1p(-weight_) + occurrences_ * std::log(model.unknownWeight) +
+    return std::log1p(-weight_) + wordCount() * std::log(model.unknownWeight) +
            trigramWeight_ * leastTrigramLog;
 }
 
 double ShiftedText::asDividedBound(const ModelParts& model, int shift)
 {
     double sum = std::log1p(-weight_);
-    for (std::size_t word = 0; word < words_.size(); ++word) {
+    const std::vector<DistinctWords::Word>& words = words_.words();
+    for (std::size_t word = 0; word < words.size(); ++word) {
         std::string& plain = deciphered_[word * 26 + static_cast<std::size_t>(shift)];
         if (plain.empty()) {
-            plain = deciphered(words_[word].letters, shift);
+            plain = deciphered(words[word].letters, shift);
         }
-        sum += words_[word].occurrences * wordLogProbability(model, plain, words_[word].complete);
+        sum += words[word].occurrences * wordLogProbability(model, plain, words[word].complete);
     }
     return sum;
 }
@@ -354,7 +343,7 @@ double ShiftedText::readingScore(const ModelParts& model, int shift) const
         const int letter = letterIndex(byte);
         if (letter >= 0) {
             const char first = byte >= 'a' ? 'a' : 'A';
-            byte = static_cast<char>(first + (letter + 26 - shift) % 26);
+            byte = static_cast<char>(first + movedBack(letter, shift));
         }
     }
     return detail::readingScore(model, plain, end_);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace caesar::analysis::detail {
@@ -50,6 +51,35 @@ void forEachWord(std::string_view text, TextEnd end, OnWord onWord)
         onWord(word, end == TextEnd::whole);
     }
 }
+
+// The distinct words of texts as forEachWord gives them, in the order they
+// first come, each with how often it comes, so that each is scored once
+// however often it occurs. A word cut short stands on its own: it may be
+// the start of any word.
+class DistinctWords {
+public:
+    struct Word {
+        std::string letters;
+        bool complete;
+        double occurrences;
+    };
+
+    // Adds the words of the text.
+    void add(std::string_view text, TextEnd end);
+
+    const std::vector<Word>& words() const { return words_; }
+    // How many words were added, each occurrence counted.
+    double occurrences() const { return occurrences_; }
+
+private:
+    void addWord(const std::string& word, bool complete);
+
+    std::vector<Word> words_;
+    // Where each complete word is in words_, once there are too many to
+    // look through.
+    std::unordered_map<std::string, std::size_t> places_;
+    double occurrences_ = 0;
+};
 
 // The share of the words' counts that the word has, or with `complete`
 // false, that the words starting with it have together.
@@ -125,7 +155,7 @@ public:
     ShiftedText(std::string_view text, TextEnd end);
 
     // How many words the text has, as the readings divide it.
-    double wordCount() const { return occurrences_; }
+    double wordCount() const { return words_.occurrences(); }
 
     // The weight of the reading in any division (anyDivisionWeight of the
     // part read so).
@@ -151,11 +181,14 @@ public:
     double readingScore(const ModelParts& model, int shift) const;
 
 private:
-    struct Word {
-        std::string letters;
-        bool complete;
+    // Where a word's spelling symbols end among those of every word, and
+    // how often the word occurs.
+    struct WordEnd {
+        std::size_t symbols;
         double occurrences;
     };
+    void addTrigrams(std::string_view symbols, const std::vector<WordEnd>& wordEnds);
+
     // A trigram of a word's spelling under one shift, with the occurrences
     // of its word.
     struct Trigram {
@@ -166,8 +199,7 @@ private:
     std::string_view text_;
     TextEnd end_;
     double weight_ = 0;
-    std::vector<Word> words_;
-    double occurrences_ = 0;
+    DistinctWords words_;
     // The trigrams of every word under shift 0, then 1, and so on: each
     // shift's are trigramsPerShift_ long. Shared by every model.
     std::vector<Trigram> trigrams_;

@@ -7,6 +7,29 @@
 
 namespace caesar::analysis::detail {
 
+namespace {
+
+// The first index of [first, last) of which `before` is false, where it is
+// true of every index before that one and of none after: where a range of
+// sorted words stops sorting before what is sought.
+template <typename Before>
+std::size_t partitionPoint(std::size_t first, std::size_t last, Before before)
+{
+    std::size_t count = last - first;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (before(first + half)) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
 bool isWordSpelling(std::string_view word)
 {
     bool afterLetter = false;
@@ -176,39 +199,16 @@ void WordTable::index()
     views_.firstTwoLetterRanges = UnsignedView::store(firstTwoLetterRanges, firstTwoLetterRanges_);
 }
 
-// The first of the words from `from` on that does not sort before `key`.
-std::size_t WordTable::firstNotBefore(std::size_t from, std::string_view key) const
-{
-    std::size_t count = size() - from;
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (word(from + half) < key) {
-            from += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
-    return from;
-}
-
 std::pair<std::size_t, std::size_t> WordTable::prefixRange(std::string_view prefix) const
 {
     // From the prefix itself on, the words that go on from it come one after
     // another, letters of other alphabets (whose bytes sort after 'z')
     // included, up to the first that does not start with it.
-    const std::size_t first = firstNotBefore(0, prefix);
-    std::size_t last = first;
-    std::size_t count = size() - first;
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (word(last + half).substr(0, prefix.size()) == prefix) {
-            last += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
+    const std::size_t first =
+        partitionPoint(0, size(), [&](std::size_t index) { return word(index) < prefix; });
+    const std::size_t last = partitionPoint(first, size(), [&](std::size_t index) {
+        return word(index).substr(0, prefix.size()) == prefix;
+    });
     return {first, last};
 }
 
@@ -235,36 +235,16 @@ WordTable::searchNarrowed(std::pair<std::size_t, std::size_t> range, std::size_t
 {
     // Within the range, a word of just `depth` letters sorts first, and the
     // others in the order of their letter at `depth`.
-    const auto before = [&](std::size_t index, char wanted) {
+    const std::size_t first = partitionPoint(range.first, range.second, [&](std::size_t index) {
         const std::string_view w = word(index);
         // In byte order, as the words are sorted: a plain char is signed on
         // most machines, which would put every byte of another alphabet's
         // letters before 'a'.
         return w.size() <= depth ||
-               static_cast<unsigned char>(w[depth]) < static_cast<unsigned char>(wanted);
-    };
-    std::size_t first = range.first;
-    std::size_t count = range.second - range.first;
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (before(first + half, letter)) {
-            first += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
-    std::size_t last = first;
-    count = range.second - first;
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (word(last + half)[depth] == letter) {
-            last += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
+               static_cast<unsigned char>(w[depth]) < static_cast<unsigned char>(letter);
+    });
+    const std::size_t last = partitionPoint(
+        first, range.second, [&](std::size_t index) { return word(index)[depth] == letter; });
     return {first, last};
 }
 

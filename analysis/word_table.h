@@ -126,7 +126,6 @@ public:
 private:
     // The hash and the ranges, from the words the views hold.
     void index();
-    std::size_t firstNotBefore(std::size_t from, std::string_view key) const;
     // The bits of a word's hash that its slot holds above its index.
     std::uint32_t tag(std::uint64_t hash) const
     {

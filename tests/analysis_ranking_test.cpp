@@ -1,4 +1,5 @@
-// Ranking: scores made probabilities, worked out by hand, and chi-squared.
+// Ranking: scores made probabilities, worked out by hand, chi-squared, and
+// the lines of an input broken as they come.
 #include "analysis_tiny_model.h"
 
 #include <caesar/analysis.h>
@@ -8,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -250,6 +254,238 @@ TEST(Ranking, ChiSquaredByHand)
     expected[25] = 0;
     expected[24] += 0.02;
     EXPECT_EQ(caesar::analysis::chiSquaredStatistics("aab", expected)[1], INFINITY);
+}
+
+// What a LineBreaker sent, line by line: each decision, and the bytes
+// passed after it, pieces with the same shift joined, so that how the
+// input was split into pieces does not show.
+struct RecordedLine {
+    std::size_t number;
+    std::string text;
+    int shift;
+    std::vector<std::pair<int, double>> candidates;  // shift, probability
+    std::vector<std::pair<int, std::string>> passed; // shift, bytes
+
+    bool operator==(const RecordedLine& other) const
+    {
+        return std::tie(number, text, shift, candidates, passed) ==
+               std::tie(other.number, other.text, other.shift, other.candidates, other.passed);
+    }
+};
+
+class RecordingSink : public caesar::analysis::LineSink {
+public:
+    void decided(const caesar::analysis::BrokenLine& line) override
+    {
+        RecordedLine recorded{line.number, std::string(line.text), line.shift, {}, {}};
+        for (const Candidate& candidate : line.broken.candidates) {
+            recorded.candidates.emplace_back(candidate.shift, candidate.probability);
+        }
+        lines.push_back(recorded);
+    }
+    void pass(std::string_view bytes, int shift) override
+    {
+        all.append(bytes);
+        if (lines.empty()) {
+            passedBeforeAnyDecision = true;
+            return;
+        }
+        std::vector<std::pair<int, std::string>>& passed = lines.back().passed;
+        if (passed.empty() || passed.back().first != shift) {
+            passed.emplace_back(shift, std::string());
+        }
+        passed.back().second.append(bytes);
+    }
+
+    std::vector<RecordedLine> lines;
+    std::string all; // every byte passed, in order
+    bool passedBeforeAnyDecision = false;
+};
+
+using caesar::analysis::firstPartBound;
+
+// Text of the tiny model's words, "az a az a ...", of `size` bytes; with
+// every letter one further on ("ba b ba b ..."), it reads in shift 1.
+std::string tinyProse(std::size_t size, bool shifted = false)
+{
+    std::string text;
+    while (text.size() < size) {
+        text += shifted ? "ba b " : "az a ";
+    }
+    text.resize(size);
+    return text;
+}
+
+RecordingSink breakLines(const caesar::analysis::Breaker& breaker, std::string_view input,
+                         std::size_t pieceSize,
+                         caesar::analysis::TextEnd end = caesar::analysis::TextEnd::whole,
+                         std::size_t jobs = 1)
+{
+    caesar::analysis::LineBreaker lines(breaker, jobs);
+    RecordingSink sink;
+    for (std::size_t at = 0; at < input.size(); at += pieceSize) {
+        lines.take(input.substr(at, pieceSize), sink);
+    }
+    lines.finish(sink, end);
+    return sink;
+}
+
+// A line decides at its newline, or at the bound: a line of exactly
+// firstPartBound bytes with its newline is one line, ranked whole; one
+// byte more is decided on its first firstPartBound bytes, and the rest,
+// newline and all, passes with the same shift. Either way the next line
+// is decided on its own, in its own shift.
+TEST(LineBreaker, ALineAtTheBoundIsOneLineAndTheNextIsDecidedOnItsOwn)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const caesar::analysis::Breaker breaker({&tiny});
+    const std::string next = "ba b ba\n";
+    for (const std::size_t lineSize : {firstPartBound, firstPartBound + 1}) {
+        const std::string line = tinyProse(lineSize - 1) + "\n";
+        const RecordingSink sink = breakLines(breaker, line + next, line.size() + next.size());
+        ASSERT_EQ(sink.lines.size(), 2U) << lineSize;
+        const RecordedLine& first = sink.lines[0];
+        EXPECT_EQ(first.number, 1U);
+        EXPECT_EQ(first.shift, 0);
+        EXPECT_EQ(first.text, line.substr(0, std::min(lineSize - 1, firstPartBound))) << lineSize;
+        EXPECT_EQ(first.passed, (std::vector<std::pair<int, std::string>>{{0, line}})) << lineSize;
+        const RecordedLine& second = sink.lines[1];
+        EXPECT_EQ(second.number, 2U);
+        EXPECT_EQ(second.text, "ba b ba");
+        EXPECT_EQ(second.shift, 1);
+        EXPECT_EQ(second.passed, (std::vector<std::pair<int, std::string>>{{1, next}}));
+    }
+}
+
+// However the input comes, one byte at a time, in pieces around the bound
+// or all at once, the same lines are decided alike and every byte is
+// passed once, in order, with its line's shift: lines at, over and twice
+// over the bound, a line without letters, an empty one, and a last line
+// without a newline.
+TEST(LineBreaker, TheSplitOfTheInputChangesNothing)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const caesar::analysis::Breaker breaker({&tiny});
+    const std::string input = "a az\n" + tinyProse(firstPartBound - 1) + "\nba b\n12 34\n\n" +
+                              tinyProse(firstPartBound, true) + "\naz\n" +
+                              tinyProse(2 * firstPartBound + 10, true) + "\nb ba";
+    const RecordingSink whole = breakLines(breaker, input, input.size());
+    ASSERT_EQ(whole.lines.size(), 9U);
+    EXPECT_FALSE(whole.passedBeforeAnyDecision);
+    EXPECT_EQ(whole.all, input);
+    const int shifts[] = {0, 0, 1, 0, 0, 1, 0, 1, 1};
+    for (std::size_t i = 0; i < whole.lines.size(); ++i) {
+        const RecordedLine& line = whole.lines[i];
+        EXPECT_EQ(line.number, i + 1);
+        EXPECT_EQ(line.shift, shifts[i]) << line.number;
+        ASSERT_EQ(line.passed.size(), 1U) << line.number;
+        EXPECT_EQ(line.passed.front().first, line.shift) << line.number;
+    }
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{3}, std::size_t{4096},
+                                        firstPartBound - 1, firstPartBound, firstPartBound + 1}) {
+        const RecordingSink split = breakLines(breaker, input, pieceSize);
+        EXPECT_EQ(split.all, input) << pieceSize;
+        EXPECT_TRUE(split.lines == whole.lines) << pieceSize;
+    }
+}
+
+// Lines read on several threads are decided as on one, to the last bit of
+// every probability, under one model and under two, with the beliefs of
+// the lines before each (here a file in two shifts and two languages,
+// with lines without letters and lines over the bound among them), in
+// pieces of any size.
+TEST(LineBreaker, TheNumberOfJobsChangesNothing)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const LanguageModel other =
+        LanguageModel::fromSample("the cat sat on the mat, the dog sat on the log\n");
+    std::string input;
+    for (int i = 0; i < 300; ++i) {
+        input += i % 3 == 0 ? "az a az\n" : i % 3 == 1 ? "ba b\n" : "the cat sat\n";
+        if (i % 50 == 7) {
+            input += "\n12 34\n" + tinyProse(firstPartBound + 5, true) + "\n";
+        }
+    }
+    input += "ba b ba";
+    for (const std::vector<const LanguageModel*>& models :
+         {std::vector<const LanguageModel*>{&tiny},
+          std::vector<const LanguageModel*>{&tiny, &other}}) {
+        const caesar::analysis::Breaker breaker(models);
+        const RecordingSink one = breakLines(breaker, input, input.size());
+        ASSERT_EQ(one.lines.size(), 319U);
+        for (const std::size_t jobs : {std::size_t{2}, std::size_t{4}, std::size_t{8}}) {
+            for (const std::size_t pieceSize : {std::size_t{7}, std::size_t{4096}, input.size()}) {
+                const RecordingSink several =
+                    breakLines(breaker, input, pieceSize, caesar::analysis::TextEnd::whole, jobs);
+                EXPECT_EQ(several.all, input) << jobs << " jobs, pieces of " << pieceSize;
+                EXPECT_TRUE(several.lines == one.lines) << jobs << " jobs, pieces of " << pieceSize;
+            }
+        }
+    }
+}
+
+// A last line without a newline is decided when the input ends, as a whole
+// text or as one cut short, which the first line of an input is ranked as
+// rankShifts ranks it; an input that ends with its newline, or with
+// nothing, has nothing left to decide.
+TEST(LineBreaker, FinishDecidesTheLastLineAsTheInputEnded)
+{
+    using caesar::analysis::TextEnd;
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const caesar::analysis::Breaker breaker({&tiny});
+    std::vector<std::pair<int, double>> best;
+    for (const TextEnd end : {TextEnd::whole, TextEnd::cut}) {
+        const RecordingSink sink = breakLines(breaker, "a a", 3, end);
+        ASSERT_EQ(sink.lines.size(), 1U);
+        EXPECT_EQ(sink.lines[0].text, "a a");
+        EXPECT_EQ(sink.lines[0].passed,
+                  (std::vector<std::pair<int, std::string>>{{sink.lines[0].shift, "a a"}}));
+        const std::vector<Candidate> alone = rankShifts("a a", {&tiny}, end).candidates;
+        ASSERT_EQ(sink.lines[0].candidates.size(), alone.size());
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            EXPECT_EQ(sink.lines[0].candidates[i].first, alone[i].shift);
+            EXPECT_DOUBLE_EQ(sink.lines[0].candidates[i].second, alone[i].probability);
+        }
+        best.push_back(sink.lines[0].candidates.front());
+    }
+    // The last word cut short may be the start of "az": the end counts.
+    EXPECT_NE(best[0].second, best[1].second);
+    for (const TextEnd end : {TextEnd::whole, TextEnd::cut}) {
+        EXPECT_EQ(breakLines(breaker, "a a\n", 4, end).lines.size(), 1U);
+        EXPECT_TRUE(breakLines(breaker, "", 1, end).lines.empty());
+    }
+}
+
+// With cribs, a line no shift of which holds them has no candidates, and
+// is passed as it stands; whether any line held them is told at the end.
+// No lines at all, or no cribs, hold nothing back.
+TEST(LineBreaker, TellsWhetherAnyLineHeldTheCribs)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    struct Case {
+        std::vector<std::string> cribs;
+        const char* input;
+        bool held;
+    };
+    const Case cases[] = {
+        {{"zzz"}, "a az\nba b\n", false}, {{"az", "a"}, "a az\nba b\n", true}, {{"zzz"}, "", true},
+        {{}, "a az\nba b\n", true},       {{"b"}, "12 34\n", false},
+    };
+    for (const Case& c : cases) {
+        const caesar::analysis::Breaker breaker({&tiny}, c.cribs);
+        caesar::analysis::LineBreaker lines(breaker);
+        RecordingSink sink;
+        lines.take(c.input, sink);
+        lines.finish(sink);
+        EXPECT_EQ(lines.anyLineHeldTheCribs(), c.held) << c.input;
+        EXPECT_EQ(sink.all, c.input);
+        for (const RecordedLine& line : sink.lines) {
+            if (!c.held) {
+                EXPECT_TRUE(line.candidates.empty()) << line.text;
+                EXPECT_EQ(line.shift, 0) << line.text;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -209,6 +209,11 @@ done <<'EOF'
 --crack --sample=- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
 --candidates --sample=- -- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
 --candidates=0|invalid number of candidates '0': expected a whole number from 1 up
+--crack --jobs=2|option '--jobs' needs '--lines'
+-d --jobs=2|option '--jobs' needs '--lines'
+--crack --lines --jobs=0|invalid number of jobs '0': expected a whole number from 1 up
+--crack --lines --jobs=four|invalid number of jobs 'four'
+--crack --lines --jobs=|invalid number of jobs ''
 --candidates=-1|invalid number of candidates '-1'
 --candidates=|invalid number of candidates ''
 --candidates=two|invalid number of candidates 'two'
@@ -914,6 +919,23 @@ EOF
 for options in --language=en --language=auto; do
     run --crack --lines "$options" thread.secret
     expect_stdout "${thread_plain%$'\n'}" "--crack --lines $options on a thread"
+done
+
+# Lines ranked on several processors come out as on one, messages and all:
+# the thread and the lines above, many times over, so that each read holds
+# many lines.
+for _ in $(seq 40); do cat thread.secret lines.secret; echo; done >many.secret
+for options in "--crack -v" "--candidates=3" "--crack -v --language=auto --crib=e"; do
+    # shellcheck disable=SC2086 # the options are words
+    run $options --lines --jobs=1 many.secret
+    mv out one.out
+    mv err one.err
+    for jobs in 3 16; do
+        # shellcheck disable=SC2086
+        run $options --lines --jobs=$jobs many.secret
+        cmp -s out one.out && cmp -s err one.err ||
+            fail "$options --lines --jobs=$jobs differs from --jobs=1"
+    done
 done
 
 # A language is named only with grounds: not for Cyrillic, Greek, digits or

@@ -289,6 +289,18 @@ function checkLines(module, jsPath) {
   assert.strictEqual(bytes.text.length, 7);
   assert.deepStrictEqual(bytes.lines.map(({ start, end }) => [start, end]), [[0, 5], [6, 7]]);
 
+  // The same lines given in pieces that end anywhere, as the page's copy of a
+  // long text gives them: the same bytes, whatever the pieces.
+  const whole = new Uint8Array([...new TextEncoder().encode(`${text}\n`), 0xff, 0x80]);
+  for (const size of [1, 7, 64, whole.length]) {
+    const stream = new module.LineStream(models, ['the']);
+    const pieces = [];
+    for (let at = 0; at < whole.length; at += size) pieces.push(...stream.take(whole.subarray(at, at + size)));
+    pieces.push(...stream.finish());
+    stream.delete();
+    bytesEqual(Uint8Array.from(pieces), module.breakLines(whole, models, true, ['the']).text, `LineStream in pieces of ${size}`);
+  }
+
   // A known word: the lines holding it under some shift keep that shift,
   // and the others pass with none, as they are.
   const withCribs = module.breakLines(text, models, true, ['THE']);

@@ -640,8 +640,9 @@ cmp -s list expected || fail "--candidates lines differ from their shifts' previ
 
 # In a UTF-8 locale a preview shows the text's characters as they are, its
 # controls as their pictures, and what is no UTF-8, or would break the line
-# or play tricks on the terminal, as U+FFFD; lengths count characters.
-while IFS='|' read -r plain shown; do
+# or play tricks on the terminal, as U+FFFD; lengths count characters. (wine
+# recodes bytes outside ASCII.)
+[[ $system == Windows ]] || while IFS='|' read -r plain shown; do
     printf '%b' "$plain" | "${caesar[@]}" -s 5 >preview.secret
     LC_ALL=C.UTF-8 "${caesar[@]}" --candidates preview.secret >out 2>err
     line=$(grep -m1 $'^5\t' out | cut -f3)

@@ -18,15 +18,108 @@
 
 namespace caesar::analysis {
 
+namespace {
+
+// The character at the start of some bytes: a well-formed UTF-8 sequence
+// (by Unicode's table of well-formed byte sequences: no overlong forms, no
+// surrogates, nothing past U+10FFFF) and the code point it encodes, or else
+// the maximal subpart of one, which counts as one ill-formed character.
+struct Sequence {
+    bool wellFormed;
+    std::size_t length;
+    char32_t codePoint;
+};
+
+Sequence nextSequence(std::string_view bytes)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {true, 1, lead};
+    }
+    std::size_t count = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        count = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        count = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        count = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return {false, 1, 0};
+    }
+    char32_t codePoint = lead & (0x7f >> count);
+    for (std::size_t at = 1; at < count; ++at) {
+        const bool fits = at < bytes.size() && byte(at) >= (at == 1 ? low : 0x80) &&
+                          byte(at) <= (at == 1 ? high : 0xbf);
+        if (!fits) {
+            return {false, at, 0};
+        }
+        codePoint = (codePoint << 6) | (byte(at) & 0x3f);
+    }
+    return {true, count, codePoint};
+}
+
+// Characters that would break a list's line, reorder it, or play tricks on
+// a terminal: line and paragraph separators and the bidirectional
+// embeddings, overrides and isolates.
+bool breaksTheLine(char32_t codePoint)
+{
+    return codePoint == 0x2028 || codePoint == 0x2029 ||
+           (codePoint >= 0x202a && codePoint <= 0x202e) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+void appendUtf8(std::string& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xc0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+}
+
+constexpr char32_t replacementCharacter = 0xfffd;
+constexpr char32_t controlPictures = 0x2400; // U+2400 + c pictures the C0 control c
+constexpr char32_t deletePicture = 0x2421;
+
+} // namespace
+
 std::string preview(std::string_view text, int shift)
 {
     Caesar cipher;
-    std::string shown = cipher.decode(shift, std::string(text.substr(0, previewBytes)));
-    for (char& byte : shown) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x20 || code >= 0x7f) {
-            byte = ' ';
+    // Only ASCII letters change, so that what is well formed stays so; no
+    // character is longer than four bytes.
+    const std::string deciphered =
+        cipher.decode(shift, std::string(text.substr(0, previewCharacters * 4)));
+    std::string_view rest = deciphered;
+    std::string shown;
+    for (std::size_t characters = 0; characters < previewCharacters && !rest.empty();
+         ++characters) {
+        const Sequence sequence = nextSequence(rest);
+        const char32_t c = sequence.codePoint;
+        if (!sequence.wellFormed) {
+            appendUtf8(shown, replacementCharacter);
+        } else if (c < 0x20) {
+            appendUtf8(shown, controlPictures + c);
+        } else if (c == 0x7f) {
+            appendUtf8(shown, deletePicture);
+        } else if ((c >= 0x80 && c < 0xa0) || breaksTheLine(c)) {
+            appendUtf8(shown, replacementCharacter);
+        } else {
+            shown.append(rest.substr(0, sequence.length));
         }
+        rest.remove_prefix(sequence.length);
     }
     return shown;
 }

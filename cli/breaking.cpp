@@ -1,6 +1,7 @@
 #include "breaking.h"
 
 #include "messages.h"
+#include "quoting.h"
 #include "stream.h"
 
 #include <cerrno>
@@ -80,7 +81,8 @@ std::string candidateList(std::string_view text, const std::vector<analysis::Can
         }
         std::snprintf(figures, sizeof figures, "%d\t%.4f\t", candidate.shift,
                       candidate.probability);
-        list += prefix + figures + analysis::preview(text, candidate.shift) + '\n';
+        list += prefix + figures +
+                quoting::printableText(analysis::preview(text, candidate.shift)) + '\n';
     }
     return list;
 }

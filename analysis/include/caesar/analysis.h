@@ -248,12 +248,18 @@ std::array<std::uint64_t, 26> letterCounts(std::string_view text);
 // (or line) is broken on its first part, and the rest takes the same shift.
 inline constexpr std::size_t firstPartBound = std::size_t{64} * 1024;
 
-// How much of each candidate's deciphered text a list of candidates shows.
-inline constexpr std::size_t previewBytes = 60;
+// How much of each candidate's deciphered text a list of candidates shows,
+// in characters.
+inline constexpr std::size_t previewCharacters = 60;
 
-// The first previewBytes bytes of `text` deciphered with `shift` (0..25),
-// as a list of candidates shows them on one line: every control byte (tabs,
-// line ends) and every byte beyond ASCII a space.
+// The first previewCharacters characters of `text` deciphered with `shift`
+// (0..25), as UTF-8, as a list of candidates shows them on one line: each
+// well-formed UTF-8 character as it is; each C0 control (tabs, line ends)
+// and DEL as its picture (U+2409 for a tab, U+240A for a line feed, U+2421);
+// each C1 control, line or paragraph separator and bidirectional control,
+// and each ill-formed sequence (its maximal subpart, as Unicode counts
+// them, one character), as U+FFFD. A host may still replace what its
+// output cannot show.
 std::string preview(std::string_view text, int shift);
 
 // What breaking one text found.

@@ -157,7 +157,9 @@ Broken Breaker::broken(std::string_view text, LanguageRanking ranking) const
     if (!result.candidates.empty()) {
         const Candidate& best = result.candidates.front();
         result.readsAsNoLanguage = readsAsNoLanguage(text, best);
-        result.namesLanguage = models_.size() > 1 && namesLanguage(text, best);
+        // A language less probable than not is no finding, whatever the text.
+        result.namesLanguage =
+            models_.size() > 1 && result.languageProbability >= 0.5 && namesLanguage(text, best);
     }
     return result;
 }

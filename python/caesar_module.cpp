@@ -875,5 +875,5 @@ a-z.)")
         },
         "languages()");
     module.attr("FIRST_PART_BOUND") = analysis::firstPartBound;
-    module.attr("PREVIEW_BYTES") = analysis::previewBytes;
+    module.attr("PREVIEW_CHARACTERS") = analysis::previewCharacters;
 }

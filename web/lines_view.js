@@ -6,7 +6,6 @@
 
 import { joinNames, percent } from './format.js';
 import { Ranker } from './ranker.js';
-import { CLEAR_LEAD } from './ranking_view.js';
 import { RESULT_SHOWN, textChanged } from './result.js';
 import { sourceText } from './text.js';
 
@@ -186,7 +185,7 @@ export class LineBreaking {
     }
     if (!automatic) return `together they read as ${chosen[0].name}`;
     const language = chosen.find(({ code }) => code === reading.language);
-    return reading.namesLanguage && reading.languageProbability >= CLEAR_LEAD
+    return reading.namesLanguage
       ? `together they read as ${language.name} (${percent(reading.languageProbability)})`
       : 'too little text to tell its language';
   }

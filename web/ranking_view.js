@@ -21,8 +21,9 @@ const takeOffer = byId('take-offer');
 const keepSettings = byId('keep-settings');
 const resultBox = byId('result');
 
-// The least probability at which the most probable shift is advice, or a
-// language found is named: below it, another is as likely.
+// The least probability at which the most probable shift is advice: below
+// it, another is as likely. (A language found is named on the same terms,
+// which the analysis applies.)
 export const CLEAR_LEAD = 0.5;
 
 export class RankingView {
@@ -136,9 +137,8 @@ export class RankingView {
     }
     const automatic = chosen.length > 1;
     const language = automatic ? chosen.find(({ code }) => code === answer.language) : chosen[0];
-    // A language less probable than not is no finding, whatever the text.
-    this.found = automatic && answer.namesLanguage && !answer.readsAsNoLanguage &&
-      answer.languageProbability >= CLEAR_LEAD ? { language, probability: answer.languageProbability } : null;
+    this.found = automatic && answer.namesLanguage && !answer.readsAsNoLanguage
+      ? { language, probability: answer.languageProbability } : null;
     this.readsAsNoLanguage = answer.readsAsNoLanguage;
     this.chartLanguage = { language, frequencies: frequencies[chosen.indexOf(language)] };
     const which = cribs.length === 0 ? 'No shift'

@@ -35,7 +35,7 @@ from ._caesar import Caesar, Candidate, Cracked, CrackedLine, LanguageModel
 
 __all__ = [
     "FIRST_PART_BOUND",
-    "PREVIEW_BYTES",
+    "PREVIEW_CHARACTERS",
     "Caesar",
     "Candidate",
     "Cracked",
@@ -52,7 +52,7 @@ __version__ = "1.0.0"
 
 FIRST_PART_BOUND: int = _caesar.FIRST_PART_BOUND
 """How many bytes of a text (or of a line) breaking reads; the rest takes the same shift."""
-PREVIEW_BYTES: int = _caesar.PREVIEW_BYTES
+PREVIEW_CHARACTERS: int = _caesar.PREVIEW_CHARACTERS
 """How many bytes of its deciphered text a Candidate's preview shows."""
 
 Text = Union[str, bytes, bytearray, memoryview]

@@ -7,7 +7,7 @@ _Language = Union[str, LanguageModel, None]
 _Cribs = Union[_Text, Iterable[_Text], None]
 
 FIRST_PART_BOUND: int
-PREVIEW_BYTES: int
+PREVIEW_CHARACTERS: int
 
 def encode(text: _Text, shift: int) -> _Text: ...
 def decode(text: _Text, shift: int) -> _Text: ...

@@ -276,8 +276,9 @@ struct Broken {
     // models given, and its probability.
     std::optional<std::size_t> language;
     double languageProbability = 0;
-    // Whether the text gives grounds to name that language (see
-    // namesLanguage).
+    // Whether the text gives grounds to name that language: it is at least
+    // as probable as all the others together, and the text is one a
+    // language may be named for (see namesLanguage).
     bool namesLanguage = false;
 };
 

@@ -210,10 +210,16 @@ std::string printableText(const std::string& utf8)
         const Character character =
             lead < 0x80 ? classifyAscii(utf8, at) : classifyMultibyte(utf8, at, state);
         const bool asIs = character.kind != Kind::escaped && character.length == length;
+        // A control's picture (U+2400..U+2421) that the locale cannot show
+        // stands for a tab, a line end or the like: a space says as much,
+        // where '?' would read as part of the text.
+        const bool controlPicture = length == 3 && lead == 0xe2 &&
+                                    static_cast<unsigned char>(utf8[at + 1]) == 0x90 &&
+                                    static_cast<unsigned char>(utf8[at + 2]) <= 0xa1;
         if (asIs) {
             shown.append(utf8, at, length);
         } else {
-            shown += '?';
+            shown += controlPicture ? ' ' : '?';
             state = std::mbstate_t{};
         }
         at += length;

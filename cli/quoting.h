@@ -19,7 +19,8 @@ std::string quoteValue(const std::string& value);
 
 // Text known to be UTF-8 (a candidate's preview), for the terminal: each
 // character that the locale cannot show as itself (any beyond ASCII in the
-// C locale) replaced by '?', as ls -q does.
+// C locale) replaced by '?', as ls -q does, but a control's picture by a
+// space.
 std::string printableText(const std::string& utf8);
 
 } // namespace caesar::cli::quoting

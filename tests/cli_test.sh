@@ -482,11 +482,12 @@ decipher_tr() {
     LC_ALL=C tr 'A-Za-z' "${upper:26-s}${upper:0:26-s}${lower:26-s}${lower:0:26-s}"
 }
 # How --candidates shows the start of a text in the C locale: its first 60
-# characters (a UTF-8 sequence, or a byte that starts none), each that is
-# not printable ASCII a '?'.
+# characters (a UTF-8 sequence, or a byte that starts none), each control a
+# space and each other that is not printable ASCII a '?'.
 preview_of() {
     perl -0777 -ne 'my @c = /([\x00-\x7f]|[\xc2-\xf4][\x80-\xbf]*|[\x80-\xff])/gs;
-        print map { /^[\x20-\x7e]$/ ? $_ : "?" } @c[0 .. ($#c < 59 ? $#c : 59)]'
+        print map { /^[\x20-\x7e]$/ ? $_ : /^[\x00-\x1f\x7f]$/ ? " " : "?" }
+            @c[0 .. ($#c < 59 ? $#c : 59)]'
 }
 # The shift that --crack -v reported in err, or nothing.
 reported_shift() {
@@ -713,7 +714,7 @@ for crib in e Ea 'e ' ',' ', ' 'lait,'; do
         fail "--candidates --crib='$crib': the probabilities do not sum to 1"
 done
 run --candidates=1 --crib=mills sorry.3
-expect_stdout "$(printf '9\t1.0000\tmills?')" "--candidates=1 --crib=mills"
+expect_stdout "$(printf '9\t1.0000\tmills ')" "--candidates=1 --crib=mills"
 # No shift matching is an error, with nothing on standard output, whether
 # no shift has one crib or no shift has them all.
 while IFS='|' read -r mode cribs message; do
@@ -1093,7 +1094,7 @@ if [[ -f $german/de.txt ]]; then
         expect_stdout "$opening" "--crack --sample on '$opening'"
         [[ $(reported_shift) == 7 ]] || fail "--crack --sample -v on '$opening': '$(cat err)'"
         run --candidates=1 --sample=german.sample proverb.7
-        [[ $(cut -f1,3 out) == "$(printf '7\t%s?' "$opening")" ]] ||
+        [[ $(cut -f1,3 out) == "$(printf '7\t%s ' "$opening")" ]] ||
             fail "--candidates --sample on '$opening': $(cat out)"
         run --crack --sample=- proverb.7 <german.sample
         expect_status 0 "--crack --sample=- on '$opening'"
@@ -1106,7 +1107,7 @@ if [[ -f $german/de.txt ]]; then
     expect_status 0 "--crack --sample --crib"
     expect_stdout "Dr fhas" "--crack --sample --crib"
     run --candidates --sample=german.sample --crib=fhas proverb.12
-    expect_stdout "$(printf '13\t1.0000\tDr fhas?')" "--candidates --sample --crib"
+    expect_stdout "$(printf '13\t1.0000\tDr fhas ')" "--candidates --sample --crib"
     run --candidates --sample=german.sample --crib=flag proverb.12
     expect_status 1 "--candidates --sample --crib=flag"
     expect_stderr "caesar: no shift gives a text containing 'flag'" "--candidates --sample --crib=flag"

@@ -108,14 +108,15 @@ std::string preview(std::string_view text, int shift)
          ++characters) {
         const Sequence sequence = nextSequence(rest);
         const char32_t c = sequence.codePoint;
-        if (!sequence.wellFormed) {
+        // What is no UTF-8, a C1 control and what would break the line or
+        // turn the text around all show as the replacement character.
+        const bool replaced = !sequence.wellFormed || (c >= 0x80 && c < 0xa0) || breaksTheLine(c);
+        if (replaced) {
             appendUtf8(shown, replacementCharacter);
         } else if (c < 0x20) {
             appendUtf8(shown, controlPictures + c);
         } else if (c == 0x7f) {
             appendUtf8(shown, deletePicture);
-        } else if ((c >= 0x80 && c < 0xa0) || breaksTheLine(c)) {
-            appendUtf8(shown, replacementCharacter);
         } else {
             shown.append(rest.substr(0, sequence.length));
         }

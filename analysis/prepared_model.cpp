@@ -7,10 +7,11 @@
 namespace caesar::analysis::detail {
 namespace {
 
-// Then the index and tag masks as numbers of 8 bytes each, and the tables in the order
-// below, each as its size and its width (8 bytes each), its numbers, and
-// zeros up to a multiple of 8 bytes that are at least the view's padding.
-constexpr std::string_view magic = "caesar-prepared-model 1\n";
+// Then the number of words and the words a block holds as numbers of 8
+// bytes each, and the tables in the order below, each as its size and its
+// width (8 bytes each), its numbers, and zeros up to a multiple of 8 bytes
+// that are at least the view's padding.
+constexpr std::string_view magic = "caesar-prepared-model 2\n";
 
 void appendNumber(std::string& out, std::uint64_t number)
 {
@@ -96,16 +97,14 @@ std::string writePreparedModel(const PreparedModel& model)
 {
     const WordTableViews& words = model.words;
     std::string out(magic);
-    appendNumber(out, words.indexMask);
-    appendNumber(out, words.tagMask);
+    appendNumber(out, words.wordCount);
+    appendNumber(out, wordBlockSize);
     appendTable(out, std::vector<std::uint64_t>(model.letters.begin(), model.letters.end()));
     appendTable(out, model.spelling.counts);
     appendTable(out, trigramCount, sizeof(double), model.spelling.logProbabilities.bytes());
-    appendTable(out, trigramCount, sizeof(double), model.spelling.probabilities.bytes());
-    appendTable(out, words.text.size(), 1, words.text);
-    appendTable(out, words.starts);
-    appendTable(out, words.cumulative);
-    appendTable(out, words.slots);
+    appendTable(out, words.entries.size(), 1, words.entries);
+    appendTable(out, words.blockStarts);
+    appendTable(out, words.blockCumulative);
     appendTable(out, words.firstLetterRanges);
     appendTable(out, words.firstTwoLetterRanges);
     return out;
@@ -115,40 +114,36 @@ PreparedModel readPreparedModel(std::string_view bytes)
 {
     PreparedReader reader(bytes);
     PreparedModel model;
-    const std::uint64_t indexMask = reader.number();
-    const std::uint64_t tagMask = reader.number();
+    const std::uint64_t wordCount = reader.number();
+    if (reader.number() != wordBlockSize) {
+        PreparedReader::fail("its blocks of words are not of this program's size");
+    }
     const UnsignedView letters = reader.table(model.letters.size());
     for (std::size_t i = 0; i < model.letters.size(); ++i) {
         model.letters[i] = letters[i];
     }
     model.spelling.counts = reader.table(trigramCount);
     const UnsignedView logProbabilities = reader.table(trigramCount);
-    const UnsignedView probabilities = reader.table(trigramCount);
-    if (logProbabilities.width() != sizeof(double) || probabilities.width() != sizeof(double)) {
+    if (logProbabilities.width() != sizeof(double)) {
         PreparedReader::fail("a table of doubles has the wrong shape");
     }
     model.spelling.logProbabilities = DoubleView(logProbabilities.bytes().data(), trigramCount);
-    model.spelling.probabilities = DoubleView(probabilities.bytes().data(), trigramCount);
-    const UnsignedView text = reader.table();
+    const UnsignedView entries = reader.table();
     WordTableViews& words = model.words;
-    words.text = text.bytes();
-    words.starts = reader.table();
-    words.cumulative = reader.table(words.starts.size());
-    words.slots = reader.table();
-    words.indexMask = static_cast<std::uint32_t>(indexMask);
-    words.tagMask = static_cast<std::uint32_t>(tagMask);
+    words.entries = entries.bytes();
+    words.blockStarts = reader.table();
+    words.blockCumulative = reader.table(words.blockStarts.size());
     // A pair of numbers for each letter a..z, and for each two.
     constexpr std::size_t alphabet = 26;
     words.firstLetterRanges = reader.table(2 * alphabet);
     words.firstTwoLetterRanges = reader.table(2 * alphabet * alphabet);
-    const std::size_t wordCount = words.starts.size() - 1;
-    const std::size_t slotCount = words.slots.size();
-    if (text.width() != 1 || words.starts.size() < 2 ||
-        words.starts[wordCount] != words.text.size() || indexMask > UINT32_MAX ||
-        indexMask < wordCount || tagMask > UINT32_MAX || (tagMask & indexMask) != 0 ||
-        slotCount <= wordCount) {
+    const std::size_t blocks = words.blockStarts.size() - 1;
+    if (entries.width() != 1 || wordCount == 0 || words.blockStarts.size() < 2 ||
+        wordCount > blocks * wordBlockSize || wordCount <= (blocks - 1) * wordBlockSize ||
+        words.blockStarts[blocks] != words.entries.size()) {
         PreparedReader::fail("its tables do not fit together");
     }
+    words.wordCount = static_cast<std::size_t>(wordCount);
     return model;
 }
 

@@ -46,11 +46,12 @@ double portableLog(double x)
     return e * ln2High + ((2 * s + 2 * s * series) + e * ln2Low);
 }
 
-SpellingModel::SpellingModel(const TrigramCounts& counts)
+namespace {
+
+// P(c | a b) for every trigram, indexed by trigramIndex.
+std::vector<double> trigramProbabilities(const UnsignedView& counts)
 {
-    std::vector<double> logProbabilities(trigramCount, 0.0);
     std::vector<double> probabilities(trigramCount, 0.0);
-    views_.counts = UnsignedView::store(counts, counts_);
     // Unigrams with add-one smoothing at the bottom, so that no symbol has
     // probability zero; bigrams and trigrams interpolated above them.
     Distribution unigram{};
@@ -81,13 +82,36 @@ SpellingModel::SpellingModel(const TrigramCounts& counts)
             }
             const Distribution p3 = interpolateWittenBell(trigram, p2[b]);
             for (std::size_t c = 0; c < symbolCount; ++c) {
-                logProbabilities[trigramIndex(a, b, c)] = portableLog(p3[c]);
                 probabilities[trigramIndex(a, b, c)] = p3[c];
             }
         }
     }
+    return probabilities;
+}
+
+} // namespace
+
+SpellingModel::SpellingModel(const TrigramCounts& counts)
+{
+    views_.counts = UnsignedView::store(counts, counts_);
+    const std::vector<double> probabilities = trigramProbabilities(views_.counts);
+    std::vector<double> logProbabilities(trigramCount, 0.0);
+    for (std::size_t i = 0; i < trigramCount; ++i) {
+        logProbabilities[i] = portableLog(probabilities[i]);
+    }
     views_.logProbabilities = DoubleView::store(logProbabilities, logProbabilities_);
-    views_.probabilities = DoubleView::store(probabilities, probabilities_);
+    probabilityView_ = DoubleView::store(probabilities, probabilities_);
+}
+
+const DoubleView& SpellingModel::probabilities() const
+{
+    std::call_once(probabilitiesMade_, [this] {
+        if (probabilities_.empty()) {
+            probabilityView_ =
+                DoubleView::store(trigramProbabilities(views_.counts), probabilities_);
+        }
+    });
+    return probabilityView_;
 }
 
 TrigramCounts SpellingModel::counts() const

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +77,13 @@ using Distribution = std::array<double, symbolCount>;
 Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribution& lower);
 
 // The tables of a SpellingModel, as views (see table_view.h), each indexed by
-// trigramIndex.
+// trigramIndex: what a prepared model carries. The probabilities themselves
+// are made from the counts when first wanted, as only a division of letters
+// into words reads them, and they cost a few microseconds; the logarithms
+// would cost a model a few hundred.
 struct SpellingViews {
     UnsignedView counts;
     DoubleView logProbabilities;
-    DoubleView probabilities;
 };
 
 // The natural log of x > 0, made of IEEE 754's own operations (+ - * / and
@@ -106,10 +109,12 @@ public:
     {
         return views_.logProbabilities[trigramIndex(a, b, c)];
     }
-    // P(c | a b) itself, for the sums that would cost a logarithm a step.
+    // P(c | a b) itself, for the sums that would cost a logarithm a step,
+    // indexed by trigramIndex; made when first asked for.
+    const DoubleView& probabilities() const;
     double probability(std::size_t a, std::size_t b, std::size_t c) const
     {
-        return views_.probabilities[trigramIndex(a, b, c)];
+        return probabilities()[trigramIndex(a, b, c)];
     }
     // Natural log of the probability of a word's spelling; with
     // `complete` false, of a word that starts with it.
@@ -127,7 +132,9 @@ private:
     // What the views point into, for a model built from counts.
     std::string counts_;
     std::string logProbabilities_;
-    std::string probabilities_;
+    mutable std::once_flag probabilitiesMade_;
+    mutable std::string probabilities_;
+    mutable DoubleView probabilityView_;
 };
 
 } // namespace caesar::analysis::detail

@@ -24,6 +24,7 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
     const WordTable& words = model.words;
     const double total = words.countBefore(words.size());
     const double knownWeight = (1 - model.unknownWeight) / total;
+    const DoubleView& probabilities = model.spelling.probabilities();
     std::vector<double> reach(n + 1, 0.0);
     reach[0] = 1;
     double logScale = 0;
@@ -54,7 +55,7 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             const char letter = letters[end - 1];
             const std::size_t c = spellingSymbol(letter);
             if (c != noSymbol) {
-                spelledStart *= model.spelling.probability(a, b, c);
+                spelledStart *= probabilities[trigramIndex(a, b, c)];
                 a = b;
                 b = c;
             }
@@ -69,9 +70,13 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             }
             double word = 0;
             if (end < n || lastComplete) {
-                word = spelledStart * model.spelling.probability(a, b, boundary);
-                if (range.first != range.second && words.word(range.first).size() == length) {
-                    word += knownWeight * static_cast<double>(words.count(range.first));
+                word = spelledStart * probabilities[trigramIndex(a, b, boundary)];
+                if (range.first != range.second) {
+                    // The first word of the range is these letters, if any is.
+                    const auto [firstLength, firstCount] = words.lengthAndCount(range.first);
+                    if (firstLength == length) {
+                        word += knownWeight * static_cast<double>(firstCount);
+                    }
                 }
             } else {
                 word = spelledStart + knownWeight * (words.countBefore(range.second) -

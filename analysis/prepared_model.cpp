@@ -102,6 +102,8 @@ std::string writePreparedModel(const PreparedModel& model)
     appendTable(out, std::vector<std::uint64_t>(model.letters.begin(), model.letters.end()));
     appendTable(out, model.spelling.counts);
     appendTable(out, trigramCount, sizeof(double), model.spelling.logProbabilities.bytes());
+    appendTable(out, symbolCount * symbolCount, sizeof(double),
+                model.spelling.bigramProbabilities.bytes());
     appendTable(out, words.entries.size(), 1, words.entries);
     appendTable(out, words.blockStarts);
     appendTable(out, words.blockCumulative);
@@ -124,10 +126,14 @@ PreparedModel readPreparedModel(std::string_view bytes)
     }
     model.spelling.counts = reader.table(trigramCount);
     const UnsignedView logProbabilities = reader.table(trigramCount);
-    if (logProbabilities.width() != sizeof(double)) {
+    const UnsignedView bigramProbabilities = reader.table(symbolCount * symbolCount);
+    if (logProbabilities.width() != sizeof(double) ||
+        bigramProbabilities.width() != sizeof(double)) {
         PreparedReader::fail("a table of doubles has the wrong shape");
     }
     model.spelling.logProbabilities = DoubleView(logProbabilities.bytes().data(), trigramCount);
+    model.spelling.bigramProbabilities =
+        DoubleView(bigramProbabilities.bytes().data(), symbolCount * symbolCount);
     const UnsignedView entries = reader.table();
     WordTableViews& words = model.words;
     words.entries = entries.bytes();

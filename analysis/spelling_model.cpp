@@ -1,5 +1,6 @@
 #include "spelling_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -48,10 +49,24 @@ double portableLog(double x)
 
 namespace {
 
-// P(c | a b) for every trigram, indexed by trigramIndex.
-std::vector<double> trigramProbabilities(const UnsignedView& counts)
+// P(c | a b) for each c, from the counts of what followed a b and P(c | b).
+Distribution contextProbabilities(const UnsignedView& counts, std::size_t a, std::size_t b,
+                                  const DoubleView& bigramProbabilities)
 {
-    std::vector<double> probabilities(trigramCount, 0.0);
+    Distribution trigram{};
+    Distribution lower{};
+    for (std::size_t c = 0; c < symbolCount; ++c) {
+        trigram[c] = static_cast<double>(counts[trigramIndex(a, b, c)]);
+        lower[c] = bigramProbabilities[b * symbolCount + c];
+    }
+    return interpolateWittenBell(trigram, lower);
+}
+
+} // namespace
+
+SpellingModel::SpellingModel(const TrigramCounts& counts) : probabilities_(new double[trigramCount])
+{
+    views_.counts = UnsignedView::store(counts, counts_);
     // Unigrams with add-one smoothing at the bottom, so that no symbol has
     // probability zero; bigrams and trigrams interpolated above them.
     Distribution unigram{};
@@ -70,48 +85,39 @@ std::vector<double> trigramProbabilities(const UnsignedView& counts)
     for (std::size_t c = 0; c < symbolCount; ++c) {
         p1[c] = (unigram[c] + 1.0) / (unigramTotal + static_cast<double>(symbolCount));
     }
-    std::array<Distribution, symbolCount> p2{};
+    std::vector<double> p2;
+    p2.reserve(symbolCount * symbolCount);
     for (std::size_t b = 0; b < symbolCount; ++b) {
-        p2[b] = interpolateWittenBell(bigram[b], p1);
+        const Distribution given = interpolateWittenBell(bigram[b], p1);
+        p2.insert(p2.end(), given.begin(), given.end());
     }
-    for (std::size_t a = 0; a < symbolCount; ++a) {
-        for (std::size_t b = 0; b < symbolCount; ++b) {
-            Distribution trigram{};
-            for (std::size_t c = 0; c < symbolCount; ++c) {
-                trigram[c] = static_cast<double>(counts[trigramIndex(a, b, c)]);
-            }
-            const Distribution p3 = interpolateWittenBell(trigram, p2[b]);
-            for (std::size_t c = 0; c < symbolCount; ++c) {
-                probabilities[trigramIndex(a, b, c)] = p3[c];
-            }
-        }
-    }
-    return probabilities;
-}
-
-} // namespace
-
-SpellingModel::SpellingModel(const TrigramCounts& counts)
-{
-    views_.counts = UnsignedView::store(counts, counts_);
-    const std::vector<double> probabilities = trigramProbabilities(views_.counts);
+    views_.bigramProbabilities = DoubleView::store(p2, bigramProbabilities_);
     std::vector<double> logProbabilities(trigramCount, 0.0);
-    for (std::size_t i = 0; i < trigramCount; ++i) {
-        logProbabilities[i] = portableLog(probabilities[i]);
+    for (std::size_t context = 0; context < contextMade_.size(); ++context) {
+        makeContext(context);
+        for (std::size_t c = 0; c < symbolCount; ++c) {
+            const std::size_t index = context * symbolCount + c;
+            logProbabilities[index] = portableLog(probabilities_[index]);
+        }
     }
     views_.logProbabilities = DoubleView::store(logProbabilities, logProbabilities_);
-    probabilityView_ = DoubleView::store(probabilities, probabilities_);
 }
 
-const DoubleView& SpellingModel::probabilities() const
+SpellingModel::SpellingModel(const SpellingViews& prepared)
+    : views_(prepared), probabilities_(new double[trigramCount])
 {
-    std::call_once(probabilitiesMade_, [this] {
-        if (probabilities_.empty()) {
-            probabilityView_ =
-                DoubleView::store(trigramProbabilities(views_.counts), probabilities_);
-        }
-    });
-    return probabilityView_;
+}
+
+void SpellingModel::makeContext(std::size_t context) const
+{
+    const std::lock_guard<std::mutex> lock(making_);
+    if (contextMade_[context].load(std::memory_order_relaxed)) {
+        return;
+    }
+    const Distribution made = contextProbabilities(
+        views_.counts, context / symbolCount, context % symbolCount, views_.bigramProbabilities);
+    std::copy(made.begin(), made.end(), probabilities_.get() + context * symbolCount);
+    contextMade_[context].store(true, std::memory_order_release);
 }
 
 TrigramCounts SpellingModel::counts() const

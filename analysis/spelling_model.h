@@ -7,8 +7,10 @@
 #include "table_view.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -77,13 +79,19 @@ using Distribution = std::array<double, symbolCount>;
 Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribution& lower);
 
 // The tables of a SpellingModel, as views (see table_view.h), each indexed by
-// trigramIndex: what a prepared model carries. The probabilities themselves
-// are made from the counts when first wanted, as only a division of letters
-// into words reads them, and they cost a few microseconds; the logarithms
-// would cost a model a few hundred.
+// trigramIndex.
+//
+// The probabilities themselves are made from the counts a context at a time
+// (27 divisions), when a division of letters into words first reads that
+// context: few are read, and making all 19,683 would cost a model more than
+// a ranking of a line does, or keeping them 157 KB of every model. What
+// they are made from, the bigram level that each context falls back on, is
+// kept beside the counts.
 struct SpellingViews {
     UnsignedView counts;
     DoubleView logProbabilities;
+    // P(c | b), index b * 27 + c.
+    DoubleView bigramProbabilities;
 };
 
 // The natural log of x > 0, made of IEEE 754's own operations (+ - * / and
@@ -97,7 +105,7 @@ class SpellingModel {
 public:
     explicit SpellingModel(const TrigramCounts& counts);
     // Tables made by another SpellingModel, which must outlive this one.
-    explicit SpellingModel(const SpellingViews& prepared) : views_(prepared) {}
+    explicit SpellingModel(const SpellingViews& prepared);
     // The views may point into the model's own storage.
     SpellingModel(const SpellingModel&) = delete;
     SpellingModel& operator=(const SpellingModel&) = delete;
@@ -109,12 +117,14 @@ public:
     {
         return views_.logProbabilities[trigramIndex(a, b, c)];
     }
-    // P(c | a b) itself, for the sums that would cost a logarithm a step,
-    // indexed by trigramIndex; made when first asked for.
-    const DoubleView& probabilities() const;
+    // P(c | a b) itself, for the sums that would cost a logarithm a step.
     double probability(std::size_t a, std::size_t b, std::size_t c) const
     {
-        return probabilities()[trigramIndex(a, b, c)];
+        const std::size_t context = a * symbolCount + b;
+        if (!contextMade_[context].load(std::memory_order_acquire)) {
+            makeContext(context);
+        }
+        return probabilities_[trigramIndex(a, b, c)];
     }
     // Natural log of the probability of a word's spelling; with
     // `complete` false, of a word that starts with it.
@@ -128,13 +138,19 @@ public:
     }
 
 private:
+    // The probabilities of the context a * 27 + b, from its counts.
+    void makeContext(std::size_t context) const;
+
     SpellingViews views_;
     // What the views point into, for a model built from counts.
     std::string counts_;
     std::string logProbabilities_;
-    mutable std::once_flag probabilitiesMade_;
-    mutable std::string probabilities_;
-    mutable DoubleView probabilityView_;
+    std::string bigramProbabilities_;
+    // Each context's probabilities, once contextMade_ says they are made;
+    // the memory of those never read is never touched.
+    std::unique_ptr<double[]> probabilities_;
+    mutable std::array<std::atomic<bool>, symbolCount * symbolCount> contextMade_{};
+    mutable std::mutex making_;
 };
 
 } // namespace caesar::analysis::detail

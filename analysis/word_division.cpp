@@ -24,7 +24,6 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
     const WordTable& words = model.words;
     const double total = words.countBefore(words.size());
     const double knownWeight = (1 - model.unknownWeight) / total;
-    const DoubleView& probabilities = model.spelling.probabilities();
     std::vector<double> reach(n + 1, 0.0);
     reach[0] = 1;
     double logScale = 0;
@@ -55,7 +54,7 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             const char letter = letters[end - 1];
             const std::size_t c = spellingSymbol(letter);
             if (c != noSymbol) {
-                spelledStart *= probabilities[trigramIndex(a, b, c)];
+                spelledStart *= model.spelling.probability(a, b, c);
                 a = b;
                 b = c;
             }
@@ -70,7 +69,7 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             }
             double word = 0;
             if (end < n || lastComplete) {
-                word = spelledStart * probabilities[trigramIndex(a, b, boundary)];
+                word = spelledStart * model.spelling.probability(a, b, boundary);
                 if (range.first != range.second) {
                     // The first word of the range is these letters, if any is.
                     const auto [firstLength, firstCount] = words.lengthAndCount(range.first);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace caesar::analysis::detail {
 
@@ -156,10 +157,10 @@ void WordTable::store(Builder& builder)
         ranges.push_back(range.second);
     };
     for (char first = 'a'; first <= 'z'; ++first) {
-        const std::pair<std::size_t, std::size_t> firstRange = searchNarrowed(all, 0, first);
+        const std::pair<std::size_t, std::size_t> firstRange = searchNarrowed(all, 0, first).range;
         append(firstLetterRanges, firstRange);
         for (char second = 'a'; second <= 'z'; ++second) {
-            append(firstTwoLetterRanges, searchNarrowed(firstRange, 1, second));
+            append(firstTwoLetterRanges, searchNarrowed(firstRange, 1, second).range);
         }
     }
     views_.firstLetterRanges = UnsignedView::store(firstLetterRanges, firstLetterRanges_);
@@ -364,34 +365,92 @@ std::pair<std::size_t, std::size_t>
 WordTable::narrowedRange(std::pair<std::size_t, std::size_t> range, std::size_t depth,
                          char letter) const
 {
+    return narrowed(range, depth, letter).range;
+}
+
+WordTable::Narrowed WordTable::narrowed(std::pair<std::size_t, std::size_t> range,
+                                        std::size_t depth, char letter) const
+{
     if (depth < 2 && letter >= 'a' && letter <= 'z' && range.first != range.second) {
         const auto next = static_cast<std::size_t>(letter - 'a');
+        Narrowed out;
         if (depth == 0) {
-            return rangeAt(views_.firstLetterRanges, next);
+            out.range = rangeAt(views_.firstLetterRanges, next);
+        } else {
+            // The range's first letter: every word of it has the same.
+            const auto first = static_cast<std::size_t>(byteAt(range.first, 0) - 'a');
+            if (first >= 26) {
+                return searchNarrowed(range, depth, letter);
+            }
+            out.range = rangeAt(views_.firstTwoLetterRanges, 26 * first + next);
         }
-        // The range's first letter: every word of it has the same.
-        const auto first = static_cast<std::size_t>(byteAt(range.first, 0) - 'a');
-        if (first < 26) {
-            return rangeAt(views_.firstTwoLetterRanges, 26 * first + next);
+        if (out.range.first != out.range.second) {
+            std::tie(out.firstLength, out.firstCount) = lengthAndCount(out.range.first);
         }
+        return out;
     }
     return searchNarrowed(range, depth, letter);
 }
 
-std::pair<std::size_t, std::size_t>
-WordTable::searchNarrowed(std::pair<std::size_t, std::size_t> range, std::size_t depth,
-                          char letter) const
+WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t> range,
+                                              std::size_t depth, char letter) const
 {
     // Within the range, a word of just `depth` letters sorts first, and the
     // others in the order of their letter at `depth` (in byte order, as the
     // words are sorted: a plain char is signed on most machines, which
-    // would put every byte of another alphabet's letters before 'a').
+    // would put every byte of another alphabet's letters before 'a'). The
+    // block where the letter's words start is read from its first word on,
+    // and on through the words of the letter while the block lasts.
     const int wanted = static_cast<unsigned char>(letter);
-    const std::size_t first = partitionByByte(range.first, range.second, depth,
-                                              [wanted](int byte) { return byte < wanted; });
-    const std::size_t last =
-        partitionByByte(first, range.second, depth, [wanted](int byte) { return byte == wanted; });
-    return {first, last};
+    Narrowed out;
+    out.range = {range.first, range.first};
+    if (range.first >= range.second) {
+        return out;
+    }
+    std::size_t block = transitionBlock(range.first, range.second, [&](std::string_view head) {
+        return (depth < head.size() ? static_cast<unsigned char>(head[depth]) : -1) < wanted;
+    });
+    bool inside = false; // the words read have reached those of the letter
+    int byte = -1;
+    for (;; ++block) {
+        const std::size_t stop = std::min(range.second, (block + 1) * wordBlockSize);
+        const char* at = blockEntries(block);
+        for (std::size_t index = block * wordBlockSize; index < stop; ++index) {
+            const WordEntry entry = readWordEntry(at);
+            at = entry.next();
+            if (entry.shared <= depth) {
+                byte = depth < entry.length()
+                           ? static_cast<unsigned char>(entry.suffix[depth - entry.shared])
+                           : -1;
+            }
+            if (index < range.first || (!inside && byte < wanted)) {
+                continue;
+            }
+            if (byte != wanted) {
+                out.range.second = index;
+                if (!inside) {
+                    out.range.first = index;
+                }
+                return out;
+            }
+            if (!inside) {
+                inside = true;
+                out.range.first = index;
+                out.firstLength = entry.length();
+                out.firstCount = entry.count;
+            }
+        }
+        if (stop == range.second || inside) {
+            out.range.second = inside ? partitionByByte(stop, range.second, depth,
+                                                        [wanted](int b) { return b == wanted; })
+                                      : stop;
+            if (!inside) {
+                out.range.first = stop;
+            }
+            return out;
+        }
+        // Else the next block's first word is the first not before.
+    }
 }
 
 } // namespace caesar::analysis::detail

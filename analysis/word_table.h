@@ -160,6 +160,18 @@ public:
     std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
                                                       std::size_t depth, char letter) const;
 
+    // A narrowed range with its first word's length and count, which a
+    // division reads for every range it narrows to: the first word is the
+    // prefix itself when it has the prefix's length. Both 0 when the range
+    // is empty.
+    struct Narrowed {
+        std::pair<std::size_t, std::size_t> range;
+        std::size_t firstLength = 0;
+        std::uint64_t firstCount = 0;
+    };
+    Narrowed narrowed(std::pair<std::size_t, std::size_t> range, std::size_t depth,
+                      char letter) const;
+
 private:
     // Stores the words given one at a time in byte order, and indexes them.
     class Builder;
@@ -191,8 +203,8 @@ private:
     std::size_t partitionByByte(std::size_t first, std::size_t last, std::size_t depth,
                                 Before before) const;
     int byteAt(std::size_t index, std::size_t depth) const;
-    std::pair<std::size_t, std::size_t> searchNarrowed(std::pair<std::size_t, std::size_t> range,
-                                                       std::size_t depth, char letter) const;
+    Narrowed searchNarrowed(std::pair<std::size_t, std::size_t> range, std::size_t depth,
+                            char letter) const;
     static std::pair<std::size_t, std::size_t> rangeAt(const UnsignedView& ranges,
                                                        std::size_t index)
     {

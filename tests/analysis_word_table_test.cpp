@@ -148,6 +148,34 @@ TEST(WordTable, FindsEveryWordAndNothingElseAtEverySize)
     }
 }
 
+// Narrowing across many blocks: the range of the longer prefix, and its
+// first word's length and count, as the words themselves give them.
+TEST(WordTable, NarrowingAcrossBlocksFindsTheLongerPrefixAndItsFirstWord)
+{
+    WordList words;
+    for (std::size_t n = 0; n < 3000; n += 1 + n % 3) {
+        words.add(wordNumber(n), n + 1);
+        words.add(wordNumber(n) + "\xC3\xA4", 7);
+    }
+    const WordTable table(sortedByBytes(words));
+    for (std::size_t i = 0; i < table.size(); i += 7) {
+        const std::string word = table.word(i);
+        for (std::size_t depth = 0; depth < word.size(); ++depth) {
+            const std::string prefix = word.substr(0, depth);
+            for (const char next : {word[depth], 'a', 'm', 'z', '\xC3'}) {
+                const Range longer = table.prefixRange(prefix + next);
+                const WordTable::Narrowed narrowed =
+                    table.narrowed(table.prefixRange(prefix), depth, next);
+                ASSERT_EQ(narrowed.range, longer) << '"' << prefix << "\" + " << next;
+                if (longer.first != longer.second) {
+                    EXPECT_EQ(narrowed.firstLength, table.word(longer.first).size()) << prefix;
+                    EXPECT_EQ(narrowed.firstCount, table.count(longer.first)) << prefix;
+                }
+            }
+        }
+    }
+}
+
 // Words that share long beginnings, and words longer than a header byte
 // can say, read back as they went in, with their counts and ranges.
 TEST(WordTable, LongWordsAndLongSharedBeginningsReadBack)

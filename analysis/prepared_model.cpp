@@ -109,6 +109,8 @@ std::string writePreparedModel(const PreparedModel& model)
     appendTable(out, words.blockCumulative);
     appendTable(out, words.firstLetterRanges);
     appendTable(out, words.firstTwoLetterRanges);
+    appendTable(out, words.firstLetterCounts);
+    appendTable(out, words.firstTwoLetterCounts);
     return out;
 }
 
@@ -143,6 +145,8 @@ PreparedModel readPreparedModel(std::string_view bytes)
     constexpr std::size_t alphabet = 26;
     words.firstLetterRanges = reader.table(2 * alphabet);
     words.firstTwoLetterRanges = reader.table(2 * alphabet * alphabet);
+    words.firstLetterCounts = reader.table(alphabet);
+    words.firstTwoLetterCounts = reader.table(alphabet * alphabet);
     const std::size_t blocks = words.blockStarts.size() - 1;
     if (entries.width() != 1 || wordCount == 0 || words.blockStarts.size() < 2 ||
         wordCount > blocks * wordBlockSize || wordCount <= (blocks - 1) * wordBlockSize ||

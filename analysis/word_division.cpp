@@ -72,9 +72,9 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             double word = 0;
             if (end < n || lastComplete) {
                 word = spelledStart * model.spelling.probability(a, b, boundary);
-                // The first word of the range is these letters, if any is.
-                if (range.first != range.second && narrowed.firstLength == length) {
-                    word += knownWeight * static_cast<double>(narrowed.firstCount);
+                // These letters may be a word of the table themselves.
+                if (range.first != range.second && narrowed.prefixCount != 0) {
+                    word += knownWeight * static_cast<double>(narrowed.prefixCount);
                 }
             } else {
                 word = spelledStart + knownWeight * (words.countBefore(range.second) -

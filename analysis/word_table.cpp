@@ -165,6 +165,20 @@ void WordTable::store(Builder& builder)
     }
     views_.firstLetterRanges = UnsignedView::store(firstLetterRanges, firstLetterRanges_);
     views_.firstTwoLetterRanges = UnsignedView::store(firstTwoLetterRanges, firstTwoLetterRanges_);
+    std::vector<std::uint64_t> firstLetterCounts;
+    std::vector<std::uint64_t> firstTwoLetterCounts;
+    const auto countOf = [this](const std::string& word) {
+        const std::optional<std::size_t> index = find(word);
+        return index ? count(*index) : 0;
+    };
+    for (char first = 'a'; first <= 'z'; ++first) {
+        firstLetterCounts.push_back(countOf(std::string(1, first)));
+        for (char second = 'a'; second <= 'z'; ++second) {
+            firstTwoLetterCounts.push_back(countOf({first, second}));
+        }
+    }
+    views_.firstLetterCounts = UnsignedView::store(firstLetterCounts, firstLetterCounts_);
+    views_.firstTwoLetterCounts = UnsignedView::store(firstTwoLetterCounts, firstTwoLetterCounts_);
 }
 
 template <typename HeadBefore>
@@ -373,21 +387,22 @@ WordTable::Narrowed WordTable::narrowed(std::pair<std::size_t, std::size_t> rang
 {
     if (depth < 2 && letter >= 'a' && letter <= 'z' && range.first != range.second) {
         const auto next = static_cast<std::size_t>(letter - 'a');
-        Narrowed out;
         if (depth == 0) {
-            out.range = rangeAt(views_.firstLetterRanges, next);
-        } else {
-            // The range's first letter: every word of it has the same.
-            const auto first = static_cast<std::size_t>(byteAt(range.first, 0) - 'a');
-            if (first >= 26) {
-                return searchNarrowed(range, depth, letter);
+            return {rangeAt(views_.firstLetterRanges, next), views_.firstLetterCounts[next]};
+        }
+        // The range's first letter, which every word of it has: the last
+        // letter whose words start at or before it, if they reach it.
+        const UnsignedView& letters = views_.firstLetterRanges;
+        std::size_t first = 0;
+        for (std::size_t step = 16; step > 0; step /= 2) {
+            if (first + step < 26 && letters[2 * (first + step)] <= range.first) {
+                first += step;
             }
-            out.range = rangeAt(views_.firstTwoLetterRanges, 26 * first + next);
         }
-        if (out.range.first != out.range.second) {
-            std::tie(out.firstLength, out.firstCount) = lengthAndCount(out.range.first);
+        if (letters[2 * first] <= range.first && range.first < letters[2 * first + 1]) {
+            const std::size_t pair = 26 * first + next;
+            return {rangeAt(views_.firstTwoLetterRanges, pair), views_.firstTwoLetterCounts[pair]};
         }
-        return out;
     }
     return searchNarrowed(range, depth, letter);
 }
@@ -436,8 +451,7 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
             if (!inside) {
                 inside = true;
                 out.range.first = index;
-                out.firstLength = entry.length();
-                out.firstCount = entry.count;
+                out.prefixCount = entry.length() == depth + 1 ? entry.count : 0;
             }
         }
         if (stop == range.second || inside) {

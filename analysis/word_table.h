@@ -77,6 +77,10 @@ struct WordTableViews {
     // pairs of numbers one after the other.
     UnsignedView firstLetterRanges;
     UnsignedView firstTwoLetterRanges;
+    // The counts of the words of those letters alone, 0 for a word the
+    // table lacks.
+    UnsignedView firstLetterCounts;
+    UnsignedView firstTwoLetterCounts;
 };
 
 // One entry of a block (see WordTableViews), read where it lies.
@@ -160,14 +164,12 @@ public:
     std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
                                                       std::size_t depth, char letter) const;
 
-    // A narrowed range with its first word's length and count, which a
-    // division reads for every range it narrows to: the first word is the
-    // prefix itself when it has the prefix's length. Both 0 when the range
-    // is empty.
+    // A narrowed range with the count of the word that is its prefix
+    // itself (0 if the table lacks that word), which a division reads for
+    // every range it narrows to.
     struct Narrowed {
         std::pair<std::size_t, std::size_t> range;
-        std::size_t firstLength = 0;
-        std::uint64_t firstCount = 0;
+        std::uint64_t prefixCount = 0;
     };
     Narrowed narrowed(std::pair<std::size_t, std::size_t> range, std::size_t depth,
                       char letter) const;
@@ -220,6 +222,8 @@ private:
     std::string blockCumulative_;
     std::string firstLetterRanges_;
     std::string firstTwoLetterRanges_;
+    std::string firstLetterCounts_;
+    std::string firstTwoLetterCounts_;
 };
 
 } // namespace caesar::analysis::detail

@@ -148,8 +148,8 @@ TEST(WordTable, FindsEveryWordAndNothingElseAtEverySize)
     }
 }
 
-// Narrowing across many blocks: the range of the longer prefix, and its
-// first word's length and count, as the words themselves give them.
+// Narrowing across many blocks: the range of the longer prefix, and the
+// count of the word that prefix is, as finding it gives them.
 TEST(WordTable, NarrowingAcrossBlocksFindsTheLongerPrefixAndItsFirstWord)
 {
     WordList words;
@@ -167,10 +167,8 @@ TEST(WordTable, NarrowingAcrossBlocksFindsTheLongerPrefixAndItsFirstWord)
                 const WordTable::Narrowed narrowed =
                     table.narrowed(table.prefixRange(prefix), depth, next);
                 ASSERT_EQ(narrowed.range, longer) << '"' << prefix << "\" + " << next;
-                if (longer.first != longer.second) {
-                    EXPECT_EQ(narrowed.firstLength, table.word(longer.first).size()) << prefix;
-                    EXPECT_EQ(narrowed.firstCount, table.count(longer.first)) << prefix;
-                }
+                const std::optional<std::size_t> word = table.find(prefix + next);
+                EXPECT_EQ(narrowed.prefixCount, word ? table.count(*word) : 0) << prefix;
             }
         }
     }

@@ -104,7 +104,9 @@ std::string writePreparedModel(const PreparedModel& model)
     appendTable(out, trigramCount, sizeof(double), model.spelling.logProbabilities.bytes());
     appendTable(out, symbolCount * symbolCount, sizeof(double),
                 model.spelling.bigramProbabilities.bytes());
-    appendTable(out, words.entries.size(), 1, words.entries);
+    appendTable(out, words.headers.size(), 1, words.headers);
+    appendTable(out, words.counts.size(), 1, words.counts);
+    appendTable(out, words.suffixes.size(), 1, words.suffixes);
     appendTable(out, words.blockStarts);
     appendTable(out, words.blockCumulative);
     appendTable(out, words.firstLetterRanges);
@@ -136,9 +138,13 @@ PreparedModel readPreparedModel(std::string_view bytes)
     model.spelling.logProbabilities = DoubleView(logProbabilities.bytes().data(), trigramCount);
     model.spelling.bigramProbabilities =
         DoubleView(bigramProbabilities.bytes().data(), symbolCount * symbolCount);
-    const UnsignedView entries = reader.table();
+    const UnsignedView headers = reader.table(wordCount);
+    const UnsignedView counts = reader.table(wordCount);
+    const UnsignedView suffixes = reader.table();
     WordTableViews& words = model.words;
-    words.entries = entries.bytes();
+    words.headers = headers.bytes();
+    words.counts = counts.bytes();
+    words.suffixes = suffixes.bytes();
     words.blockStarts = reader.table();
     words.blockCumulative = reader.table(words.blockStarts.size());
     // A pair of numbers for each letter a..z, and for each two.
@@ -148,9 +154,10 @@ PreparedModel readPreparedModel(std::string_view bytes)
     words.firstLetterCounts = reader.table(alphabet);
     words.firstTwoLetterCounts = reader.table(alphabet * alphabet);
     const std::size_t blocks = words.blockStarts.size() - 1;
-    if (entries.width() != 1 || wordCount == 0 || words.blockStarts.size() < 2 ||
-        wordCount > blocks * wordBlockSize || wordCount <= (blocks - 1) * wordBlockSize ||
-        words.blockStarts[blocks] != words.entries.size()) {
+    if (headers.width() != 1 || counts.width() != 1 || suffixes.width() != 1 || wordCount == 0 ||
+        words.blockStarts.size() < 2 || wordCount > blocks * wordBlockSize ||
+        wordCount <= (blocks - 1) * wordBlockSize ||
+        words.blockStarts[blocks] != words.suffixes.size()) {
         PreparedReader::fail("its tables do not fit together");
     }
     words.wordCount = static_cast<std::size_t>(wordCount);

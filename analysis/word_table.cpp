@@ -72,7 +72,7 @@ public:
     {
         std::size_t shared = 0;
         if (words_ % wordBlockSize == 0) {
-            blockStarts_.push_back(entries_.size());
+            blockStarts_.push_back(suffixes_.size());
             blockCumulative_.push_back(total_);
         } else {
             const std::size_t longest = std::min(word.size(), previous_.size());
@@ -82,14 +82,19 @@ public:
         }
         const std::size_t suffix = word.size() - shared;
         if (shared < 15 && suffix < 16) {
-            entries_.push_back(static_cast<char>(shared << 4U | suffix));
+            headers_.push_back(static_cast<char>(shared << 4U | suffix));
         } else {
-            entries_.push_back('\xFF');
+            headers_.push_back('\xFF');
             appendLeb128(shared);
             appendLeb128(suffix);
         }
-        appendLeb128(count);
-        entries_.append(word.substr(shared));
+        if (count < 0xFFU) {
+            counts_.push_back(static_cast<char>(count));
+        } else {
+            counts_.push_back('\xFF');
+            appendLeb128(count);
+        }
+        suffixes_.append(word.substr(shared));
         previous_.assign(word);
         total_ += count;
         ++words_;
@@ -101,13 +106,15 @@ private:
     void appendLeb128(std::uint64_t value)
     {
         while (value >= 0x80U) {
-            entries_.push_back(static_cast<char>((value & 0x7FU) | 0x80U));
+            suffixes_.push_back(static_cast<char>((value & 0x7FU) | 0x80U));
             value >>= 7U;
         }
-        entries_.push_back(static_cast<char>(value));
+        suffixes_.push_back(static_cast<char>(value));
     }
 
-    std::string entries_;
+    std::string headers_;
+    std::string counts_;
+    std::string suffixes_;
     std::vector<std::uint64_t> blockStarts_;
     std::vector<std::uint64_t> blockCumulative_;
     std::size_t words_ = 0;
@@ -140,11 +147,15 @@ WordTable::WordTable(std::string text, std::vector<std::uint32_t> starts,
 
 void WordTable::store(Builder& builder)
 {
-    builder.blockStarts_.push_back(builder.entries_.size());
+    builder.blockStarts_.push_back(builder.suffixes_.size());
     builder.blockCumulative_.push_back(builder.total_);
-    entries_ = std::move(builder.entries_);
+    headers_ = std::move(builder.headers_);
+    counts_ = std::move(builder.counts_);
+    suffixes_ = std::move(builder.suffixes_);
     views_.wordCount = builder.words_;
-    views_.entries = entries_;
+    views_.headers = headers_;
+    views_.counts = counts_;
+    views_.suffixes = suffixes_;
     views_.blockStarts = UnsignedView::store(builder.blockStarts_, blockStarts_);
     views_.blockCumulative = UnsignedView::store(builder.blockCumulative_, blockCumulative_);
 
@@ -210,10 +221,9 @@ std::size_t WordTable::partitionPoint(std::size_t first, std::size_t last, Befor
     const std::size_t block = transitionBlock(first, last, before);
     const std::size_t stop = std::min(last, (block + 1) * wordBlockSize);
     std::string word;
-    const char* at = blockEntries(block);
+    WordCursor cursor = blockCursor(block);
     for (std::size_t index = block * wordBlockSize; index < stop; ++index) {
-        const WordEntry entry = readWordEntry(at);
-        at = entry.next();
+        const WordEntry entry = cursor.next();
         word.resize(entry.shared);
         word.append(entry.suffix, entry.suffixLength);
         if (index >= first && !before(std::string_view(word))) {
@@ -237,10 +247,9 @@ std::size_t WordTable::partitionByByte(std::size_t first, std::size_t last, std:
     });
     const std::size_t stop = std::min(last, (block + 1) * wordBlockSize);
     int byte = -1;
-    const char* at = blockEntries(block);
+    WordCursor cursor = blockCursor(block);
     for (std::size_t index = block * wordBlockSize; index < stop; ++index) {
-        const WordEntry entry = readWordEntry(at);
-        at = entry.next();
+        const WordEntry entry = cursor.next();
         // A word keeps the byte of the word before where it shares it.
         if (entry.shared <= depth) {
             byte = depth < entry.length()
@@ -257,10 +266,9 @@ std::size_t WordTable::partitionByByte(std::size_t first, std::size_t last, std:
 int WordTable::byteAt(std::size_t index, std::size_t depth) const
 {
     int byte = -1;
-    const char* at = blockEntries(index / wordBlockSize);
+    WordCursor cursor = blockCursor(index / wordBlockSize);
     for (std::size_t i = index % wordBlockSize + 1; i > 0; --i) {
-        const WordEntry entry = readWordEntry(at);
-        at = entry.next();
+        const WordEntry entry = cursor.next();
         if (entry.shared <= depth) {
             byte = depth < entry.length()
                        ? static_cast<unsigned char>(entry.suffix[depth - entry.shared])
@@ -274,10 +282,9 @@ std::string WordTable::word(std::size_t index) const
 {
     const std::size_t block = index / wordBlockSize;
     std::string word;
-    const char* at = blockEntries(block);
+    WordCursor cursor = blockCursor(block);
     for (std::size_t i = block * wordBlockSize; i <= index; ++i) {
-        const WordEntry entry = readWordEntry(at);
-        at = entry.next();
+        const WordEntry entry = cursor.next();
         word.resize(entry.shared);
         word.append(entry.suffix, entry.suffixLength);
     }
@@ -286,11 +293,17 @@ std::string WordTable::word(std::size_t index) const
 
 std::pair<std::size_t, std::uint64_t> WordTable::lengthAndCount(std::size_t index) const
 {
-    const char* at = blockEntries(index / wordBlockSize);
-    for (std::size_t i = index % wordBlockSize; i > 0; --i) {
-        at = readWordEntry(at).next();
+    // Both in a byte of their own, unless the word is long or frequent.
+    const auto header = static_cast<unsigned char>(views_.headers[index]);
+    const auto count = static_cast<unsigned char>(views_.counts[index]);
+    if (header != 0xFFU && count != 0xFFU) {
+        return {(header >> 4U) + (header & 0x0FU), count};
     }
-    const WordEntry entry = readWordEntry(at);
+    WordCursor cursor = blockCursor(index / wordBlockSize);
+    for (std::size_t i = index % wordBlockSize; i > 0; --i) {
+        cursor.next();
+    }
+    const WordEntry entry = cursor.next();
     return {entry.length(), entry.count};
 }
 
@@ -300,11 +313,9 @@ double WordTable::countBefore(std::size_t index) const
         return static_cast<double>(views_.blockCumulative[blockCount()]);
     }
     std::uint64_t sum = views_.blockCumulative[index / wordBlockSize];
-    const char* at = blockEntries(index / wordBlockSize);
+    WordCursor cursor = blockCursor(index / wordBlockSize);
     for (std::size_t i = index % wordBlockSize; i > 0; --i) {
-        const WordEntry entry = readWordEntry(at);
-        sum += entry.count;
-        at = entry.next();
+        sum += cursor.next().count;
     }
     return static_cast<double>(sum);
 }
@@ -332,10 +343,9 @@ std::optional<std::size_t> WordTable::find(std::string_view word) const
     // the word last read, which sorts before the one sought.
     const std::size_t stop = std::min(size(), (block + 1) * wordBlockSize);
     std::size_t matched = 0;
-    const char* at = blockEntries(block);
+    WordCursor cursor = blockCursor(block);
     for (std::size_t index = block * wordBlockSize; index < stop; ++index) {
-        const WordEntry entry = readWordEntry(at);
-        at = entry.next();
+        const WordEntry entry = cursor.next();
         if (entry.shared < matched) {
             return std::nullopt; // it differs from the last where that matched: it sorts after
         }
@@ -429,10 +439,9 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
     int byte = -1;
     for (;; ++block) {
         const std::size_t stop = std::min(range.second, (block + 1) * wordBlockSize);
-        const char* at = blockEntries(block);
+        WordCursor cursor = blockCursor(block);
         for (std::size_t index = block * wordBlockSize; index < stop; ++index) {
-            const WordEntry entry = readWordEntry(at);
-            at = entry.next();
+            const WordEntry entry = cursor.next();
             if (entry.shared <= depth) {
                 byte = depth < entry.length()
                            ? static_cast<unsigned char>(entry.suffix[depth - entry.shared])

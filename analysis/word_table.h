@@ -51,23 +51,30 @@ inline constexpr std::size_t wordBlockSize = 16;
 // are looked up alike.
 //
 // The words are kept in byte order in blocks of wordBlockSize, each word as
-// the letters it does not share with the word before it (the first of a
+// the bytes it does not share with the word before it (the first of a
 // block whole), which takes a third of the bytes of the words themselves: a
 // lookup finds its block by the blocks' first words, and reads the block
 // from its start, which costs less than the cache misses that a search over
-// every word would. Each word is an entry of
+// every word would. Word i has
 //
-//     a header byte: the bytes shared with the word before (high four bits,
-//         0..14) and the bytes that follow (low four bits, 0..15); or 0xFF
-//         and the two as unsigned LEB128 numbers, when either is larger
-//     its count, unsigned LEB128
-//     the bytes that follow the shared ones
+//     headers[i]: the bytes it shares with the word before (high four bits,
+//         0..14) and the bytes that follow (low four bits, 0..15); 0xFF when
+//         either is larger, and then its suffix starts with the two as
+//         unsigned LEB128 numbers
+//     counts[i]: its count, or 0xFF for a count of 255 or more, which its
+//         suffix then has next, unsigned LEB128
+//     its suffix: the bytes that follow the shared ones, after those
+//         numbers, where the suffix of the word before ends
 //
-// a reading that needs no alignment, and the same on every machine.
+// each kind apart, which a compressed download or package packs tighter,
+// and all read byte by byte, the same on every machine.
 struct WordTableViews {
     std::size_t wordCount = 0;
-    std::string_view entries;
-    // Where each block's entries start, and after the last, where they end.
+    std::string_view headers;
+    std::string_view counts;
+    std::string_view suffixes;
+    // Where each block's first suffix starts, and after the last, where
+    // they end.
     UnsignedView blockStarts;
     // The counts of the words before each block's first, and after the
     // last block, of all the words.
@@ -83,7 +90,7 @@ struct WordTableViews {
     UnsignedView firstTwoLetterCounts;
 };
 
-// One entry of a block (see WordTableViews), read where it lies.
+// One word of a block (see WordTableViews), read where it lies.
 struct WordEntry {
     std::size_t shared = 0;
     std::size_t suffixLength = 0;
@@ -91,8 +98,6 @@ struct WordEntry {
     const char* suffix = nullptr;
 
     std::size_t length() const { return shared + suffixLength; }
-    // The entry after this one.
-    const char* next() const { return suffix + suffixLength; }
 };
 
 inline std::uint64_t readLeb128(const char*& at)
@@ -107,21 +112,40 @@ inline std::uint64_t readLeb128(const char*& at)
     }
 }
 
-inline WordEntry readWordEntry(const char* at)
-{
-    WordEntry entry;
-    const auto header = static_cast<unsigned char>(*at++);
-    if (header == 0xFFU) {
-        entry.shared = static_cast<std::size_t>(readLeb128(at));
-        entry.suffixLength = static_cast<std::size_t>(readLeb128(at));
-    } else {
-        entry.shared = header >> 4U;
-        entry.suffixLength = header & 0x0FU;
+// Reads the words of a block one after another from its first.
+class WordCursor {
+public:
+    WordCursor(const WordTableViews& views, std::size_t block)
+        : header_(views.headers.data() + block * wordBlockSize),
+          count_(views.counts.data() + block * wordBlockSize),
+          suffix_(views.suffixes.data() + views.blockStarts[block])
+    {
     }
-    entry.count = readLeb128(at);
-    entry.suffix = at;
-    return entry;
-}
+
+    WordEntry next()
+    {
+        WordEntry entry;
+        const char* at = suffix_;
+        const auto header = static_cast<unsigned char>(*header_++);
+        if (header == 0xFFU) {
+            entry.shared = static_cast<std::size_t>(readLeb128(at));
+            entry.suffixLength = static_cast<std::size_t>(readLeb128(at));
+        } else {
+            entry.shared = header >> 4U;
+            entry.suffixLength = header & 0x0FU;
+        }
+        const auto count = static_cast<unsigned char>(*count_++);
+        entry.count = count == 0xFFU ? readLeb128(at) : count;
+        entry.suffix = at;
+        suffix_ = at + entry.suffixLength;
+        return entry;
+    }
+
+private:
+    const char* header_;
+    const char* count_;
+    const char* suffix_;
+};
 
 class WordTable {
 public:
@@ -180,14 +204,11 @@ private:
     void store(Builder& builder);
 
     std::size_t blockCount() const { return views_.blockStarts.size() - 1; }
-    const char* blockEntries(std::size_t block) const
-    {
-        return views_.entries.data() + views_.blockStarts[block];
-    }
+    WordCursor blockCursor(std::size_t block) const { return WordCursor(views_, block); }
     // The first word of a block, which its entry holds whole.
     std::string_view blockHead(std::size_t block) const
     {
-        const WordEntry entry = readWordEntry(blockEntries(block));
+        const WordEntry entry = blockCursor(block).next();
         return {entry.suffix, entry.suffixLength};
     }
     // Of the blocks that [first, last) reaches into, the one that holds the
@@ -217,7 +238,9 @@ private:
     WordTableViews views_;
     // What the views point into, for a table built from a word list; empty
     // for a prepared one.
-    std::string entries_;
+    std::string headers_;
+    std::string counts_;
+    std::string suffixes_;
     std::string blockStarts_;
     std::string blockCumulative_;
     std::string firstLetterRanges_;

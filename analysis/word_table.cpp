@@ -432,48 +432,63 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
     if (range.first >= range.second) {
         return out;
     }
-    std::size_t block = transitionBlock(range.first, range.second, [&](std::string_view head) {
-        return (depth < head.size() ? static_cast<unsigned char>(head[depth]) : -1) < wanted;
-    });
-    bool inside = false; // the words read have reached those of the letter
+    const std::size_t block =
+        transitionBlock(range.first, range.second, [&](std::string_view head) {
+            return (depth < head.size() ? static_cast<unsigned char>(head[depth]) : -1) < wanted;
+        });
+    // The byte at `depth` of the word last read: a word has that of the
+    // word before where it shares it.
     int byte = -1;
-    for (;; ++block) {
-        const std::size_t stop = std::min(range.second, (block + 1) * wordBlockSize);
-        WordCursor cursor = blockCursor(block);
-        for (std::size_t index = block * wordBlockSize; index < stop; ++index) {
-            const WordEntry entry = cursor.next();
-            if (entry.shared <= depth) {
-                byte = depth < entry.length()
-                           ? static_cast<unsigned char>(entry.suffix[depth - entry.shared])
-                           : -1;
-            }
-            if (index < range.first || (!inside && byte < wanted)) {
-                continue;
-            }
-            if (byte != wanted) {
-                out.range.second = index;
-                if (!inside) {
-                    out.range.first = index;
-                }
-                return out;
-            }
-            if (!inside) {
-                inside = true;
-                out.range.first = index;
-                out.prefixCount = entry.length() == depth + 1 ? entry.count : 0;
-            }
+    const auto read = [depth, &byte](const WordEntry& entry) {
+        if (entry.shared <= depth) {
+            byte = depth < entry.length()
+                       ? static_cast<unsigned char>(entry.suffix[depth - entry.shared])
+                       : -1;
         }
-        if (stop == range.second || inside) {
-            out.range.second = inside ? partitionByByte(stop, range.second, depth,
-                                                        [wanted](int b) { return b == wanted; })
-                                      : stop;
-            if (!inside) {
-                out.range.first = stop;
-            }
+    };
+    // From the block's first word up to the range.
+    std::size_t index = block * wordBlockSize;
+    WordCursor cursor = blockCursor(block);
+    WordEntry entry = cursor.next();
+    read(entry);
+    for (; index < range.first; ++index) {
+        entry = cursor.next();
+        read(entry);
+    }
+    // On to the first word whose byte is not before the letter's, which is
+    // in this block or starts the next.
+    while (byte < wanted) {
+        if (++index == range.second) {
+            out.range = {index, index};
             return out;
         }
-        // Else the next block's first word is the first not before.
+        if (index % wordBlockSize == 0) {
+            cursor = blockCursor(index / wordBlockSize);
+        }
+        entry = cursor.next();
+        read(entry);
     }
+    out.range = {index, index};
+    if (byte != wanted) {
+        return out;
+    }
+    out.prefixCount = entry.length() == depth + 1 ? entry.count : 0;
+    // And on to the first whose byte is another, searched for by the
+    // blocks' first words once past this block.
+    while (++index < range.second) {
+        if (index % wordBlockSize == 0) {
+            index = partitionByByte(index, range.second, depth,
+                                    [wanted](int next) { return next == wanted; });
+            break;
+        }
+        entry = cursor.next();
+        read(entry);
+        if (byte != wanted) {
+            break;
+        }
+    }
+    out.range.second = index;
+    return out;
 }
 
 } // namespace caesar::analysis::detail

@@ -81,17 +81,14 @@ public:
             }
         }
         const std::size_t suffix = word.size() - shared;
-        if (shared < 15 && suffix < 16) {
+        if (shared < 15 && suffix < 16 && count < 0xFFU) {
             headers_.push_back(static_cast<char>(shared << 4U | suffix));
-        } else {
-            headers_.push_back('\xFF');
-            appendLeb128(shared);
-            appendLeb128(suffix);
-        }
-        if (count < 0xFFU) {
             counts_.push_back(static_cast<char>(count));
         } else {
+            headers_.push_back('\xFF');
             counts_.push_back('\xFF');
+            appendLeb128(shared);
+            appendLeb128(suffix);
             appendLeb128(count);
         }
         suffixes_.append(word.substr(shared));
@@ -295,9 +292,9 @@ std::pair<std::size_t, std::uint64_t> WordTable::lengthAndCount(std::size_t inde
 {
     // Both in a byte of their own, unless the word is long or frequent.
     const auto header = static_cast<unsigned char>(views_.headers[index]);
-    const auto count = static_cast<unsigned char>(views_.counts[index]);
-    if (header != 0xFFU && count != 0xFFU) {
-        return {(header >> 4U) + (header & 0x0FU), count};
+    if (header != 0xFFU) {
+        return {(header >> 4U) + (header & 0x0FU),
+                static_cast<unsigned char>(views_.counts[index])};
     }
     WordCursor cursor = blockCursor(index / wordBlockSize);
     for (std::size_t i = index % wordBlockSize; i > 0; --i) {
@@ -446,14 +443,18 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
                        : -1;
         }
     };
-    // From the block's first word up to the range.
+    // From the block's first word up to the range, where the words of the
+    // range start with what the range has in common, and so share less than
+    // that with the word before.
     std::size_t index = block * wordBlockSize;
     WordCursor cursor = blockCursor(block);
     WordEntry entry = cursor.next();
-    read(entry);
     for (; index < range.first; ++index) {
         entry = cursor.next();
-        read(entry);
+    }
+    read(entry);
+    if (entry.shared > depth) {
+        byte = byteAt(index, depth); // a range that starts inside a prefix's
     }
     // On to the first word whose byte is not before the letter's, which is
     // in this block or starts the next.

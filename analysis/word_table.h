@@ -58,16 +58,16 @@ inline constexpr std::size_t wordBlockSize = 16;
 // every word would. Word i has
 //
 //     headers[i]: the bytes it shares with the word before (high four bits,
-//         0..14) and the bytes that follow (low four bits, 0..15); 0xFF when
-//         either is larger, and then its suffix starts with the two as
-//         unsigned LEB128 numbers
-//     counts[i]: its count, or 0xFF for a count of 255 or more, which its
-//         suffix then has next, unsigned LEB128
+//         0..14) and the bytes that follow (low four bits, 0..15); or 0xFF
+//         when either is larger or its count is 255 or more, and then its
+//         suffix starts with the three, as unsigned LEB128 numbers
+//     counts[i]: its count, or 0xFF where its header is
 //     its suffix: the bytes that follow the shared ones, after those
 //         numbers, where the suffix of the word before ends
 //
-// each kind apart, which a compressed download or package packs tighter,
-// and all read byte by byte, the same on every machine.
+// so that the words of a block are read through by their headers alone,
+// and each kind apart, which a compressed download or package packs
+// tighter; all read byte by byte, the same on every machine.
 struct WordTableViews {
     std::size_t wordCount = 0;
     std::string_view headers;
@@ -127,15 +127,16 @@ public:
         WordEntry entry;
         const char* at = suffix_;
         const auto header = static_cast<unsigned char>(*header_++);
+        const auto count = static_cast<unsigned char>(*count_++);
         if (header == 0xFFU) {
             entry.shared = static_cast<std::size_t>(readLeb128(at));
             entry.suffixLength = static_cast<std::size_t>(readLeb128(at));
+            entry.count = readLeb128(at);
         } else {
             entry.shared = header >> 4U;
             entry.suffixLength = header & 0x0FU;
+            entry.count = count;
         }
-        const auto count = static_cast<unsigned char>(*count_++);
-        entry.count = count == 0xFFU ? readLeb128(at) : count;
         entry.suffix = at;
         suffix_ = at + entry.suffixLength;
         return entry;

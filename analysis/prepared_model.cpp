@@ -1,6 +1,7 @@
 #include "prepared_model.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -162,6 +163,114 @@ PreparedModel readPreparedModel(std::string_view bytes)
     }
     words.wordCount = static_cast<std::size_t>(wordCount);
     return model;
+}
+
+bool isPreparedModel(std::string_view bytes)
+{
+    return bytes.substr(0, magic.size()) == magic;
+}
+
+namespace {
+
+// The words of a prepared table, each read with its bounds checked.
+class CheckedWords {
+public:
+    explicit CheckedWords(const WordTableViews& views) : views_(views) {}
+
+    WordList read()
+    {
+        WordList words;
+        std::string word;
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < views_.wordCount; ++i) {
+            if (i % wordBlockSize == 0 && views_.blockStarts[i / wordBlockSize] != at_) {
+                fail("a block does not start where the one before ends");
+            }
+            std::uint64_t shared = 0;
+            std::uint64_t suffix = 0;
+            std::uint64_t count = 0;
+            const auto header = static_cast<unsigned char>(views_.headers[i]);
+            if (header == 0xFFU) {
+                shared = leb128();
+                suffix = leb128();
+                count = leb128();
+                if (static_cast<unsigned char>(views_.counts[i]) != 0xFFU) {
+                    fail("a word's count is in two places");
+                }
+            } else {
+                shared = header >> 4U;
+                suffix = header & 0x0FU;
+                count = static_cast<unsigned char>(views_.counts[i]);
+            }
+            if (shared > word.size() || (i % wordBlockSize == 0 && shared != 0) ||
+                suffix > views_.suffixes.size() - at_) {
+                fail("a word is not where its header says");
+            }
+            const std::string previous = word;
+            word.resize(static_cast<std::size_t>(shared));
+            word.append(views_.suffixes.substr(at_, static_cast<std::size_t>(suffix)));
+            at_ += static_cast<std::size_t>(suffix);
+            if (i != 0 && !(previous < word)) {
+                fail("the words are not distinct and in byte order");
+            }
+            if (word.empty() || !isWordSpelling(word)) {
+                fail("a word is not lower-case letters in UTF-8, apostrophes between them");
+            }
+            // Both at most 2^53, so the sum cannot wrap.
+            if (count > countLimit || (total += count) > wordTotalLimit) {
+                fail("a count is too large");
+            }
+            words.add(word, count);
+        }
+        if (at_ != views_.suffixes.size()) {
+            fail("its words end early");
+        }
+        return words;
+    }
+
+private:
+    std::uint64_t leb128()
+    {
+        std::uint64_t value = 0;
+        for (unsigned shift = 0; at_ < views_.suffixes.size() && shift < 64; shift += 7) {
+            const auto byte = static_cast<unsigned char>(views_.suffixes[at_++]);
+            value |= std::uint64_t{byte & 0x7FU} << shift;
+            if ((byte & 0x80U) == 0) {
+                return value;
+            }
+        }
+        fail("a number runs past its end");
+    }
+
+    [[noreturn]] static void fail(const std::string& what)
+    {
+        throw std::invalid_argument("malformed prepared model: " + what);
+    }
+
+    const WordTableViews& views_;
+    std::size_t at_ = 0;
+};
+
+} // namespace
+
+ModelCounts preparedModelCounts(std::string_view bytes)
+{
+    const PreparedModel prepared = readPreparedModel(bytes);
+    ModelCounts counts;
+    counts.letters = prepared.letters;
+    for (std::size_t i = 0; i < trigramCount; ++i) {
+        counts.trigrams[i] = prepared.spelling.counts[i];
+    }
+    const auto tooLarge = [](std::uint64_t count) { return count > countLimit; };
+    if (std::any_of(counts.letters.begin(), counts.letters.end(), tooLarge) ||
+        std::any_of(counts.trigrams.begin(), counts.trigrams.end(), tooLarge)) {
+        PreparedReader::fail("a count is too large");
+    }
+    if (std::accumulate(counts.letters.begin(), counts.letters.end(), std::uint64_t{0}) == 0) {
+        PreparedReader::fail("no letter has a count");
+    }
+    counts.words = CheckedWords(prepared.words).read();
+    return counts;
 }
 
 } // namespace caesar::analysis::detail

@@ -4,20 +4,122 @@
 
 #include <Caesar.h>
 
+#include "ranking.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace caesar::analysis {
 
+namespace {
+
+// The character at the start of some bytes: a well-formed UTF-8 sequence
+// (by Unicode's table of well-formed byte sequences: no overlong forms, no
+// surrogates, nothing past U+10FFFF) and the code point it encodes, or else
+// the maximal subpart of one, which counts as one ill-formed character.
+struct Sequence {
+    bool wellFormed;
+    std::size_t length;
+    char32_t codePoint;
+};
+
+Sequence nextSequence(std::string_view bytes)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {true, 1, lead};
+    }
+    std::size_t count = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        count = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        count = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        count = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return {false, 1, 0};
+    }
+    char32_t codePoint = lead & (0x7f >> count);
+    for (std::size_t at = 1; at < count; ++at) {
+        const bool fits = at < bytes.size() && byte(at) >= (at == 1 ? low : 0x80) &&
+                          byte(at) <= (at == 1 ? high : 0xbf);
+        if (!fits) {
+            return {false, at, 0};
+        }
+        codePoint = (codePoint << 6) | (byte(at) & 0x3f);
+    }
+    return {true, count, codePoint};
+}
+
+// Characters that would break a list's line, reorder it, or play tricks on
+// a terminal: line and paragraph separators and the bidirectional
+// embeddings, overrides and isolates.
+bool breaksTheLine(char32_t codePoint)
+{
+    return codePoint == 0x2028 || codePoint == 0x2029 ||
+           (codePoint >= 0x202a && codePoint <= 0x202e) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+void appendUtf8(std::string& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xc0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+}
+
+constexpr char32_t replacementCharacter = 0xfffd;
+constexpr char32_t controlPictures = 0x2400; // U+2400 + c pictures the C0 control c
+constexpr char32_t deletePicture = 0x2421;
+
+} // namespace
+
 std::string preview(std::string_view text, int shift)
 {
     Caesar cipher;
-    std::string shown = cipher.decode(shift, std::string(text.substr(0, previewBytes)));
-    for (char& byte : shown) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x20 || code >= 0x7f) {
-            byte = ' ';
+    // Only ASCII letters change, so that what is well formed stays so; no
+    // character is longer than four bytes.
+    const std::string deciphered =
+        cipher.decode(shift, std::string(text.substr(0, previewCharacters * 4)));
+    std::string_view rest = deciphered;
+    std::string shown;
+    for (std::size_t characters = 0; characters < previewCharacters && !rest.empty();
+         ++characters) {
+        const Sequence sequence = nextSequence(rest);
+        const char32_t c = sequence.codePoint;
+        if (!sequence.wellFormed) {
+            appendUtf8(shown, replacementCharacter);
+        } else if (c < 0x20) {
+            appendUtf8(shown, controlPictures + c);
+        } else if (c == 0x7f) {
+            appendUtf8(shown, deletePicture);
+        } else if ((c >= 0x80 && c < 0xa0) || breaksTheLine(c)) {
+            appendUtf8(shown, replacementCharacter);
+        } else {
+            shown.append(rest.substr(0, sequence.length));
         }
+        rest.remove_prefix(sequence.length);
     }
     return shown;
 }
@@ -60,11 +162,197 @@ Broken Breaker::broken(std::string_view text, LanguageRanking ranking) const
     return result;
 }
 
-LineBreaker::LineBreaker(const Breaker& breaker) : breaker_(breaker), ranker_(breaker.models()) {}
+namespace {
+
+// A line without its line end.
+std::string_view textOf(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+} // namespace
+
+// The threads that read lines ahead of their ranking. Each batch is the
+// complete lines of one read: the threads take its lines in turn, and the
+// ranker takes each in order as soon as it is read, reading lines ahead
+// itself while the one it needs is not.
+class LineBreaker::ReadingAhead {
+public:
+    ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
+        : models_(models)
+    {
+        for (std::size_t i = 0; i < threads; ++i) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+    ReadingAhead(const ReadingAhead&) = delete;
+    ReadingAhead& operator=(const ReadingAhead&) = delete;
+    ~ReadingAhead()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    // Starts reading `lines` (each with its line end, all within the bound)
+    // ahead under priors near `guess`.
+    void start(const std::vector<std::string_view>& lines, LineRanker::Priors guess)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // The threads free what the last batch's rankings are done with.
+        freeing_.clear();
+        freeing_.swap(retired_);
+        freeNext_ = 0;
+        lines_ = &lines;
+        guess_ = std::move(guess);
+        read_.clear();
+        read_.resize(lines.size());
+        ready_ = std::make_unique<std::atomic<bool>[]>(lines.size());
+        next_ = 0;
+        busy_ = threads_.size();
+        ++batch_;
+        work_.notify_all();
+    }
+
+    // What was read of a line ahead: what its ranking reads, or for a line
+    // without letters, which the lines before do not weigh, its ranking.
+    struct Ahead {
+        std::unique_ptr<detail::TextReadings> readings;
+        LanguageRanking ranking;
+        std::exception_ptr failure; // what reading it threw, thrown again by take()
+    };
+
+    // What was read of line `index`, once it is read.
+    Ahead take(std::size_t index)
+    {
+        while (!ready_[index].load(std::memory_order_acquire)) {
+            if (!readNext()) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                done_.wait(lock, [&] { return ready_[index].load(std::memory_order_acquire); });
+            }
+        }
+        if (read_[index].failure) {
+            std::rethrow_exception(read_[index].failure);
+        }
+        return std::move(read_[index]);
+    }
+
+    // Hands back what a ranking is done with, for the threads to free while
+    // the ranker goes on.
+    void retire(std::unique_ptr<detail::TextReadings> readings)
+    {
+        retired_.push_back(std::move(readings));
+    }
+
+    // Waits until no thread reads the batch any more, so that its lines may
+    // go; lines not yet begun are left unread.
+    void finish()
+    {
+        next_.store(lines_->size());
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        lines_ = nullptr;
+    }
+
+private:
+    void work()
+    {
+        std::size_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+                if (stopping_) {
+                    return;
+                }
+                seen = batch_;
+            }
+            for (std::size_t index; (index = freeNext_.fetch_add(1)) < freeing_.size();) {
+                freeing_[index].reset();
+            }
+            while (readNext()) {
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                --busy_;
+            }
+            done_.notify_all();
+        }
+    }
+
+    // Reads the next line of the batch not yet taken; false when there is
+    // none.
+    bool readNext()
+    {
+        const std::size_t index = next_.fetch_add(1);
+        if (index >= lines_->size()) {
+            return false;
+        }
+        const std::string_view text = textOf((*lines_)[index]);
+        Ahead& ahead = read_[index];
+        try {
+            if (hasLetters(text)) {
+                ahead.readings =
+                    std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
+                LineRanker::readAhead(*ahead.readings, guess_);
+            } else {
+                ahead.ranking = rankShifts(text, models_, TextEnd::whole);
+            }
+        } catch (...) {
+            ahead.failure = std::current_exception();
+        }
+        ready_[index].store(true, std::memory_order_release);
+        {
+            // So that a wait that has just found it not ready is woken.
+            const std::lock_guard<std::mutex> lock(mutex_);
+        }
+        done_.notify_all();
+        return true;
+    }
+
+    const std::vector<const LanguageModel*>& models_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    bool stopping_ = false;
+    std::size_t batch_ = 0;
+    std::size_t busy_ = 0;
+    const std::vector<std::string_view>* lines_ = nullptr;
+    LineRanker::Priors guess_;
+    std::vector<Ahead> read_;
+    std::vector<std::unique_ptr<detail::TextReadings>> retired_; // the ranker's alone
+    std::vector<std::unique_ptr<detail::TextReadings>> freeing_; // the threads' during a batch
+    std::atomic<std::size_t> freeNext_{0};
+    std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::atomic<std::size_t> next_{0};
+};
+
+LineBreaker::LineBreaker(const Breaker& breaker, std::size_t jobs)
+    : breaker_(breaker), ranker_(breaker.models()), jobs_(std::clamp<std::size_t>(jobs, 1, maxJobs))
+{
+}
+
+LineBreaker::~LineBreaker() = default;
 
 void LineBreaker::take(std::string_view bytes, LineSink& sink)
 {
     while (!bytes.empty()) {
+        if (jobs_ > 1 && line_.empty() && longLineShift_ < 0) {
+            const std::size_t taken = takeCompleteLines(bytes, sink);
+            bytes.remove_prefix(taken);
+            if (taken != 0) {
+                continue;
+            }
+        }
         const std::size_t newline = bytes.find('\n');
         const std::size_t through = newline == std::string_view::npos ? bytes.size() : newline + 1;
         if (longLineShift_ >= 0) {
@@ -81,37 +369,68 @@ void LineBreaker::take(std::string_view bytes, LineSink& sink)
             line_.append(bytes.substr(0, through));
             bytes.remove_prefix(through);
             if (newline != std::string_view::npos) {
-                decide(TextEnd::whole, sink);
+                decide(line_, ranker_.rank(textOf(line_), TextEnd::whole), sink);
+                line_.clear();
             }
             continue;
         }
         line_.append(bytes.substr(0, room));
         bytes.remove_prefix(room);
-        longLineShift_ = decide(TextEnd::cut, sink);
+        longLineShift_ = decide(line_, ranker_.rank(textOf(line_), TextEnd::cut), sink);
+        line_.clear();
     }
+}
+
+std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sink)
+{
+    std::vector<std::string_view> lines;
+    std::size_t taken = 0;
+    for (std::size_t newline; (newline = bytes.find('\n', taken)) != std::string_view::npos &&
+                              newline + 1 - taken <= firstPartBound;
+         taken = newline + 1) {
+        lines.push_back(bytes.substr(taken, newline + 1 - taken));
+    }
+    if (lines.size() < 2) {
+        // One line is read on one thread, as it comes.
+        return 0;
+    }
+    if (!readingAhead_) {
+        // The ranker's own thread reads ahead too.
+        readingAhead_ = std::make_unique<ReadingAhead>(jobs_ - 1, breaker_.models());
+    }
+    // Read ahead under the priors the lines so far give the next one.
+    readingAhead_->start(lines, ranker_.priors());
+    // However this ends, no thread reads the lines once they are gone.
+    struct Finish {
+        ReadingAhead& readingAhead;
+        ~Finish() { readingAhead.finish(); }
+    } finish{*readingAhead_};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ReadingAhead::Ahead ahead = readingAhead_->take(i);
+        decide(lines[i], ahead.readings ? ranker_.rank(*ahead.readings) : std::move(ahead.ranking),
+               sink);
+    }
+    return taken;
 }
 
 void LineBreaker::finish(LineSink& sink, TextEnd end)
 {
     if (!line_.empty()) {
-        decide(end, sink);
+        decide(line_, ranker_.rank(textOf(line_), end), sink);
+        line_.clear();
     }
     longLineShift_ = -1;
 }
 
-int LineBreaker::decide(TextEnd end, LineSink& sink)
+int LineBreaker::decide(std::string_view line, LanguageRanking ranking, LineSink& sink)
 {
     ++number_;
-    std::string_view text = line_;
-    if (!text.empty() && text.back() == '\n') {
-        text.remove_suffix(1);
-    }
-    const Broken broken = breaker_.broken(text, ranker_.rank(text, end));
+    const std::string_view text = textOf(line);
+    const Broken broken = breaker_.broken(text, std::move(ranking));
     matched_ = matched_ || !broken.candidates.empty();
     const int shift = broken.candidates.empty() ? 0 : broken.candidates.front().shift;
     sink.decided({number_, text, broken, shift});
-    sink.pass(line_, shift);
-    line_.clear();
+    sink.pass(line, shift);
     return shift;
 }
 

@@ -80,28 +80,53 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     if (!hasLetters(line)) {
         return rankShifts(line, models_, end);
     }
-    const std::vector<double> languagePriors = logShares(languageMass_, languagePseudoLines);
+    detail::TextReadings readings(line, end, models_);
+    return rank(readings);
+}
+
+LineRanker::Priors LineRanker::priors() const
+{
+    Priors priors;
+    priors.languages = logShares(languageMass_, languagePseudoLines);
 
     // The next line's shift as the file's shares would have it, and as a
     // text on its own would; weighed by how well each has foretold the
     // lines so far.
     static const std::array<double, 26> own = ownPrior();
     const double lines = std::accumulate(shiftMass_.begin(), shiftMass_.end(), 0.0);
-    std::array<double, 26> kept{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        kept[shift] =
+        priors.kept[shift] =
             (shiftMass_[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
     }
     const double keptWeight = std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-keptShiftsEvidence_)));
-    detail::ShiftScores shiftPriors{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        shiftPriors[shift] = std::log(keptWeight * kept[shift] + (1 - keptWeight) * own[shift]);
+        priors.shifts[shift] =
+            std::log(keptWeight * priors.kept[shift] + (1 - keptWeight) * own[shift]);
     }
+    return priors;
+}
+
+void LineRanker::readAhead(detail::TextReadings& readings, const Priors& guess)
+{
+    // The priors change little from one line to the next: what the ranking
+    // reads under the true ones is nearly all read under the guess. Reading
+    // more ahead, under wider margins, costs more than the rest costs later.
+    detail::prunedScores(readings, guess.languages, guess.shifts);
+}
+
+LanguageRanking LineRanker::rank(detail::TextReadings& readings)
+{
+    const std::string_view line = readings.text;
+    const Priors priors = this->priors();
+    const std::vector<double>& languagePriors = priors.languages;
+    const std::array<double, 26>& shiftPriors = priors.shifts;
+    const std::array<double, 26>& kept = priors.kept;
+    static const std::array<double, 26> own = ownPrior();
 
     LanguageRanking ranking = detail::rankLanguages(
-        detail::prunedScores(line, models_, languagePriors, shiftPriors, end), languagePriors,
-        shiftPriors, detail::shiftTemperature(line, models_.size()),
-        detail::languageTemperature(line), detail::shortTextDoubt(line, models_.size()));
+        detail::prunedScores(readings, languagePriors, shiftPriors), languagePriors, shiftPriors,
+        detail::shiftTemperature(line, models_.size()), detail::languageTemperature(line),
+        detail::shortTextDoubt(line, models_.size()));
 
     for (std::size_t language = 0; language < models_.size(); ++language) {
         languageMass_[language] =
@@ -120,7 +145,7 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     double byKept = 0;
     double byOwn = 0;
     for (std::size_t shift = 0; shift < 26; ++shift) {
-        const double weight = std::exp(ownEvidence[shift] - top);
+        const double weight = detail::expOrZero(ownEvidence[shift] - top);
         byKept += weight * kept[shift];
         byOwn += weight * own[shift];
     }

@@ -54,6 +54,8 @@ detail::ShiftScores shiftPriorsOf(std::string_view text)
 
 namespace {
 
+constexpr double notRead = std::numeric_limits<double>::quiet_NaN();
+
 // How far a (model, shift) has been read. Each reading is a lower bound of
 // the next, so that one left behind can be passed over by how it read so
 // far.
@@ -65,21 +67,18 @@ enum class Reading {
 };
 
 // The scores of a text deciphered with each shift under each model, read in
-// steps, each (model, shift) only as far as it may still matter.
+// steps, each (model, shift) only as far as it may still matter. What is
+// read is kept in the text's readings, and what they hold already is not
+// read again.
 class PrunedReading {
 public:
-    PrunedReading(std::string_view text, TextEnd end,
-                  const std::vector<const LanguageModel*>& models,
-                  const std::vector<double>& logModelPriors,
+    PrunedReading(detail::TextReadings& readings, const std::vector<double>& logModelPriors,
                   const detail::ShiftScores& logShiftPriors)
-        : shifted_(text, end), models_(models), logModelPriors_(logModelPriors),
-          logShiftPriors_(logShiftPriors), scores_(models.size()), readings_(models.size())
+        : readings_(readings), logModelPriors_(logModelPriors), logShiftPriors_(logShiftPriors),
+          scores_(readings.models.size()), stages_(readings.models.size())
     {
     }
 
-    // With several models, the log-likelihood of the text's letters one by
-    // one, from their counts.
-    void readLetters(const std::array<std::uint64_t, 26>& counts);
     // Which (model, shift) are read by their spelling, from their letters:
     // with several models, each shift only in the languages whose letters
     // fit it about as well as the best one's. A text's letters tell its
@@ -87,19 +86,18 @@ public:
     // badly by letters in its own shift too), so a shift that the letters
     // put far below the best is read only in the language they fit best,
     // enough to tell whether its words lift it.
-    void chooseSpellings(std::uint64_t asciiLetters);
+    void chooseSpellings();
     // Those chosen score their spelling, the rest the floor below it.
     void readSpellings();
     // Reads each (model, shift) read by its spelling but not yet as far as
     // `to` that comes within the margin of the best of them, each weighed
-    // with its model's `bias` added, by `read`.
-    template <typename Read>
-    void readFurther(Reading to, double margin, const std::vector<double>& bias, Read read);
+    // with its model's `bias` added.
+    void readFurther(Reading to, double margin, const std::vector<double>& bias);
 
-    detail::ShiftedText& shifted() { return shifted_; }
     std::vector<detail::ShiftScores> scores() && { return std::move(scores_); }
 
 private:
+    std::size_t modelCount() const { return readings_.models.size(); }
     // A score weighed by the priors, as the ranking weighs it.
     double weighted(std::size_t model, std::size_t shift) const
     {
@@ -109,23 +107,138 @@ private:
     // `to`.
     bool readShortOf(std::size_t model, std::size_t shift, Reading to) const
     {
-        return readings_[model][shift] != Reading::letters && readings_[model][shift] < to;
+        return stages_[model][shift] != Reading::letters && stages_[model][shift] < to;
     }
+    // The reading `to` of a (model, shift), read now unless it was before.
+    double reading(Reading to, std::size_t model, std::size_t shift);
+    double floor(std::size_t model);
 
-    detail::ShiftedText shifted_;
-    const std::vector<const LanguageModel*>& models_;
+    detail::TextReadings& readings_;
     const std::vector<double>& logModelPriors_;
     const detail::ShiftScores& logShiftPriors_;
     std::vector<detail::ShiftScores> scores_;
-    std::vector<std::array<Reading, 26>> readings_;
+    std::vector<std::array<Reading, 26>> stages_;
 };
 
-void PrunedReading::readLetters(const std::array<std::uint64_t, 26>& counts)
+double PrunedReading::reading(Reading to, std::size_t model, std::size_t shift)
 {
-    for (std::size_t model = 0; model < models_.size(); ++model) {
-        const std::array<double, 52> logFrequencies =
-            detail::letterTable(*models_[model]).logFrequencies;
-        detail::ShiftScores& sums = scores_[model];
+    detail::TextReadings::Read& read = readings_.read[model];
+    double& kept = to == Reading::spelling    ? read.spelling[shift]
+                   : to == Reading::asDivided ? read.asDivided[shift]
+                                              : read.full[shift];
+    if (std::isnan(kept)) {
+        const detail::ModelParts& parts = detail::partsOf(*readings_.models[model]);
+        const int moved = static_cast<int>(shift);
+        kept = to == Reading::spelling    ? readings_.shifted.spellingBound(parts, moved)
+               : to == Reading::asDivided ? readings_.shifted.asDividedBound(parts, moved)
+                                          : readings_.shifted.readingScore(parts, moved);
+    }
+    return kept;
+}
+
+double PrunedReading::floor(std::size_t model)
+{
+    // No probability a spelling gives is as small as the least normal
+    // double: every trigram's is a mixture with the smoothed letters'.
+    // With one model nothing is left at its letters.
+    double& kept = readings_.floors[model];
+    if (std::isnan(kept)) {
+        kept = modelCount() == 1
+                   ? 0.0
+                   : readings_.shifted.floorBound(detail::partsOf(*readings_.models[model]),
+                                                  std::log(std::numeric_limits<double>::min()));
+    }
+    return kept;
+}
+
+void PrunedReading::chooseSpellings()
+{
+    if (modelCount() > 1) {
+        scores_ = readings_.letters;
+    }
+    // The model each shift's letters fit best (the first of equals).
+    std::array<std::size_t, 26> bestModel{};
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        for (std::size_t model = 1; model < modelCount(); ++model) {
+            if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
+                bestModel[shift] = model;
+            }
+        }
+    }
+    const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
+    double bestOfAll = -std::numeric_limits<double>::infinity();
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        bestOfAll = std::max(bestOfAll, bestOf(shift));
+    }
+    const double letterMargin = detail::letterMargin;
+    const double shiftMargin =
+        letterMargin + detail::lettersShiftMargin * static_cast<double>(readings_.asciiLetters);
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        const bool near = bestOf(shift) >= bestOfAll - letterMargin;
+        const bool kept = bestOf(shift) >= bestOfAll - shiftMargin;
+        for (std::size_t model = 0; model < modelCount(); ++model) {
+            const bool read = near ? weighted(model, shift) >= bestOf(shift) - letterMargin
+                                   : kept && model == bestModel[shift];
+            stages_[model][shift] = read ? Reading::spelling : Reading::letters;
+        }
+    }
+}
+
+void PrunedReading::readSpellings()
+{
+    for (std::size_t model = 0; model < modelCount(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            scores_[model][shift] = stages_[model][shift] == Reading::spelling
+                                        ? reading(Reading::spelling, model, shift)
+                                        : floor(model);
+        }
+    }
+}
+
+void PrunedReading::readFurther(Reading to, double margin, const std::vector<double>& bias)
+{
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t model = 0; model < modelCount(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            if (readShortOf(model, shift, to)) {
+                best = std::max(best, weighted(model, shift) + bias[model]);
+            }
+        }
+    }
+    for (std::size_t model = 0; model < modelCount(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            if (readShortOf(model, shift, to) &&
+                weighted(model, shift) + bias[model] >= best - margin) {
+                scores_[model][shift] = reading(to, model, shift);
+                stages_[model][shift] = to;
+            }
+        }
+    }
+}
+
+} // namespace
+
+detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
+                                   const std::vector<const LanguageModel*>& readModels)
+    : text(readText), models(readModels), shifted(readText, end),
+      floors(readModels.size(), notRead), read(readModels.size())
+{
+    for (Read& each : read) {
+        each.spelling.fill(notRead);
+        each.asDivided.fill(notRead);
+        each.full.fill(notRead);
+    }
+    const std::array<std::uint64_t, 26> counts = letterCounts(text);
+    asciiLetters = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    if (models.size() == 1) {
+        return;
+    }
+    // With several models, every shift is first read by its letters one by
+    // one, from their counts, in each.
+    letters.resize(models.size());
+    for (std::size_t model = 0; model < models.size(); ++model) {
+        const std::array<double, 52> logFrequencies = letterTable(*models[model]).logFrequencies;
+        ShiftScores& sums = letters[model];
         sums.fill(0);
         for (std::size_t letter = 0; letter < 26; ++letter) {
             if (counts[letter] == 0) {
@@ -140,123 +253,47 @@ void PrunedReading::readLetters(const std::array<std::uint64_t, 26>& counts)
     }
 }
 
-void PrunedReading::chooseSpellings(std::uint64_t asciiLetters)
-{
-    // The model each shift's letters fit best (the first of equals).
-    std::array<std::size_t, 26> bestModel{};
-    for (std::size_t shift = 0; shift < 26; ++shift) {
-        for (std::size_t model = 1; model < models_.size(); ++model) {
-            if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
-                bestModel[shift] = model;
-            }
-        }
-    }
-    const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
-    double bestOfAll = -std::numeric_limits<double>::infinity();
-    for (std::size_t shift = 0; shift < 26; ++shift) {
-        bestOfAll = std::max(bestOfAll, bestOf(shift));
-    }
-    const double shiftMargin =
-        detail::letterMargin + detail::lettersShiftMargin * static_cast<double>(asciiLetters);
-    for (std::size_t shift = 0; shift < 26; ++shift) {
-        const bool near = bestOf(shift) >= bestOfAll - detail::letterMargin;
-        const bool kept = bestOf(shift) >= bestOfAll - shiftMargin;
-        for (std::size_t model = 0; model < models_.size(); ++model) {
-            const bool read = near ? weighted(model, shift) >= bestOf(shift) - detail::letterMargin
-                                   : kept && model == bestModel[shift];
-            readings_[model][shift] = read ? Reading::spelling : Reading::letters;
-        }
-    }
-}
-
-void PrunedReading::readSpellings()
-{
-    for (std::size_t model = 0; model < models_.size(); ++model) {
-        const detail::ModelParts& parts = detail::partsOf(*models_[model]);
-        // No probability a spelling gives is as small as the least normal
-        // double: every trigram's is a mixture with the smoothed letters'.
-        // With one model nothing is left at its letters.
-        const double floor =
-            models_.size() == 1
-                ? 0.0
-                : shifted_.floorBound(parts, std::log(std::numeric_limits<double>::min()));
-        for (std::size_t shift = 0; shift < 26; ++shift) {
-            scores_[model][shift] = readings_[model][shift] == Reading::spelling
-                                        ? shifted_.spellingBound(parts, static_cast<int>(shift))
-                                        : floor;
-        }
-    }
-}
-
-template <typename Read>
-void PrunedReading::readFurther(Reading to, double margin, const std::vector<double>& bias,
-                                Read read)
-{
-    double best = -std::numeric_limits<double>::infinity();
-    for (std::size_t model = 0; model < models_.size(); ++model) {
-        for (std::size_t shift = 0; shift < 26; ++shift) {
-            if (readShortOf(model, shift, to)) {
-                best = std::max(best, weighted(model, shift) + bias[model]);
-            }
-        }
-    }
-    for (std::size_t model = 0; model < models_.size(); ++model) {
-        for (std::size_t shift = 0; shift < 26; ++shift) {
-            if (readShortOf(model, shift, to) &&
-                weighted(model, shift) + bias[model] >= best - margin) {
-                scores_[model][shift] =
-                    read(detail::partsOf(*models_[model]), static_cast<int>(shift));
-                readings_[model][shift] = to;
-            }
-        }
-    }
-}
-
-} // namespace
-
 std::vector<detail::ShiftScores>
 detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
                      const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
                      TextEnd end)
 {
-    PrunedReading reading(text, end, models, logModelPriors, logShiftPriors);
-    const std::array<std::uint64_t, 26> counts = letterCounts(text);
-    const std::uint64_t asciiLetters =
-        std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
-    if (models.size() > 1) {
-        reading.readLetters(counts);
-    }
-    reading.chooseSpellings(asciiLetters);
+    TextReadings readings(text, end, models);
+    return prunedScores(readings, logModelPriors, logShiftPriors);
+}
+
+std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
+                                                      const std::vector<double>& logModelPriors,
+                                                      const ShiftScores& logShiftPriors)
+{
+    PrunedReading reading(readings, logModelPriors, logShiftPriors);
+    reading.chooseSpellings();
     reading.readSpellings();
 
     // The spelling bound charges every word as unknown, which costs a model
     // that knows many words (a small unknown weight) more than one that
     // knows few; the words it knows pay that back. So the spellings are
     // compared without that charge.
-    ShiftedText& shifted = reading.shifted();
-    std::vector<double> unknownCharge(models.size());
-    for (std::size_t model = 0; model < models.size(); ++model) {
-        unknownCharge[model] =
-            -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
+    const std::size_t models = readings.models.size();
+    std::vector<double> unknownCharge(models);
+    for (std::size_t model = 0; model < models; ++model) {
+        unknownCharge[model] = -readings.shifted.wordCount() *
+                               std::log(partsOf(*readings.models[model]).unknownWeight);
     }
-    const bool prose = shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
+    const bool prose = readings.shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
     // The few words of a short text may each be known though spelled as
     // no word is (ctf, brb, omg), which lifts them further above their
     // spelling than any margin allows: each is read with its words.
-    const bool fewLetters = asciiLetters <= wordReadLetters;
+    const bool fewLetters = readings.asciiLetters <= wordReadLetters;
     reading.readFurther(Reading::asDivided,
                         fewLetters ? std::numeric_limits<double>::infinity()
                         : prose    ? proseSpellingMargin
                                    : unspacedSpellingMargin,
-                        unknownCharge, [&](const ModelParts& model, int shift) {
-                            return shifted.asDividedBound(model, shift);
-                        });
+                        unknownCharge);
     // Whatever was read last, the best is read in full: every reading is a
     // bound below the full one.
-    reading.readFurther(
-        Reading::full, prose ? proseReadingMargin : unspacedReadingMargin,
-        std::vector<double>(models.size(), 0.0),
-        [&](const ModelParts& model, int shift) { return shifted.readingScore(model, shift); });
+    reading.readFurther(Reading::full, prose ? proseReadingMargin : unspacedReadingMargin,
+                        std::vector<double>(models, 0.0));
     return std::move(reading).scores();
 }
 
@@ -275,7 +312,7 @@ std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temp
     candidates.reserve(scores.size());
     for (int shift = 0; shift < static_cast<int>(scores.size()); ++shift) {
         const auto index = static_cast<std::size_t>(shift);
-        candidates.push_back({shift, scores[index], std::exp(weighed(index) - best)});
+        candidates.push_back({shift, scores[index], expOrZero(weighed(index) - best)});
         total += candidates.back().probability;
     }
     for (Candidate& candidate : candidates) {
@@ -333,7 +370,7 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
             largest = std::max(largest, term);
         }
         for (double term : terms) {
-            sum += std::exp(term - largest);
+            sum += expOrZero(term - largest);
         }
         return largest + std::log(sum);
     };
@@ -361,7 +398,7 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
     const double best = *std::max_element(languageScores.begin(), languageScores.end());
     double total = 0;
     for (std::size_t language = 0; language < scores.size(); ++language) {
-        ranking.languageProbabilities[language] = std::exp(languageScores[language] - best);
+        ranking.languageProbabilities[language] = expOrZero(languageScores[language] - best);
         total += ranking.languageProbabilities[language];
     }
     const double evenShare = languageDoubt / static_cast<double>(scores.size());
@@ -440,7 +477,7 @@ std::vector<Candidate> candidatesContaining(const std::vector<Candidate>& candid
         const double temperature = detail::shiftTemperature(text, languages);
         total = 0;
         for (Candidate& candidate : kept) {
-            candidate.probability = std::exp((candidate.score - best) / temperature);
+            candidate.probability = detail::expOrZero((candidate.score - best) / temperature);
             total += candidate.probability;
         }
     }

@@ -5,7 +5,12 @@
 #ifndef CAESAR_ANALYSIS_RANKING_H
 #define CAESAR_ANALYSIS_RANKING_H
 
+#include "scoring.h"
+
 #include <caesar/analysis.h>
+
+#include <cmath>
+#include <cstdint>
 
 #include <array>
 #include <string_view>
@@ -65,6 +70,43 @@ inline constexpr double plainShiftOdds = 10;
 // The log prior weight of each shift, as a ranking of one text takes them.
 ShiftScores plainShiftPriors();
 
+// exp(x), without the slow way most libraries take to the 0 that any x
+// below about -745.1 gives.
+inline double expOrZero(double x)
+{
+    return x < -746 ? 0.0 : std::exp(x);
+}
+
+// What has been read of a text under each of some models, each (model,
+// shift) at each reading as far as it was asked for. Every reading is a pure
+// function of the text, the model and the shift, so a ranking may be done
+// again under other priors, or read ahead on another thread, and gives the
+// same scores as reading afresh. The text and the models must outlive it;
+// one thread at a time.
+struct TextReadings {
+    TextReadings(std::string_view readText, TextEnd end,
+                 const std::vector<const LanguageModel*>& readModels);
+    TextReadings(const TextReadings&) = delete;
+    TextReadings& operator=(const TextReadings&) = delete;
+
+    // NaN where not read yet.
+    struct Read {
+        ShiftScores spelling;
+        ShiftScores asDivided;
+        ShiftScores full;
+    };
+
+    std::string_view text;
+    std::vector<const LanguageModel*> models;
+    ShiftedText shifted;
+    std::uint64_t asciiLetters = 0;
+    // With several models, each one's log-likelihood of the letters one by
+    // one, per shift.
+    std::vector<ShiftScores> letters;
+    std::vector<double> floors; // NaN where not made yet
+    std::vector<Read> read;
+};
+
 // The score of the text deciphered with each shift under each model, each
 // read as far as it needs (see Candidate in analysis.h). The prior log
 // weights of each model and each shift (0 for none) count in deciding
@@ -73,6 +115,13 @@ std::vector<ShiftScores> prunedScores(std::string_view text,
                                       const std::vector<const LanguageModel*>& models,
                                       const std::vector<double>& logModelPriors,
                                       const ShiftScores& logShiftPriors, TextEnd end);
+
+// The same from what has been read of the text so far, reading only what
+// more it needs: read under priors close to these (those the lines before
+// a line give, guessed ahead), it finds nearly all of it read.
+std::vector<ShiftScores> prunedScores(TextReadings& readings,
+                                      const std::vector<double>& logModelPriors,
+                                      const ShiftScores& logShiftPriors);
 
 // The candidates of the log-likelihoods of shifts 0..25, each shift
 // weighted by exp(logShiftPriors): each probability exp(score / temperature

@@ -74,7 +74,7 @@ double medianMilliseconds(const std::string& text, int runs)
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const auto ranking =
-            caesar::analysis::rankShifts(text, caesar::analysis::LanguageModel::english());
+            caesar::analysis::rankShifts(text, caesar::analysis::LanguageModel::builtIn("en"));
         const auto stop = std::chrono::steady_clock::now();
         if (ranking.size() != 26) {
             std::abort();
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     }
 
     const auto loadStart = std::chrono::steady_clock::now();
-    const caesar::analysis::LanguageModel& model = caesar::analysis::LanguageModel::english();
+    const caesar::analysis::LanguageModel& model = caesar::analysis::LanguageModel::builtIn("en");
     const auto loadStop = std::chrono::steady_clock::now();
     const std::array<double, 26> frequencies = model.letterFrequencies();
 

@@ -130,4 +130,5 @@ def main():
           f"({CHARS / (medians['--crack --lines'] - medians['-d -s 3']):.0f} lines/s beyond -d)")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     std::vector<std::array<Tally, ways.size()>> bands(bandStarts.size());
     std::map<std::string, std::array<Tally, ways.size()>> languagesFromThree;
     Caesar cipher;
-    const analysis::LanguageModel& english = analysis::LanguageModel::english();
+    const analysis::LanguageModel& english = analysis::LanguageModel::builtIn("en");
     for (const Message& message : messages) {
         const analysis::LanguageModel& own = analysis::LanguageModel::builtIn(message.code);
         auto& tallies = bands[bandOf(message.letters)];

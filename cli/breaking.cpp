@@ -1,6 +1,7 @@
 #include "breaking.h"
 
 #include "messages.h"
+#include "quoting.h"
 #include "stream.h"
 
 #include <cerrno>
@@ -19,7 +20,7 @@ std::shared_ptr<const analysis::LanguageModel> loadSample(const std::string& nam
     // Built as the sample is read, which is never in memory whole.
     analysis::SampleModelBuilder builder;
     bool empty = true;
-    if (!stream::readFile(name, options::sampleSizeLimit, [&](std::string_view piece) {
+    if (!stream::readFile(name, analysis::sampleSizeLimit, [&](std::string_view piece) {
             empty = false;
             builder.add(piece);
         })) {
@@ -80,7 +81,8 @@ std::string candidateList(std::string_view text, const std::vector<analysis::Can
         }
         std::snprintf(figures, sizeof figures, "%d\t%.4f\t", candidate.shift,
                       candidate.probability);
-        list += prefix + figures + analysis::preview(text, candidate.shift) + '\n';
+        list += prefix + figures +
+                quoting::printableText(analysis::preview(text, candidate.shift)) + '\n';
     }
     return list;
 }

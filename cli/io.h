@@ -62,6 +62,10 @@ bool describeFile(const char* name, FileState& state);
 
 bool sameFile(const FileState& one, const FileState& other);
 
+// How many processors the command may run on (its affinity, where the
+// system has one), at least 1.
+unsigned usableProcessors();
+
 } // namespace caesar::cli::io
 
 #endif

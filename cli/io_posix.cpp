@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,21 @@ bool describe(int fd, FileState& state)
 bool sameFile(const FileState& one, const FileState& other)
 {
     return one.volume == other.volume && one.fileLow == other.fileLow;
+}
+
+unsigned usableProcessors()
+{
+#ifdef CPU_COUNT
+    // The processors this process may run on, which taskset or a container
+    // may make fewer than the machine has.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 } // namespace caesar::cli::io

@@ -150,4 +150,19 @@ bool sameFile(const FileState& one, const FileState& other)
     return volumesMatch && one.fileHigh == other.fileHigh && one.fileLow == other.fileLow;
 }
 
+unsigned usableProcessors()
+{
+    // The processors of the process's affinity, within its processor group.
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
+        return 1;
+    }
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) {
+        ++count;
+    }
+    return count;
+}
+
 } // namespace caesar::cli::io

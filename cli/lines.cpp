@@ -1,5 +1,6 @@
 #include "lines.h"
 
+#include "io.h"
 #include "messages.h"
 #include "stream.h"
 
@@ -81,7 +82,8 @@ ExitStatus run(const options::Options& options, const breaking::ModelChoice& cho
     // Lists and messages outgrow the lines, and a line waits for its end.
     stream::Inputs inputs(options.files, stream::OutputPace::unbounded);
     const analysis::Breaker breaker(choice.models, options.cribs);
-    analysis::LineBreaker lines(breaker);
+    const std::size_t jobs = options.jobs != 0 ? options.jobs : io::usableProcessors();
+    analysis::LineBreaker lines(breaker, jobs);
     LineWriter writer(options, choice);
     std::string chunk(stream::chunkSize, '\0');
     bool written = true;

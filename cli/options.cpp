@@ -38,6 +38,7 @@ enum Code : int {
     languageCode,
     cribCode,
     linesCode,
+    jobsCode,
     helpCode,
     versionCode,
 };
@@ -83,6 +84,10 @@ const OptionRow optionTable[] = {
     {linesCode, "lines", no_argument, nullptr,
      "with --crack or --candidates: break each line on\n"
      "its own, and write it as soon as it is complete"},
+    {jobsCode, "jobs", required_argument, "N",
+     "with --lines: rank the lines on N processors at once\n"
+     "(default: every one the command may use; at most\n"
+     "256); the output is the same whatever N"},
     {verboseCode, "verbose", no_argument, nullptr,
      "with --crack: report the shift chosen and its\n"
      "probability on standard error, and with\n"
@@ -144,6 +149,27 @@ bool parseCount(const char* text, std::size_t& count)
         count = std::min(all, count * 10 + static_cast<std::size_t>(*text - '0'));
     }
     return count > 0;
+}
+
+// Accepts decimal digits with an optional '+', from 1 up and of any size,
+// held to the most threads that read lines at once.
+bool parseJobs(const char* text, std::size_t& jobs)
+{
+    if (*text == '+') {
+        ++text;
+    }
+    if (*text == '\0') {
+        return false;
+    }
+    jobs = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') {
+            return false;
+        }
+        jobs = std::min(analysis::LineBreaker::maxJobs,
+                        jobs * 10 + static_cast<std::size_t>(*text - '0'));
+    }
+    return jobs > 0;
 }
 
 // The value --language takes for every built-in language at once.
@@ -270,6 +296,9 @@ bool checkCombination(const Options& options, bool shiftGiven)
         // A sample's model replaces the built-in ones.
         text = "options '--sample' and '--language' cannot be combined";
     }
+    if (text.empty() && options.jobs != 0 && !options.lines) {
+        text = "option '--jobs' needs '--lines'";
+    }
     if (!text.empty()) {
         messages::usageError(text);
         return false;
@@ -339,8 +368,9 @@ std::string firstPartText()
 std::string sampleLimitText()
 {
     constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
-    static_assert(sampleSizeLimit % mebibyte == 0, "the sample's bound is a whole number of MiB");
-    return std::to_string(sampleSizeLimit / mebibyte) + " MiB";
+    static_assert(analysis::sampleSizeLimit % mebibyte == 0,
+                  "the sample's bound is a whole number of MiB");
+    return std::to_string(analysis::sampleSizeLimit / mebibyte) + " MiB";
 }
 
 // --help around the table of options; helpText() fills in each {name}.
@@ -493,6 +523,13 @@ Action parse(int argc, char** argv, Options& options)
             break;
         case linesCode:
             options.lines = true;
+            break;
+        case jobsCode:
+            if (!parseJobs(optarg, options.jobs)) {
+                messages::usageError("invalid number of jobs " + quoting::quoteValue(optarg) +
+                                     ": expected a whole number from 1 up");
+                return Action::usageError;
+            }
             break;
         case helpCode:
             return Action::showHelp;

@@ -11,11 +11,6 @@
 
 namespace caesar::cli::options {
 
-// The most of a sample that a model is built from: many times what a model
-// needs to know a language's words and spelling, so that more adds nothing
-// but time and memory.
-inline constexpr std::size_t sampleSizeLimit = std::size_t{16} * 1024 * 1024;
-
 enum class Mode {
     transform,  // encipher, or decipher with -d, with the shift given
     crack,      // decipher with the most probable shift
@@ -29,6 +24,7 @@ struct Options {
     std::size_t candidates = 26; // how many --candidates lists: 1..26
     bool verbose = false;
     bool lines = false;                // break each line on its own
+    std::size_t jobs = 0;              // lines ranked at once; 0: one a usable processor
     std::optional<std::string> sample; // the file --sample names; "-" is standard input
     // The built-in language --language names ("en", "de", ...), or "auto" for
     // all of them at once; English when not given.

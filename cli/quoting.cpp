@@ -1,5 +1,6 @@
 #include "quoting.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -191,6 +192,34 @@ std::string quote(const std::string& name, bool always)
 }
 
 } // namespace
+
+std::string printableText(const std::string& utf8)
+{
+    std::string shown;
+    std::mbstate_t state{};
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t sequence = lead < 0xc2   ? 1
+                                     : lead < 0xe0 ? 2
+                                     : lead < 0xf0 ? 3
+                                     : lead < 0xf5 ? 4
+                                                   : 1;
+        const std::size_t length = std::min(sequence, utf8.size() - at);
+        // The locale reads it as one character, the one UTF-8 means, only
+        // when it reads exactly its bytes; it then decides whether it shows.
+        const Character character =
+            lead < 0x80 ? classifyAscii(utf8, at) : classifyMultibyte(utf8, at, state);
+        const bool asIs = character.kind != Kind::escaped && character.length == length;
+        if (asIs) {
+            shown.append(utf8, at, length);
+        } else {
+            shown += '?';
+            state = std::mbstate_t{};
+        }
+        at += length;
+    }
+    return shown;
+}
 
 std::string quoteName(const std::string& name)
 {

@@ -17,6 +17,11 @@ std::string quoteName(const std::string& name);
 // 'abc', ''$'\033''[31m'.
 std::string quoteValue(const std::string& value);
 
+// Text known to be UTF-8 (a candidate's preview), for the terminal: each
+// character that the locale cannot show as itself (any beyond ASCII in the
+// C locale) replaced by '?', as ls -q does.
+std::string printableText(const std::string& utf8);
+
 } // namespace caesar::cli::quoting
 
 #endif

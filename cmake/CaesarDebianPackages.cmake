@@ -1,5 +1,6 @@
 # cpack -G DEB: the three packages of a shared library under Debian's policy,
-# one per component: libcaesar<major>, libcaesar-dev and caesar, as
+# one per component: libcaesar<major>, libcaesar-dev and caesar, and with the
+# Python package built, python3-caesar, as
 # dpkg-buildpackage makes them from debian/ (whose rules install each
 # component into its package, as listed in debian/components here). Each
 # carries its copyright file and changelog, which only the packages install.
@@ -16,7 +17,7 @@ caesar_gzip(${PROJECT_SOURCE_DIR}/debian/changelog ${caesar_changelog})
 add_custom_target(caesar_debian_changelog ALL DEPENDS ${caesar_changelog})
 
 # debian/copyright names every source and its licence. The command's package
-# carries it whole; the library packages hold none of the models' tables, so
+# and the Python one carry it whole; the library packages hold none of the models' tables, so
 # theirs leaves out the model files' paragraphs and the licences only those
 # use.
 configure_file(${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/caesar/copyright COPYONLY)
@@ -46,6 +47,11 @@ configure_file(${PROJECT_SOURCE_DIR}/debian/${caesar_library_package}.symbols
 set(caesar_components runtime development command)
 set(caesar_packages ${caesar_library_package} libcaesar-dev caesar)
 set(caesar_copyrights library library caesar)
+if(CAESAR_BUILD_PYTHON)
+    list(APPEND caesar_components python)
+    list(APPEND caesar_packages python3-caesar)
+    list(APPEND caesar_copyrights caesar)
+endif()
 set(caesar_component_list "")
 foreach(component package copyright IN ZIP_LISTS caesar_components caesar_packages caesar_copyrights)
     install(FILES ${PROJECT_BINARY_DIR}/debian/${copyright}/copyright ${caesar_changelog}
@@ -61,13 +67,21 @@ foreach(component package copyright IN ZIP_LISTS caesar_components caesar_packag
     # "Field: value" line each: the field rides on the line of the Source
     # field.
     caesar_debian_control(multi_arch ${package} Multi-Arch)
-    set(CPACK_DEBIAN_${component}_PACKAGE_SOURCE "caesar\nMulti-Arch: ${multi_arch}")
+    if(multi_arch)
+        set(CPACK_DEBIAN_${component}_PACKAGE_SOURCE "caesar\nMulti-Arch: ${multi_arch}")
+    endif()
 endforeach()
 file(WRITE ${PROJECT_BINARY_DIR}/debian/components "${caesar_component_list}")
 install(FILES ${PROJECT_SOURCE_DIR}/debian/caesar.lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME caesar
     COMPONENT command
     EXCLUDE_FROM_ALL)
+if(CAESAR_BUILD_PYTHON)
+    install(FILES ${PROJECT_SOURCE_DIR}/debian/python3-caesar.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME python3-caesar
+        COMPONENT python
+        EXCLUDE_FROM_ALL)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -100,6 +114,14 @@ if(NOT caesar_library_dir)
     get_target_property(caesar_library_dir caesar BINARY_DIR)
 endif()
 set(CPACK_CAESAR_SHLIBDEPS_COMPONENTS runtime command)
+if(CAESAR_BUILD_PYTHON)
+    # The extension is built for one version of Python 3, which dh_python3
+    # writes as these three.
+    math(EXPR caesar_python_next "${Python3_VERSION_MINOR} + 1")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "python3 (<< 3.${caesar_python_next}), python3 (>= 3.${Python3_VERSION_MINOR}~), python3:any, ${caesar_library_package} (>= ${PROJECT_VERSION})")
+    list(APPEND CPACK_CAESAR_SHLIBDEPS_COMPONENTS python)
+endif()
 set(CPACK_CAESAR_SHLIBDEPS_PRIVATE_DIRS ${caesar_library_dir})
 set(CPACK_PRE_BUILD_SCRIPTS ${caesar_debian_dir}/shlibdeps.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${caesar_debian_dir}/member_modes.cmake)
@@ -170,13 +192,13 @@ if(CAESAR_DEBIAN_HARDENING)
         set(caesar_hardening_${kind} ${flags_+all})
     endforeach()
     foreach(target caesar caesar_rotation caesar_model_storage caesar_analysis caesar_built_in_models caesar_cli_core
-            caesar_cli)
+            caesar_cli caesar_python)
         if(TARGET ${target})
             target_compile_options(${target} PRIVATE
                 ${caesar_hardening_CPPFLAGS} ${caesar_hardening_CXXFLAGS})
         endif()
     endforeach()
-    foreach(target caesar caesar_cli)
+    foreach(target caesar caesar_cli caesar_python)
         if(TARGET ${target})
             target_link_options(${target} PRIVATE ${caesar_hardening_LDFLAGS})
         endif()

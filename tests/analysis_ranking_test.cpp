@@ -318,9 +318,10 @@ std::string tinyProse(std::size_t size, bool shifted = false)
 
 RecordingSink breakLines(const caesar::analysis::Breaker& breaker, std::string_view input,
                          std::size_t pieceSize,
-                         caesar::analysis::TextEnd end = caesar::analysis::TextEnd::whole)
+                         caesar::analysis::TextEnd end = caesar::analysis::TextEnd::whole,
+                         std::size_t jobs = 1)
 {
-    caesar::analysis::LineBreaker lines(breaker);
+    caesar::analysis::LineBreaker lines(breaker, jobs);
     RecordingSink sink;
     for (std::size_t at = 0; at < input.size(); at += pieceSize) {
         lines.take(input.substr(at, pieceSize), sink);
@@ -385,6 +386,41 @@ TEST(LineBreaker, TheSplitOfTheInputChangesNothing)
         const RecordingSink split = breakLines(breaker, input, pieceSize);
         EXPECT_EQ(split.all, input) << pieceSize;
         EXPECT_TRUE(split.lines == whole.lines) << pieceSize;
+    }
+}
+
+// Lines read on several threads are decided as on one, to the last bit of
+// every probability, under one model and under two, with the beliefs of
+// the lines before each (here a file in two shifts and two languages,
+// with lines without letters and lines over the bound among them), in
+// pieces of any size.
+TEST(LineBreaker, TheNumberOfJobsChangesNothing)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const LanguageModel other =
+        LanguageModel::fromSample("the cat sat on the mat, the dog sat on the log\n");
+    std::string input;
+    for (int i = 0; i < 300; ++i) {
+        input += i % 3 == 0 ? "az a az\n" : i % 3 == 1 ? "ba b\n" : "the cat sat\n";
+        if (i % 50 == 7) {
+            input += "\n12 34\n" + tinyProse(firstPartBound + 5, true) + "\n";
+        }
+    }
+    input += "ba b ba";
+    for (const std::vector<const LanguageModel*>& models :
+         {std::vector<const LanguageModel*>{&tiny},
+          std::vector<const LanguageModel*>{&tiny, &other}}) {
+        const caesar::analysis::Breaker breaker(models);
+        const RecordingSink one = breakLines(breaker, input, input.size());
+        ASSERT_EQ(one.lines.size(), 319U);
+        for (const std::size_t jobs : {std::size_t{2}, std::size_t{4}, std::size_t{8}}) {
+            for (const std::size_t pieceSize : {std::size_t{7}, std::size_t{4096}, input.size()}) {
+                const RecordingSink several =
+                    breakLines(breaker, input, pieceSize, caesar::analysis::TextEnd::whole, jobs);
+                EXPECT_EQ(several.all, input) << jobs << " jobs, pieces of " << pieceSize;
+                EXPECT_TRUE(several.lines == one.lines) << jobs << " jobs, pieces of " << pieceSize;
+            }
+        }
     }
 }
 

@@ -209,6 +209,11 @@ done <<'EOF'
 --crack --sample=- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
 --candidates --sample=- -- -|standard input cannot be both the sample ('--sample=-') and an input ('-')
 --candidates=0|invalid number of candidates '0': expected a whole number from 1 up
+--crack --jobs=2|option '--jobs' needs '--lines'
+-d --jobs=2|option '--jobs' needs '--lines'
+--crack --lines --jobs=0|invalid number of jobs '0': expected a whole number from 1 up
+--crack --lines --jobs=four|invalid number of jobs 'four'
+--crack --lines --jobs=|invalid number of jobs ''
 --candidates=-1|invalid number of candidates '-1'
 --candidates=|invalid number of candidates ''
 --candidates=two|invalid number of candidates 'two'
@@ -476,9 +481,12 @@ decipher_tr() {
     local s=$(($1 % 26))
     LC_ALL=C tr 'A-Za-z' "${upper:26-s}${upper:0:26-s}${lower:26-s}${lower:0:26-s}"
 }
-# How --candidates shows the start of a text.
+# How --candidates shows the start of a text in the C locale: its first 60
+# characters (a UTF-8 sequence, or a byte that starts none), each that is
+# not printable ASCII a '?'.
 preview_of() {
-    head -c 60 | LC_ALL=C tr '\000-\037\177-\377' ' '
+    perl -0777 -ne 'my @c = /([\x00-\x7f]|[\xc2-\xf4][\x80-\xbf]*|[\x80-\xff])/gs;
+        print map { /^[\x20-\x7e]$/ ? $_ : "?" } @c[0 .. ($#c < 59 ? $#c : 59)]'
 }
 # The shift that --crack -v reported in err, or nothing.
 reported_shift() {
@@ -613,7 +621,8 @@ expect_status 0 "--candidates on empty input"
 expect_stdout "$empty_list" "--candidates on empty input"
 
 # The list: each shift once, best first, the probabilities with four places
-# summing to 1, each preview the first 60 bytes as that shift deciphers them.
+# summing to 1, each preview the first 60 characters as that shift
+# deciphers them.
 printf 'Caf\303\251\tau lait,\tplease, and\177 a croissant with butter for the table by the window.\nThanks\n' |
     "${caesar[@]}" -s 9 >menu.9
 run --candidates menu.9
@@ -628,6 +637,28 @@ cmp -s list expected || fail "--candidates lines differ from their shifts' previ
 [[ $(cut -f1 list | sort -n | tr '\n' ' ') == "$(seq 0 25 | tr '\n' ' ')" ]] ||
     fail "--candidates does not list each shift once: $(cut -f1 list | tr '\n' ' ')"
 [[ $(head -c 2 list) == $'9\t' ]] || fail "--candidates: the best shift is not 9: $(head -1 list)"
+
+# In a UTF-8 locale a preview shows the text's characters as they are, its
+# controls as their pictures, and what is no UTF-8, or would break the line
+# or play tricks on the terminal, as U+FFFD; lengths count characters. (wine
+# recodes bytes outside ASCII.)
+[[ $system == Windows ]] || while IFS='|' read -r plain shown; do
+    printf '%b' "$plain" | "${caesar[@]}" -s 5 >preview.secret
+    LC_ALL=C.UTF-8 "${caesar[@]}" --candidates preview.secret >out 2>err
+    line=$(grep -m1 $'^5\t' out | cut -f3)
+    [[ $line == "$shown" ]] || fail "--candidates preview of '$plain' in UTF-8: '$line', expected '$shown'"
+    ! LC_ALL=C grep -q $'[\001-\010\012-\037\177]' out || fail "--candidates sent a control byte: $(cat -v out)"
+done <<'EOF'
+Zażółć gęślą jaźń|Zażółć gęślą jaźń
+Grüße aus München, la estación|Grüße aus München, la estación
+a\tb\r\033[31mred\177|a␉b␍␛[31mred␡
+bad \377 byte \302\233 C1, \342\200\256 override|bad � byte � C1, � override
+żżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżż|żżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżżż
+EOF
+# The C locale cannot show them: one '?' each.
+printf 'Caf\303\251 \342\202\254 \360\237\230\200!' | "${caesar[@]}" -s 5 >preview.secret
+run --candidates preview.secret
+[[ $(grep -m1 $'^5\t' out | cut -f3) == 'Caf? ? ?!' ]] || fail "--candidates preview in the C locale: $(cat out)"
 cut -f2 list | sort -rn -c || fail "--candidates: not best first"
 awk -F'\t' '{ sum += $2 } END { exit !(sum > 0.998 && sum < 1.002) }' list ||
     fail "--candidates: the probabilities do not sum to 1"
@@ -682,7 +713,7 @@ for crib in e Ea 'e ' ',' ', ' 'lait,'; do
         fail "--candidates --crib='$crib': the probabilities do not sum to 1"
 done
 run --candidates=1 --crib=mills sorry.3
-expect_stdout "$(printf '9\t1.0000\tmills ')" "--candidates=1 --crib=mills"
+expect_stdout "$(printf '9\t1.0000\tmills?')" "--candidates=1 --crib=mills"
 # No shift matching is an error, with nothing on standard output, whether
 # no shift has one crib or no shift has them all.
 while IFS='|' read -r mode cribs message; do
@@ -891,6 +922,23 @@ for options in --language=en --language=auto; do
     expect_stdout "${thread_plain%$'\n'}" "--crack --lines $options on a thread"
 done
 
+# Lines ranked on several processors come out as on one, messages and all:
+# the thread and the lines above, many times over, so that each read holds
+# many lines.
+for _ in $(seq 40); do cat thread.secret lines.secret; echo; done >many.secret
+for options in "--crack -v" "--candidates=3" "--crack -v --language=auto --crib=e"; do
+    # shellcheck disable=SC2086 # the options are words
+    run $options --lines --jobs=1 many.secret
+    mv out one.out
+    mv err one.err
+    for jobs in 3 16; do
+        # shellcheck disable=SC2086
+        run $options --lines --jobs=$jobs many.secret
+        cmp -s out one.out && cmp -s err one.err ||
+            fail "$options --lines --jobs=$jobs differs from --jobs=1"
+    done
+done
+
 # A language is named only with grounds: not for Cyrillic, Greek, digits or
 # nothing.
 for text in 'Привет, как дела?' 'Γειά σου κόσμε' '12345' ''; do
@@ -1045,7 +1093,7 @@ if [[ -f $german/de.txt ]]; then
         expect_stdout "$opening" "--crack --sample on '$opening'"
         [[ $(reported_shift) == 7 ]] || fail "--crack --sample -v on '$opening': '$(cat err)'"
         run --candidates=1 --sample=german.sample proverb.7
-        [[ $(cut -f1,3 out) == "$(printf '7\t%s ' "$opening")" ]] ||
+        [[ $(cut -f1,3 out) == "$(printf '7\t%s?' "$opening")" ]] ||
             fail "--candidates --sample on '$opening': $(cat out)"
         run --crack --sample=- proverb.7 <german.sample
         expect_status 0 "--crack --sample=- on '$opening'"
@@ -1058,7 +1106,7 @@ if [[ -f $german/de.txt ]]; then
     expect_status 0 "--crack --sample --crib"
     expect_stdout "Dr fhas" "--crack --sample --crib"
     run --candidates --sample=german.sample --crib=fhas proverb.12
-    expect_stdout "$(printf '13\t1.0000\tDr fhas ')" "--candidates --sample --crib"
+    expect_stdout "$(printf '13\t1.0000\tDr fhas?')" "--candidates --sample --crib"
     run --candidates --sample=german.sample --crib=flag proverb.12
     expect_status 1 "--candidates --sample --crib=flag"
     expect_stderr "caesar: no shift gives a text containing 'flag'" "--candidates --sample --crib=flag"

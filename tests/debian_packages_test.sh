@@ -6,7 +6,8 @@
 # 0002 and compares the bytes, builds the source package in debian/ with
 # dpkg-buildpackage and compares its packages with cpack's (and lintian
 # --pedantic shows no tag at all), then installs them and builds and runs
-# hosts against the installed library. In CI (CI=true, as root) they are installed with
+# hosts against the installed library, and Python programs against the
+# installed Python package where the build makes one. In CI (CI=true, as root) they are installed with
 # apt-get and removed again; elsewhere they are unpacked with dpkg -x.
 #   debian_packages_test.sh SOURCE_DIR CMAKE CPACK CXX VERSION [TOOLCHAIN_FILE PROCESSOR RUNNER...]
 # With a toolchain file the packages are cross-built for PROCESSOR, with
@@ -72,6 +73,12 @@ build_packages() {
     ! grep -i warning "$log.cpack" >&2 || fail "cpack -G DEB warns"
 }
 build_packages "$work/build" "$work/debs" "${target_options[@]}"
+# The Python package is made where the build finds Python 3 and pybind11.
+python_package=false
+if grep -qx 'CAESAR_BUILD_PYTHON:BOOL=ON' "$work/build/CMakeCache.txt"; then
+    python_package=true
+    packages+=(python3-caesar)
+fi
 
 debs=()
 for package in "${packages[@]}"; do
@@ -102,6 +109,12 @@ expect_files libcaesar-dev /usr/include/Caesar.h "$libdir/libcaesar.so" \
     "$libdir/cmake/Caesar/CaesarConfig.cmake" "$libdir/cmake/Caesar/CaesarConfigVersion.cmake" \
     "$libdir/cmake/Caesar/CaesarTargets.cmake" "$libdir/pkgconfig/caesar.pc"
 expect_files caesar /usr/bin/caesar /usr/share/man/man1/caesar.1.gz
+if $python_package; then
+    python_dir=/usr/lib/python3/dist-packages/caesar
+    extension=$python_dir/_caesar$(python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+    expect_files python3-caesar "$python_dir/__init__.py" "$python_dir/_caesar.pyi" "$python_dir/py.typed" \
+        "$extension"
+fi
 shared=$(for package in "${packages[@]}"; do files "$package" | grep -v '/$'; done | sort | uniq -d)
 [[ -z $shared ]] || fail "files in more than one package: $shared"
 [[ $(dpkg-deb -c "$work/debs/libcaesar-dev_${version}_$arch.deb" | awk '$6 ~ /libcaesar\.so$/ {print $8}') == \
@@ -145,6 +158,21 @@ for package in "$library_package" caesar; do
     ! depends "$package" | grep -qE ':|-cross$' || fail "$package depends on '$(field "$package" Depends)'"
 done
 depends caesar | grep -qxF libgcc-s1 || fail "caesar depends on '$(field caesar Depends)', not on libgcc-s1"
+if $python_package; then
+    # As dh_python3 writes them for an extension of this Python 3, with the
+    # libraries' packages that dpkg-shlibdeps finds.
+    python_minor=$(python3 -c 'import sys; print(sys.version_info[1])')
+    for dependency in "python3 (<< 3.$((python_minor + 1)))" "python3 (>= 3.$python_minor~)" python3:any \
+        "$library_package (>= $version)"; do
+        field python3-caesar Depends | tr ',' '\n' | sed 's/^ //' | grep -qxF "$dependency" ||
+            fail "python3-caesar depends on '$(field python3-caesar Depends)', not on $dependency"
+    done
+    for runtime in libc6 libstdc++6; do
+        depends python3-caesar | grep -qxF "$runtime" ||
+            fail "python3-caesar depends on '$(field python3-caesar Depends)', not on $runtime"
+    done
+    [[ $(field python3-caesar Multi-Arch) == no ]] || fail "python3-caesar is Multi-Arch: $(field python3-caesar Multi-Arch)"
+fi
 # The versions of the runtimes are the least that define every symbol version
 # the package's objects need: glibc names its versions for its releases, and
 # the build machine's libstdc++6 lists its own with the version that brought
@@ -188,6 +216,10 @@ done
 # sources; the library packages' are Expat alone.
 cmp -s "$root/usr/share/doc/caesar/copyright" "$source_dir/debian/copyright" ||
     fail "caesar's copyright file is not debian/copyright"
+if $python_package; then
+    cmp -s "$root/usr/share/doc/python3-caesar/copyright" "$source_dir/debian/copyright" ||
+        fail "python3-caesar's copyright file is not debian/copyright"
+fi
 # shellcheck source=scripts/languages.sh
 source "$source_dir/scripts/languages.sh"
 for entry in "${languages[@]}"; do
@@ -224,7 +256,11 @@ readelf -h "$root/usr/bin/caesar" | grep -qE '^ *Type: *DYN' || fail "the packag
 ! readelf -d "$root/usr/bin/caesar" | grep -E 'RPATH|RUNPATH' >&2 || fail "the packaged caesar has a run path"
 [[ $(dpkg-deb --info "${debs[0]}" symbols) == "$(cat "$source_dir/debian/$library_package.symbols")" ]] ||
     fail "$library_package does not carry debian/$library_package.symbols"
-for object in "$root/usr/bin/caesar" "$root$libdir/libcaesar.so.$version"; do
+hardened=("$root/usr/bin/caesar" "$root$libdir/libcaesar.so.$version")
+if $python_package; then
+    hardened+=("$root$extension")
+fi
+for object in "${hardened[@]}"; do
     readelf -d "$object" | grep -qE 'FLAGS.*\bNOW\b' || fail "$object is not linked with -z now"
     readelf -lW "$object" | grep -q GNU_RELRO || fail "$object has no RELRO segment"
 done
@@ -317,9 +353,16 @@ for package in "${packages[@]}"; do
     diff <(listing "$work/debs/${package}_${version}_$arch.deb") \
         <(listing "$work/source/${package}_${version}_$arch.deb") >&2 ||
         fail "$package: dpkg-buildpackage and cpack give other files"
-    for field in Section Priority Maintainer Multi-Arch Description; do
-        [[ $(dpkg-deb --field "$work/source/${package}_${version}_$arch.deb" "$field") == \
-            "$(field "$package" "$field")" ]] || fail "$package: dpkg-buildpackage and cpack give another $field"
+    fields=(Section Priority Maintainer Multi-Arch Description)
+    # dh_python3 gives the Python package's dependencies on Python.
+    if [[ $package == python3-caesar ]]; then
+        fields+=(Depends)
+    fi
+    for field in "${fields[@]}"; do
+        [[ $(dpkg-deb --field "$work/source/${package}_${version}_$arch.deb" "$field" | tr ',' '\n' | sed 's/^ //' | sort) == \
+            "$(field "$package" "$field" | tr ',' '\n' | sed 's/^ //' | sort)" ]] ||
+            fail "$package: dpkg-buildpackage and cpack give another $field:" \
+                "$(dpkg-deb --field "$work/source/${package}_${version}_$arch.deb" "$field") and $(field "$package" "$field")"
     done
 done
 dh_root=$work/dh-root
@@ -364,4 +407,18 @@ grep -qF "Caesar_DIR:PATH=$stage$libdir/cmake/Caesar" "$work/consumer/CMakeCache
 [[ $(echo 'Attack at dawn' | "${run_env[@]}" "$stage/usr/bin/caesar" -s 13) == "Nggnpx ng qnja" ]] ||
     fail "the packaged caesar does not run"
 
-echo "the three Debian packages pass lintian, install, and serve both kinds of host"
+# Debian's python3 imports the package from dist-packages, the library beside.
+if $python_package; then
+    python_env=("${run_env[@]}")
+    if [[ -n $stage ]]; then
+        python_env=(env LD_LIBRARY_PATH="$root$libdir" PYTHONPATH="$root/usr/lib/python3/dist-packages")
+    fi
+    [[ $(cd "$work" && "${python_env[@]}" python3 -c '
+import caesar
+assert caesar.__file__.startswith("'"$stage"'/usr/lib/python3/dist-packages/caesar/"), caesar.__file__
+found = caesar.crack(caesar.encode("Attack at dawn, the ship sails", 13), language="auto")
+print(caesar.encode("Attack at dawn", 13), found.shift, found.language, found.text)') == \
+        "Nggnpx ng qnja 13 en Attack at dawn, the ship sails" ]] || fail "the packaged Python package does not run"
+fi
+
+echo "the ${#packages[@]} Debian packages pass lintian, install, and serve every kind of host"

@@ -6,8 +6,8 @@
 //   model.letterFrequencies()         26 numbers, a..z, summing to 1
 //   firstPartBound                    how much of a text, or of one line, its
 //                                     line end counted, is broken, in bytes
-//   previewBytes                      how much of each candidate's deciphered
-//                                     text a list shows, in bytes
+//   previewCharacters                 how much of each candidate's deciphered
+//                                     text a list shows, in characters
 //   breakText(bytes, models, cribs)   breaks a text's first part (its first
 //                                     firstPartBound bytes; a shorter part is
 //                                     the whole text) under the models (an
@@ -35,9 +35,15 @@
 //                                     line deciphered with its shift, in which
 //                                     a line's own text (without its line end)
 //                                     is text.subarray(start, end)}
-//   preview(bytes, shift)             the first previewBytes bytes of the text
-//                                     deciphered with shift 0..25, as a list
-//                                     shows them (a Uint8Array of ASCII)
+//   new LineStream(models, cribs)     breakLines for a text given in pieces:
+//                                     stream.take(bytes) and, at the end,
+//                                     stream.finish() each return the
+//                                     deciphered text (a Uint8Array) of the
+//                                     lines they decided; delete() when done
+//   preview(bytes, shift)             the first previewCharacters characters of
+//                                     the text deciphered with shift 0..25,
+//                                     as a list shows them (a Uint8Array of
+//                                     UTF-8; see caesar/analysis.h)
 //   hasLetters(bytes)                 whether any shift changes the text
 //   letterCounts(bytes)               26 numbers, a..z
 //
@@ -60,6 +66,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +223,52 @@ val breakLines(const val& text, const val& models, bool whole, const val& cribs)
     return sink.toObject();
 }
 
+// Each line of a long text deciphered with its shift as the text comes in
+// pieces, for the page's copy and download of a whole text: only the
+// deciphered bytes, which are handed over as they are made.
+class DecipheringLines final : public LineSink {
+public:
+    void decided(const BrokenLine& /*line*/) override {}
+
+    void pass(std::string_view bytes, int shift) override
+    {
+        text_ += cipher_.decode(shift, std::string(bytes));
+    }
+
+    val takeText() { return toUint8Array(std::exchange(text_, {})); }
+
+private:
+    Caesar cipher_;
+    std::string text_;
+};
+
+class LineStream {
+public:
+    LineStream(const val& models, const val& cribs)
+        : models_(modelsFrom(models)), breaker_(pointersTo(models_), textsFrom(cribs)),
+          lines_(breaker_)
+    {
+    }
+
+    val take(const val& bytes)
+    {
+        lines_.take(fromBytes(bytes), sink_);
+        return sink_.takeText();
+    }
+
+    val finish()
+    {
+        lines_.finish(sink_, TextEnd::whole);
+        return sink_.takeText();
+    }
+
+private:
+    std::vector<LanguageModel> models_; // before the breaker, which points at them
+    Breaker breaker_;
+    LineBreaker lines_;
+    DecipheringLines sink_;
+};
+
 val preview(const val& text, int shift)
 {
     if (shift < 0 || shift > 25) {
@@ -247,8 +300,12 @@ EMSCRIPTEN_BINDINGS(analysis)
         .function("letterFrequencies", optional_override([](const LanguageModel& model) {
                       return toArray(model.letterFrequencies());
                   }));
+    emscripten::class_<LineStream>("LineStream")
+        .constructor<const val&, const val&>()
+        .function("take", &LineStream::take)
+        .function("finish", &LineStream::finish);
     emscripten::constant("firstPartBound", caesar::analysis::firstPartBound);
-    emscripten::constant("previewBytes", caesar::analysis::previewBytes);
+    emscripten::constant("previewCharacters", caesar::analysis::previewCharacters);
     emscripten::function("builtInLanguages", &builtInLanguages);
     emscripten::function("breakText", &breakText);
     emscripten::function("breakLines", &breakLines);

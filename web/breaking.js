@@ -3,10 +3,10 @@
 // text, the known words or the language change; and each line on its own.
 
 import { joinNames, megabytes } from './format.js';
-import { LineBreaking } from './lines_view.js';
+import { LineBreaking, copyLinesByHand } from './lines_view.js';
 import { Ranker } from './ranker.js';
 import { RankingView } from './ranking_view.js';
-import { onSettingsChanged, takeShift } from './settings.js';
+import { currentShift, onSettingsChanged, takeShift } from './settings.js';
 import { sourceText } from './text.js';
 
 // Milliseconds without typing before the shifts are ranked again.
@@ -16,6 +16,7 @@ const byId = (id) => document.getElementById(id);
 const languageChoice = byId('language');
 const cribField = byId('crib');
 const eachLine = byId('each-line');
+const section = byId('break-section');
 const encoder = new TextEncoder();
 
 // The text's first part broken, as the analysis bounds it, one request at a
@@ -28,11 +29,17 @@ class TextRanking {
     this.choices = choices;
     this.request = 0;
     this.settled = Promise.resolve(); // the latest request's end
+    this.onShown = () => {};
   }
 
   rank() {
     this.settled = this.rankFirstPart();
     return this.settled;
+  }
+
+  // An answer to a request made before now is of another text: dropped.
+  invalidate() {
+    ++this.request;
   }
 
   async rankFirstPart() {
@@ -61,10 +68,11 @@ class TextRanking {
     } catch (error) {
       if (mine !== this.request) return;
       return view.clear(error.kind === 'models' ? error.message
-        : `The shifts could not be ranked: ${error.message || error}`);
+        : `The shifts could not be ranked: ${error.message || error}`, true);
     }
     if (mine !== this.request) return;
     view.show(answer, bytes, cribs, chosen, frequencies);
+    this.onShown();
   }
 
   // How much of how much of the models not yet fetched has arrived, as it
@@ -101,10 +109,30 @@ class Breaking {
     const ranker = new Ranker();
     const choices = choicesOf(languages);
     this.result = result;
-    this.lines = new LineBreaking(module, ranker, choices);
-    this.view = new RankingView(module, () => this.lines.on());
+    this.lines = new LineBreaking(module, ranker, choices, (message) => this.view.setStatus(message));
+    this.view = new RankingView(module, () => this.lines.on(), result);
     this.ranking = new TextRanking(module, ranker, this.view, choices);
+    this.ranking.onShown = () => this.offer();
     this.timer = null; // the ranking that typing waits for
+    // Whether a text that reads as no language as it is may be shown
+    // deciphered with its most probable shift: not once the visitor has set
+    // the shift or direction by hand, or chosen to keep them.
+    this.offering = true;
+  }
+
+  // The result shows the most probable reading of a ciphertext at once,
+  // while the settings stay as they are.
+  offer() {
+    const best = this.view.offerable();
+    const wanted = this.offering && !this.lines.on() && best !== null && best.shift !== currentShift();
+    this.result.offer(wanted ? best.shift : null);
+    this.view.showSettings();
+  }
+
+  stopOffering() {
+    this.offering = false;
+    this.result.offer(null);
+    this.view.showSettings();
   }
 
   // Ranks at once, for the button, a language chosen and the first look;
@@ -112,6 +140,7 @@ class Breaking {
   rankNow() {
     clearTimeout(this.timer);
     this.timer = null;
+    this.lines.invalidate();
     const settled = this.ranking.rank();
     this.lines.rank();
     return settled;
@@ -120,6 +149,8 @@ class Breaking {
   // A new known word ranks again too: one path, cheap at 64 KiB, and never
   // a list that mixes an old text with a new word.
   rankSoon() {
+    this.ranking.invalidate();
+    this.lines.invalidate();
     this.view.setStale(true);
     if (this.lines.on()) this.lines.setStale();
     clearTimeout(this.timer);
@@ -132,29 +163,48 @@ class Breaking {
   }
 
   start() {
+    for (const id of ['shift', 'decode']) byId(id).addEventListener('input', () => this.stopOffering());
+    byId('keep-settings').addEventListener('click', () => this.stopOffering());
+    byId('take-offer').addEventListener('click', () => {
+      const shift = this.result.offered;
+      if (shift === null) return;
+      this.result.offer(null);
+      takeShift(shift);
+    });
     sourceText.onChange(() => this.rankSoon());
     cribField.addEventListener('input', () => this.rankSoon());
     languageChoice.addEventListener('change', () => {
       this.view.setStale(true);
+      if (this.lines.on()) this.lines.setStale();
       this.rankNow();
     });
     onSettingsChanged(() => this.view.showSettings());
     eachLine.addEventListener('change', () => {
-      if (this.lines.on()) this.lines.turnOn();
-      else this.lines.turnOff(() => this.result.show());
-      this.view.showSettings();
+      section.classList.toggle('lines-on', this.lines.on());
+      if (this.lines.on()) {
+        this.result.offer(null);
+        this.lines.turnOn();
+      } else {
+        this.lines.turnOff(() => this.result.show());
+      }
+      this.offer();
     });
+    section.classList.toggle('lines-on', this.lines.on());
+    byId('result').addEventListener('copy', copyLinesByHand);
     this.result.showLinesWith({
       on: () => this.lines.on(),
-      whole: () => {
+      whole: (onProgress) => {
         if (this.timer !== null) this.rankNow();
-        return this.lines.whole();
+        return this.lines.whole(onProgress);
       },
     });
     byId('break').addEventListener('click', async () => {
       await this.ranked();
-      const best = this.view.best();
-      if (best) takeShift(best.shift);
+      const best = this.view.recommended();
+      if (best) {
+        this.result.offer(null);
+        takeShift(best.shift);
+      }
     });
     // A text the browser kept from an earlier visit is ranked at once.
     if (sourceText.length() > 0) this.rankNow();

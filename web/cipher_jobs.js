@@ -39,11 +39,12 @@ export class CipherJobs {
     else reject(Object.assign(new Error(data.message), { kind: data.kind }));
   }
 
-  stop() {
+  // The job under way, if any, rejects with `reason`.
+  stop(reason = null) {
     if (!this.pending) return;
     this.worker.terminate();
     this.worker = null;
-    this.pending.reject(null);
+    this.pending.reject(reason);
     this.pending = null;
   }
 }

@@ -2,9 +2,10 @@
 // transformed and written by the cipher worker, a piece at a time.
 
 import { CipherJobs } from './cipher_jobs.js';
-import { formatBytes } from './format.js';
+import { formatBytes, formatRate } from './format.js';
 import { decoding, onSettingsChanged, readShift, showShiftError } from './settings.js';
 import { holdStoredResult, removeOldStoredResults, removeStoredResult } from './stored_results.js';
+import { sourceText } from './text.js';
 
 // Milliseconds without a change of shift or direction before a file is
 // processed again with the new ones.
@@ -38,29 +39,51 @@ function resultName(name, decode) {
 
 // Copy result and Download result, on the whole of `result` (a Result).
 export function startResultActions(result) {
+  let busy = false; // while a copy or download is being made
+  // What was said of the last copy is not said of a new text.
+  sourceText.onChange(() => {
+    if (!busy) copyStatus.textContent = '';
+  });
+
   // Runs `use` on the whole result and reports a failure as `failed` says.
-  async function withWholeResult(use, failed) {
+  async function withWholeResult(use, failed, what) {
     copyStatus.textContent = '';
-    const shift = readShift();
-    if (shift === null && !result.lines.on()) {
+    if (sourceText.length() === 0) {
+      copyStatus.textContent = `The text is empty: there is no result to ${what}.`;
+      return;
+    }
+    if (result.shiftInUse() === null && !result.lines.on()) {
       copyStatus.textContent = 'Set a valid shift first.';
       return;
     }
+    const telling = setTimeout(() => { copyStatus.textContent = 'Making the whole result…'; }, 200);
+    busy = true;
     try {
-      await use(await result.whole(shift));
+      const whole = await result.whole((progress) => {
+        copyStatus.textContent = `Making the whole result: ${Math.floor(progress * 100)}%…`;
+      });
+      clearTimeout(telling);
+      copyStatus.textContent = '';
+      await use(whole);
     } catch (error) {
-      if (error !== null) copyStatus.textContent = failed(error);
+      clearTimeout(telling);
+      if (error === null) return;
+      copyStatus.textContent = error.kind === 'changed'
+        ? 'The text or the settings changed before the result was made: press again for the new one.'
+        : failed(error);
+    } finally {
+      busy = false;
     }
   }
 
   byId('copy').addEventListener('click', () => withWholeResult(async (whole) => {
     await navigator.clipboard.writeText(await whole.text());
     copyStatus.textContent = 'Copied.';
-  }, () => 'Copying is not allowed here; select the result and copy it, or download it.'));
+  }, () => 'Copying is not allowed here; select the result and copy it, or download it.', 'copy'));
 
   byId('save-result').addEventListener('click', () => withWholeResult(
-    (whole) => offerDownload(whole, decoding() || result.lines.on() ? 'deciphered.txt' : 'enciphered.txt'),
-    (error) => `The result could not be saved: ${error.message}`));
+    (whole) => offerDownload(whole, result.deciphers() ? 'deciphered.txt' : 'enciphered.txt'),
+    (error) => `The result could not be saved: ${error.message}`, 'download'));
 }
 
 // The Files section: one file at a time, processed again when the settings
@@ -145,7 +168,8 @@ class FileSection {
     download.download = resultName(file.name, decode);
     download.textContent = `Download ${download.download} (${formatBytes(done.result.size)})`;
     download.hidden = false;
-    const rate = done.seconds > 0 ? ` (${(file.size / 1e6 / done.seconds).toFixed(0)} MB/s)` : '';
+    // A rate is said only of a file that took long enough to time.
+    const rate = done.seconds >= 0.05 ? ` (${formatRate(file.size / done.seconds)})` : '';
     fileStatus.dataset.onDisk = String(done.stored !== null);
     fileStatus.dataset.seconds = String(done.seconds);
     fileStatus.dataset.pageSeconds = String((performance.now() - start) / 1000);

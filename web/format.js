@@ -7,6 +7,13 @@ export function formatBytes(count) {
   return `${(count / 1e9).toFixed(2)} GB`;
 }
 
+// Bytes a second, in the unit that gives the figure some digits.
+export function formatRate(bytesPerSecond) {
+  if (bytesPerSecond >= 1e7) return `${(bytesPerSecond / 1e6).toFixed(0)} MB/s`;
+  if (bytesPerSecond >= 1e6) return `${(bytesPerSecond / 1e6).toFixed(1)} MB/s`;
+  return `${(bytesPerSecond / 1e3).toFixed(0)} kB/s`;
+}
+
 // A number of bytes in megabytes, to a tenth.
 export const megabytes = (count) => (count / 1e6).toFixed(1);
 

@@ -4,8 +4,10 @@
 // alone, and kept out of a selection so that what is selected and copied by
 // hand is the deciphered text.
 
-import { percent } from './format.js';
-import { RESULT_SHOWN } from './result.js';
+import { joinNames, percent } from './format.js';
+import { Ranker } from './ranker.js';
+import { CLEAR_LEAD } from './ranking_view.js';
+import { RESULT_SHOWN, textChanged } from './result.js';
 import { sourceText } from './text.js';
 
 const byId = (id) => document.getElementById(id);
@@ -16,14 +18,29 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 export class LineBreaking {
-  // `choices` gives the languages chosen and the known words.
-  constructor(module, ranker, choices) {
+  // `choices` gives the languages chosen and the known words; `tell` shows
+  // what is said of the lines in the Break section's status.
+  constructor(module, ranker, choices, tell) {
     this.module = module;
     this.ranker = ranker;
     this.choices = choices;
+    this.tell = tell;
     this.request = 0; // the latest request: an answer to an earlier one is dropped
     this.settled = Promise.resolve(); // the latest request's end
     this.shown = null; // the deciphered text, when the lines shown are all of it
+    // Every line of a long text, for copy and download, in a worker of its
+    // own, so that it never holds up a fresh ranking, and stopped by any
+    // change; made once for both.
+    this.wholeRanker = new Ranker();
+    this.wholeResult = null; // {promise of its Blob, listeners of its progress}
+  }
+
+  // An answer to a request made before now is of another text: dropped,
+  // and the whole text's lines under way stopped.
+  invalidate() {
+    ++this.request;
+    this.wholeRanker.stop(textChanged());
+    this.wholeResult = null;
   }
 
   on() {
@@ -32,6 +49,7 @@ export class LineBreaking {
 
   setStale() {
     box.dataset.lines = 'ranking';
+    box.classList.add('stale');
     box.setAttribute('aria-busy', 'true');
   }
 
@@ -54,7 +72,13 @@ export class LineBreaking {
       } else {
         await this.ranker.loadAll(chosen);
         if (mine !== this.request) return;
-        answer = await this.ranker.call({ type: 'lines', bytes, codes: chosen.map(({ code }) => code), whole, cribs });
+        const codes = chosen.map(({ code }) => code);
+        answer = await this.ranker.call({ type: 'lines', bytes, codes, whole, cribs });
+        if (mine !== this.request) return;
+        // The lines as deciphered, read as one text: the language they are in.
+        answer.reading = await this.ranker.call({
+          type: 'rank', bytes: answer.text.subarray(0, this.module.firstPartBound), codes, cribs: [],
+        });
       }
     } catch (error) {
       if (mine !== this.request) return;
@@ -62,6 +86,7 @@ export class LineBreaking {
       box.replaceChildren();
       note.textContent = `The lines could not be ranked: ${error.message || error}`;
       box.dataset.lines = 'failed';
+      box.classList.remove('stale');
       box.setAttribute('aria-busy', 'false');
       return;
     }
@@ -71,14 +96,15 @@ export class LineBreaking {
 
   // `lines` and `text` as the worker answers; `whole` whether they are all
   // of the text.
-  show({ lines, text }, whole) {
+  show({ lines, text, reading }, whole) {
     const elements = [];
     let characters = 0;
     for (const { shift, probability, start, end } of lines) {
       if (characters > RESULT_SHOWN) break;
-      const line = decoder.decode(text.subarray(start, end));
+      const bytes = text.subarray(start, end);
+      const line = decoder.decode(bytes);
       characters += line.length + 1;
-      elements.push(lineElement(shift, probability, line));
+      elements.push(lineElement(this.module.hasLetters(bytes) ? shift : null, probability, line, text[end] === 10));
     }
     this.shown = whole ? text : null;
     box.classList.add('lines');
@@ -90,22 +116,79 @@ export class LineBreaking {
         (whole && characters <= RESULT_SHOWN ? ''
           : ' The text is long: its first lines are shown here. Copy result and Download result take all of it.');
     box.dataset.lines = 'shown';
+    box.classList.remove('stale');
     box.setAttribute('aria-busy', 'false');
+    this.tell(this.summary(lines, text, reading, whole));
+    // Made now, while the visitor reads, so that Copy and Download are soon.
+    if (!this.shown) this.whole().catch(() => {});
   }
 
   // The whole text each line deciphered: what is shown when that is all of
-  // it, otherwise every line broken in the worker.
-  async whole() {
+  // it, otherwise every line broken in the worker of long jobs, once for
+  // the text as it is. `onProgress` is told how far that is (0..1). Rejects
+  // with an Error of kind 'changed' when the text changes first.
+  async whole(onProgress = () => {}) {
     const mine = this.request;
     await this.settled;
-    if (this.shown && mine === this.request) return new Blob([this.shown]);
+    if (mine !== this.request) throw textChanged();
+    if (this.shown) return new Blob([this.shown]);
+    if (!this.wholeResult) {
+      const listeners = new Set();
+      const chosen = this.choices.languages();
+      const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
+      const promise = (async () => {
+        await this.wholeRanker.loadAll(chosen);
+        const answer = await this.wholeRanker.call({
+          type: 'lines', bytes: sourceText.blob(), codes: chosen.map(({ code }) => code), whole: true, cribs,
+        }, [], (progress) => listeners.forEach((listener) => listener(progress)));
+        return answer.result;
+      })();
+      this.wholeResult = { promise, listeners };
+    }
+    const { promise, listeners } = this.wholeResult;
+    listeners.add(onProgress);
+    try {
+      return await promise;
+    } finally {
+      listeners.delete(onProgress);
+    }
+  }
+
+  // How many lines, deciphered with which shifts, and the language they
+  // then read as, for the Break section's status.
+  summary(lines, text, reading, whole) {
+    if (lines.length === 0) return '';
+    const counts = new Map();
+    let plain = 0;
+    for (const { shift, probability, start, end } of lines) {
+      if (probability === null || !this.module.hasLetters(text.subarray(start, end))) plain++;
+      else counts.set(shift, (counts.get(shift) || 0) + 1);
+    }
+    const byUse = [...counts].sort((a, b) => b[1] - a[1]);
+    const named = byUse.slice(0, 4).map(([shift, count]) => `${shift} (${count} line${count > 1 ? 's' : ''})`);
+    if (byUse.length > 4) named.push(`${byUse.length - 4} more`);
+    const count = `${lines.length.toLocaleString('en')} line${lines.length > 1 ? 's' : ''}` +
+      (whole ? '' : ' in the first part');
+    const shifts = byUse.length === 0 ? 'none with letters to decipher'
+      : `deciphered with shift${byUse.length > 1 ? 's' : ''} ${joinNames(named)}`;
+    const kept = plain > 0 ? `, ${plain} left as ${plain > 1 ? 'they are' : 'it is'}` : '';
+    return `Each line on its own: ${count}, ${shifts}${kept}; ${this.language(reading)}.`;
+  }
+
+  // What language the lines read as, deciphered.
+  language(reading) {
     const chosen = this.choices.languages();
-    await Promise.all(chosen.map((language) => this.ranker.load(language)));
-    const answer = await this.ranker.call({
-      type: 'lines', bytes: sourceText.blob(), codes: chosen.map(({ code }) => code), whole: true,
-      cribs: this.choices.cribs().map((crib) => encoder.encode(crib)),
-    });
-    return answer.result;
+    const automatic = chosen.length > 1;
+    if (!reading || reading.candidates.length === 0) return 'no language to tell';
+    if (reading.readsAsNoLanguage || reading.candidates[0].shift !== 0) {
+      return automatic ? 'together they read as none of the built-in languages'
+        : `together they do not read as ${chosen[0].name}`;
+    }
+    if (!automatic) return `together they read as ${chosen[0].name}`;
+    const language = chosen.find(({ code }) => code === reading.language);
+    return reading.namesLanguage && reading.languageProbability >= CLEAR_LEAD
+      ? `together they read as ${language.name} (${percent(reading.languageProbability)})`
+      : 'too little text to tell its language';
   }
 
   turnOn() {
@@ -117,32 +200,59 @@ export class LineBreaking {
 
   // The result is then the single shift's again, which `showSingleShift` shows.
   turnOff(showSingleShift) {
-    ++this.request;
+    this.invalidate();
     this.shown = null;
     box.classList.remove('lines');
     delete box.dataset.lines;
+    box.classList.remove('stale');
     box.removeAttribute('aria-busy');
     showSingleShift();
   }
 }
 
-// A line of the result: its shift (or – when no shift gives it the known
-// word) at its left, then its text.
-function lineElement(shift, probability, text) {
+// A line of the result: its shift (none without letters, – when no shift
+// gives it the known word) at its left, then its text. `ended` says whether
+// a line end follows it, which a copy by hand then keeps.
+function lineElement(shift, probability, text, ended) {
   const line = document.createElement('div');
   line.className = 'line';
-  line.dataset.lineShift = String(shift);
+  if (shift !== null) line.dataset.lineShift = String(shift);
+  if (ended) line.dataset.ended = '';
   const label = document.createElement('span');
   label.className = 'line-shift';
-  label.title = probability === null ? 'No shift gives this line the known word: it is left as it is'
-    : `Shift ${shift} (${percent(probability)})`;
-  const hidden = document.createElement('span');
-  hidden.className = 'visually-hidden';
-  hidden.textContent = probability === null ? 'no shift gives the known word, as it is: ' : 'shift ';
-  label.append(hidden, probability === null ? '–' : String(shift));
+  if (shift !== null) {
+    label.title = probability === null ? 'No shift gives this line the known word: it is left as it is'
+      : `Shift ${shift} (${percent(probability)})`;
+    const hidden = document.createElement('span');
+    hidden.className = 'visually-hidden';
+    hidden.textContent = probability === null ? 'no shift gives the known word, as it is: ' : 'shift ';
+    label.append(hidden, probability === null ? '–' : String(shift));
+  }
   const content = document.createElement('span');
   content.className = 'line-text';
   content.textContent = text;
   line.append(label, content);
   return line;
+}
+
+// A copy by hand of the lines takes their text alone, each line end that
+// the selection spans included, blank lines and the last line end too,
+// which the browser's own copy of one block a line would drop.
+export function copyLinesByHand(event) {
+  const selection = document.getSelection();
+  if (!box.classList.contains('lines') || selection.rangeCount === 0) return;
+  const range = selection.getRangeAt(0);
+  if (!box.contains(range.commonAncestorContainer) && range.commonAncestorContainer !== box) return;
+  const copied = [];
+  for (const line of box.querySelectorAll('.line')) {
+    if (!range.intersectsNode(line)) continue;
+    const part = document.createRange();
+    part.selectNodeContents(line.querySelector('.line-text'));
+    const pastEnd = range.compareBoundaryPoints(Range.END_TO_END, part) > 0;
+    if (range.compareBoundaryPoints(Range.START_TO_START, part) > 0) part.setStart(range.startContainer, range.startOffset);
+    if (!pastEnd) part.setEnd(range.endContainer, range.endOffset);
+    copied.push(part.toString() + (pastEnd && line.dataset.ended !== undefined ? '\n' : ''));
+  }
+  event.clipboardData.setData('text/plain', copied.join(''));
+  event.preventDefault();
 }

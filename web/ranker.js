@@ -57,7 +57,8 @@ export class Ranker {
 
   // Resolves with the worker's answer; rejects with an Error carrying the
   // answer's kind ('model-damaged' or 'other').
-  call(message, transfer = []) {
+  // `onProgress` is given the progress (0..1) of a long call as it is told.
+  call(message, transfer = [], onProgress = () => {}) {
     if (!this.worker) {
       this.worker = new Worker('ranking_worker.js');
       this.worker.onmessage = ({ data }) => this.answer(data);
@@ -68,7 +69,7 @@ export class Ranker {
     }
     const id = ++this.lastId;
     return new Promise((resolve, reject) => {
-      this.calls.set(id, { resolve, reject });
+      this.calls.set(id, { resolve, reject, onProgress });
       this.worker.postMessage({ id, ...message }, transfer);
     });
   }
@@ -76,6 +77,10 @@ export class Ranker {
   answer(data) {
     const call = this.calls.get(data.id);
     if (!call) return;
+    if (data.progress !== undefined) {
+      call.onProgress(data.progress);
+      return;
+    }
     this.calls.delete(data.id);
     if (data.error === undefined) call.resolve(data);
     else call.reject(Object.assign(new Error(data.error), { kind: data.kind }));
@@ -85,6 +90,17 @@ export class Ranker {
   // one, which has no models yet.
   fail(message) {
     for (const { reject } of this.calls.values()) reject(Object.assign(new Error(message), { kind: 'other' }));
+    this.calls.clear();
+    this.models.clear();
+    this.worker.terminate();
+    this.worker = null;
+  }
+
+  // Stops the work under way, whose calls reject with `reason`; the next
+  // call starts a new worker, which is sent the models again.
+  stop(reason) {
+    if (!this.worker) return;
+    for (const { reject } of this.calls.values()) reject(reason);
     this.calls.clear();
     this.models.clear();
     this.worker.terminate();

@@ -32,7 +32,9 @@
 //                                      Answered with {id, lines, text} as
 //                                      breakLines gives them; with a Blob,
 //                                      with {id, result}: a Blob of the text,
-//                                      each line deciphered with its shift
+//                                      each line deciphered with its shift,
+//                                      after {id, progress} (0..1) now and
+//                                      then
 // Any failure is answered with {id, error, kind}: kind 'model-damaged' when a
 // model's bytes could not be read, 'other' for anything else.
 
@@ -66,14 +68,42 @@ function breakText(module, { bytes, codes, cribs }) {
   return { ...broken, language: broken.language === null ? null : codes[broken.language] };
 }
 
+// Progress is told at most this often, in milliseconds, for pieces of
+// this many bytes.
+const PROGRESS_INTERVAL = 100;
+const PIECE = 64 * 1024;
+
 // A Blob is the whole of a long text, for its copy or download: its result
-// is made here, so that neither the breaking nor the deciphering of
-// megabytes holds up the page.
-async function breakLines(module, { bytes, codes, whole, cribs }) {
+// is made here, a piece at a time, with its progress told, so that neither
+// the breaking nor the deciphering of megabytes holds up the page.
+async function breakLines(module, { id, bytes, codes, whole, cribs }) {
   if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs);
-  const text = new Uint8Array(await bytes.arrayBuffer());
-  const broken = module.breakLines(text, modelsOf(codes), true, cribs);
-  return { result: new Blob([broken.text], { type: 'text/plain' }) };
+  const stream = new module.LineStream(modelsOf(codes), cribs);
+  try {
+    const reader = bytes.stream().getReader();
+    const pieces = [];
+    let done = 0;
+    let told = performance.now();
+    for (;;) {
+      const { done: finished, value } = await reader.read();
+      if (finished) break;
+      // A Blob in memory may come in one chunk: broken in pieces, its
+      // progress is still told.
+      for (let at = 0; at < value.length; at += PIECE) {
+        const piece = value.subarray(at, at + PIECE);
+        pieces.push(stream.take(piece));
+        done += piece.length;
+        if (performance.now() - told >= PROGRESS_INTERVAL) {
+          self.postMessage({ id, progress: done / bytes.size });
+          told = performance.now();
+        }
+      }
+    }
+    pieces.push(stream.finish());
+    return { result: new Blob(pieces, { type: 'text/plain' }) };
+  } finally {
+    stream.delete();
+  }
 }
 
 const handlers = { model: readModel, rank: breakText, lines: breakLines };

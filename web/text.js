@@ -1,17 +1,27 @@
 // The text of the box, kept whole however long it grows. A long text lives
 // here in parts, and the box holds the part being read or edited: ranking,
-// result, copy and download see the whole text.
+// result, copy and download see the whole text. What the browser would do
+// to the box as a whole (a long paste, select all and replace, undo of
+// those and of clearing the text) is done here on the whole text instead.
 
 // A text longer than this, in UTF-16 units, is kept in parts of about this
-// size, and the box holds one part at a time: in a box holding megabytes,
-// the browser takes longer than a tenth of a second over every key.
-const PART_SIZE = 256 * 1024;
+// size, and the box holds one part at a time: a box holding megabytes costs
+// the browser more than a tenth of a second over every key, and setting a
+// box's value costs it in proportion to the value, on every move between
+// parts.
+const PART_SIZE = 64 * 1024;
+
+// How many of the changes made here Ctrl+Z can take back.
+const UNDO_DEPTH = 5;
 
 const box = document.getElementById('text');
 const partsControls = document.getElementById('text-parts');
 const partsNote = document.getElementById('text-parts-note');
 const previousPart = document.getElementById('previous-part');
 const nextPart = document.getElementById('next-part');
+const clearText = document.getElementById('clear-text');
+const textNote = document.getElementById('text-note');
+const undoButton = document.getElementById('undo-text');
 const encoder = new TextEncoder();
 
 // The start of a text, at least `count` UTF-16 units where it has them and
@@ -43,6 +53,12 @@ function cutIntoParts(text) {
 export const sourceText = {
   parts: null, // null while the box holds the whole text
   current: 0,
+  // What the whole text was before each change made here rather than by the
+  // browser, latest last, for Ctrl+Z: {parts, current, caret, edits}, where
+  // `edits` counts the browser's own edits since, which its undo takes back
+  // first.
+  undoable: [],
+  wholeSelected: false, // whether select all, with the text in parts, chose all of it
 
   // The start of the whole text, at least `count` units where it has them.
   head(count) {
@@ -104,17 +120,73 @@ export const sourceText = {
     box.setSelectionRange(caret, caret);
   },
 
+  // The focus stays on the button pressed, so that it can be pressed again.
   move(step) {
     this.show(Math.min(Math.max(this.current + step, 0), this.parts.length - 1));
     box.scrollTop = 0;
-    box.focus();
     this.describe();
   },
 
-  clear() {
-    this.parts = null;
-    box.value = '';
+  // The whole text replaced by `text`, the caret at `caret` (its first part
+  // shown), as a change of the browser's own, which Ctrl+Z takes back.
+  replace(text, caret, inputType) {
+    this.undoable.push({ parts: this.parts ? [...this.parts] : [box.value], current: this.current,
+                         caret: box.selectionStart, edits: 0 });
+    // Each may hold megabytes.
+    if (this.undoable.length > UNDO_DEPTH) this.undoable.shift();
+    this.setWhole(text, caret);
+    box.dispatchEvent(new InputEvent('input', { inputType }));
+  },
+
+  setWhole(text, caret) {
+    this.wholeSelected = false;
+    if (text.length <= PART_SIZE) {
+      this.parts = null;
+      box.value = text;
+      box.setSelectionRange(caret, caret);
+    } else {
+      this.parts = cutIntoParts(text);
+      // The box shows where the text starts; the caret is there too when it
+      // lies beyond the first part.
+      this.show(0, Math.min(caret, this.parts[0].length));
+      box.scrollTop = 0;
+    }
     this.describe();
+  },
+
+  // Whether Ctrl+Z is the page's to take back, rather than the browser's.
+  undo() {
+    const last = this.undoable[this.undoable.length - 1];
+    if (!last || last.edits > 0) return false;
+    this.undoable.pop();
+    const text = last.parts.join('');
+    this.setWhole(text, last.caret);
+    if (this.parts) {
+      // Back to the part that was shown.
+      this.show(Math.min(last.current, this.parts.length - 1), 0);
+      this.describe();
+    }
+    textNote.textContent = '';
+    undoButton.hidden = true;
+    box.dispatchEvent(new InputEvent('input', { inputType: 'historyUndo' }));
+    return true;
+  },
+
+  // The text around the selection, with the selection of the box taken as
+  // all of the text after select all.
+  around() {
+    if (this.wholeSelected || !this.parts) {
+      const whole = this.wholeSelected;
+      return {
+        before: whole ? '' : box.value.slice(0, box.selectionStart),
+        after: whole ? '' : box.value.slice(box.selectionEnd),
+      };
+    }
+    const earlier = this.parts.slice(0, this.current).join('');
+    return {
+      before: earlier + box.value.slice(0, box.selectionStart),
+      after: box.value.slice(box.selectionEnd) + this.parts.slice(this.current + 1).join(''),
+    };
   },
 
   describe() {
@@ -122,7 +194,8 @@ export const sourceText = {
     if (!this.parts) return;
     partsNote.textContent = `The text is long (${this.length().toLocaleString('en')} ` +
       `characters), so the box holds one part of it at a time, and typing stays quick: part ` +
-      `${this.current + 1} of ${this.parts.length}. Everything else on the page takes the whole text.`;
+      `${this.current + 1} of ${this.parts.length}. Everything else on the page takes the whole text` +
+      (this.wholeSelected ? '; all of it is selected, and what you type or paste replaces it all.' : '.');
     previousPart.disabled = this.current === 0;
     nextPart.disabled = this.current === this.parts.length - 1;
   },
@@ -133,15 +206,83 @@ export const sourceText = {
   },
 };
 
+// Whether the whole box is selected.
+const boxAllSelected = () => box.selectionStart === 0 && box.selectionEnd === box.value.length;
+
+// A paste that makes the text long is taken here, from the clipboard
+// event, and kept in parts: inserted into the box whole, megabytes would
+// hold up the page for seconds. So is any paste over select all.
+function takePaste(event) {
+  const pasted = event.clipboardData && event.clipboardData.getData('text/plain');
+  if (typeof pasted !== 'string') return;
+  const { before, after } = sourceText.around();
+  if (!sourceText.wholeSelected && before.length + pasted.length + after.length <= PART_SIZE) return;
+  event.preventDefault();
+  sourceText.replace(before + pasted + after, before.length + pasted.length, 'insertFromPaste');
+}
+
+// With the text in parts, what is typed over select all, or a deletion of
+// it, replaces the whole text.
+function replaceWholeSelection(event) {
+  if (!sourceText.wholeSelected || !sourceText.parts) return;
+  if (!boxAllSelected()) {
+    sourceText.wholeSelected = false;
+    return;
+  }
+  const typed = event.inputType === 'insertText' ? event.data
+    : event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph' ? '\n'
+      : event.inputType.startsWith('delete') ? '' : null;
+  if (typed === null) return;
+  event.preventDefault();
+  sourceText.replace(typed, typed.length, event.inputType);
+}
+
+function clearWholeText() {
+  sourceText.replace('', 0, 'deleteContent');
+  textNote.textContent = 'The whole text was cleared: Undo, or Ctrl+Z in the box, brings it back.';
+  undoButton.hidden = false;
+  box.focus();
+}
+
 export function startText() {
   // Before every other listener of the box, so that all see the whole text.
-  box.addEventListener('input', () => sourceText.update());
+  box.addEventListener('input', (event) => {
+    const last = sourceText.undoable[sourceText.undoable.length - 1];
+    if (last && event.isTrusted) last.edits += event.inputType === 'historyUndo' ? -1 : 1;
+    if (event.isTrusted && event.inputType !== 'historyUndo') {
+      textNote.textContent = '';
+      undoButton.hidden = true;
+    }
+    sourceText.update();
+  });
+  box.addEventListener('paste', takePaste);
+  box.addEventListener('beforeinput', (event) => {
+    if (event.inputType === 'historyUndo' && sourceText.undo()) event.preventDefault();
+    else replaceWholeSelection(event);
+  });
+  // Ctrl+Z (Cmd+Z) when the browser has nothing of its own to undo fires no
+  // beforeinput: the key itself is then the page's.
+  box.addEventListener('keydown', (event) => {
+    const key = event.key.toLowerCase();
+    if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+    if (key === 'z' && !event.shiftKey && sourceText.undo()) event.preventDefault();
+    if (key === 'a' && sourceText.parts) {
+      // The browser selects the part in the box; the page takes it as all
+      // of the text, as the visitor means it.
+      sourceText.wholeSelected = true;
+      sourceText.describe();
+    }
+  });
+  document.addEventListener('selectionchange', () => {
+    if (sourceText.wholeSelected && document.activeElement === box && !boxAllSelected()) {
+      sourceText.wholeSelected = false;
+      sourceText.describe();
+    }
+  });
   previousPart.addEventListener('click', () => sourceText.move(-1));
   nextPart.addEventListener('click', () => sourceText.move(1));
-  document.getElementById('clear-text').addEventListener('click', () => {
-    sourceText.clear();
-    box.dispatchEvent(new Event('input'));
-  });
+  clearText.addEventListener('click', clearWholeText);
+  undoButton.addEventListener('click', () => sourceText.undo());
   // The browser may have kept a text from an earlier visit.
   sourceText.update();
 }

@@ -117,7 +117,7 @@ function checkBreaking(module, jsPath) {
   const bytes = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
   // The library's bounds, as the command's --candidates reads and shows.
   assert.strictEqual(module.firstPartBound, 64 * 1024);
-  assert.strictEqual(module.previewBytes, 60);
+  assert.strictEqual(module.previewCharacters, 60);
 
   // A crib's bytes arrive as they are: 0xff is no UTF-8, and must not match 0xc3 0xbf.
   const text = bytes('Wkh \xff glh lv fdvw');
@@ -162,10 +162,38 @@ function checkBreaking(module, jsPath) {
   const filled = 'Wkh txlfn eurzq ira mxpsv ryhu wkh odcb grj. '.repeat(1500).slice(0, module.firstPartBound);
   assert.deepStrictEqual(module.breakText(`${filled}Hyhq pruh`, [model], []), module.breakText(filled, [model], []));
 
-  // A preview: the first previewBytes bytes deciphered, as a list shows them.
-  bytesEqual(module.preview(text, 3), bytes('The   die is cast'), 'preview of a short text');
-  bytesEqual(module.preview(filled, 3), bytes('The quick brown fox jumps over the lazy dog. The quick brown'), 'preview');
-  bytesEqual(module.preview('', 3), new Uint8Array(), 'preview of nothing');
+  // A preview: the first previewCharacters characters deciphered, as a list
+  // shows them: UTF-8 as it is, controls as their pictures, anything that
+  // would break the line or is no UTF-8 as U+FFFD, each maximal subpart of
+  // an ill-formed sequence one character.
+  const previewOf = (given, shift = 0) => new TextDecoder().decode(module.preview(given, shift));
+  const raw = (...values) => Uint8Array.from(values);
+  const withBytes = (before, values, after) => new Uint8Array([...bytes(before), ...values, ...bytes(after)]);
+  const previews = [
+    ['a byte that is no UTF-8, deciphered', text, 3, 'The \ufffd die is cast'],
+    ['accented letters', 'Zażółć gęślą jaźń', 0, 'Zażółć gęślą jaźń'],
+    ['German and Spanish', 'Gruß aus München, estación', 0, 'Gruß aus München, estación'],
+    ['characters of three and four bytes', '日本語 😀 €', 0, '日本語 😀 €'],
+    ['tab, line end, carriage return, escape, DEL', 'a\tb\nc\rd\u001be\u007ff', 0, 'a␉b␊c␍d␛e␡f'],
+    ['a NUL', raw(0x41, 0x00, 0x42), 0, 'A␀B'],
+    ['a C1 control', 'a\u009bb', 0, 'a\ufffdb'],
+    ['bidirectional controls and separators', 'a\u202eb\u2066c\u2028d', 0, 'a\ufffdb\ufffdc\ufffdd'],
+    ['a lone continuation byte', withBytes('a', [0x80], 'b'), 0, 'a\ufffdb'],
+    ['a sequence cut short, its prefix one character', withBytes('a', [0xe6, 0x97], 'b'), 0, 'a\ufffdb'],
+    ['an overlong form, each byte', withBytes('a', [0xc0, 0xaf], 'b'), 0, 'a\ufffd\ufffdb'],
+    ['a surrogate, each byte', withBytes('a', [0xed, 0xa0, 0x80], 'b'), 0, 'a\ufffd\ufffd\ufffdb'],
+    ['past U+10FFFF', withBytes('a', [0xf4, 0x90, 0x80, 0x80], 'b'), 0, 'a\ufffd\ufffd\ufffd\ufffdb'],
+    ['bytes that are never UTF-8', raw(0xff, 0xfe, 0x41), 0, '\ufffd\ufffdA'],
+    ['nothing', '', 3, ''],
+  ];
+  for (const [what, given, shift, expected] of previews) {
+    assert.strictEqual(previewOf(given, shift), expected, `preview of ${what}`);
+  }
+  // Counted in characters, whatever their bytes.
+  assert.strictEqual(previewOf(filled, 3), 'The quick brown fox jumps over the lazy dog. The quick brown');
+  assert.strictEqual(Array.from(previewOf('ż'.repeat(100))).length, 60, 'preview of two-byte characters');
+  assert.strictEqual(Array.from(previewOf('😀'.repeat(100))).length, 60, 'preview of four-byte characters');
+  assert.strictEqual(Array.from(previewOf(new Uint8Array(100).fill(0xff))).length, 60, 'preview of bad bytes');
   assert.throws(() => module.preview(text, 26), RangeError);
 }
 
@@ -260,6 +288,18 @@ function checkLines(module, jsPath) {
   assert.deepStrictEqual(Array.from(bytes.text.subarray(bytes.lines[1].start, bytes.lines[1].end)), [0x80]);
   assert.strictEqual(bytes.text.length, 7);
   assert.deepStrictEqual(bytes.lines.map(({ start, end }) => [start, end]), [[0, 5], [6, 7]]);
+
+  // The same lines given in pieces that end anywhere, as the page's copy of a
+  // long text gives them: the same bytes, whatever the pieces.
+  const whole = new Uint8Array([...new TextEncoder().encode(`${text}\n`), 0xff, 0x80]);
+  for (const size of [1, 7, 64, whole.length]) {
+    const stream = new module.LineStream(models, ['the']);
+    const pieces = [];
+    for (let at = 0; at < whole.length; at += size) pieces.push(...stream.take(whole.subarray(at, at + size)));
+    pieces.push(...stream.finish());
+    stream.delete();
+    bytesEqual(Uint8Array.from(pieces), module.breakLines(whole, models, true, ['the']).text, `LineStream in pieces of ${size}`);
+  }
 
   // A known word: the lines holding it under some shift keep that shift,
   // and the others pass with none, as they are.

@@ -17,6 +17,7 @@ import time
 import unittest
 import urllib.request
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -31,6 +32,8 @@ SITE, NATIVE, SCREENSHOTS = sys.argv[1:4]
 # so that every request stays on one address.
 PAGE, MISSING_MODEL, DAMAGED_MODEL, NO_DISK = "page/", "missing-model/", "damaged-model/", "no-disk/"
 FAILING_RANKING = "failing-ranking/"
+# Copies whose module never arrives, or is missing.
+WAITING_MODULE, MISSING_MODULE = "waiting-module/", "missing-module/"
 NO_DISK_PRELUDE = "delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n"
 
 # Letters at both ends of both alphabets, digits, punctuation, white space
@@ -71,11 +74,12 @@ def native_knows_languages():
 
 
 def native_candidates(data, language="en"):
-    """The command's --candidates in `language` ("auto" for every one):
-    (shift, preview) pairs, best first."""
+    """The command's --candidates in `language` ("auto" for every one), in a
+    UTF-8 terminal, whose previews the page's are: (shift, preview) pairs,
+    best first."""
     options = [f"--language={language}"] if native_knows_languages() else []
     out = subprocess.run([NATIVE, "--candidates"] + options, input=data, stdout=subprocess.PIPE,
-                         check=True).stdout
+                         env=dict(os.environ, LC_ALL="C.UTF-8"), check=True).stdout
     return [(int(shift), preview) for shift, _, preview in
             (line.split("\t", 2) for line in out.decode().splitlines())]
 
@@ -98,6 +102,8 @@ def site_copies(root):
         DAMAGED_MODEL: {"english.model": b"not a model\n"},
         NO_DISK: {"worker.js": NO_DISK_PRELUDE.encode() + worker},
         FAILING_RANKING: {"ranking_worker.js": b"throw new Error('no ranking here');\n"},
+        WAITING_MODULE: {"caesar.js": b"function createCaesarModule() { return new Promise(() => {}); }\n"},
+        MISSING_MODULE: {"caesar.wasm": None},
     }
     for folder, files in own_files.items():
         target = os.path.join(root, folder)
@@ -162,6 +168,20 @@ for (const element of document.body.querySelectorAll('*')) {
     const edge = fill.a > 0 && style.borderTopColor === style.backgroundColor ? fill : parse(style.borderTopColor);
     const found = ratio(over(edge, parent), parent);
     if (found < 3) failures.push(`border of ${element.tagName}#${element.id}: ${found.toFixed(2)}`);
+  }
+  // A placeholder is text too.
+  if (element.matches('textarea[placeholder], input[placeholder]') && element.value === '') {
+    const shown = parse(getComputedStyle(element, '::placeholder').color);
+    const found = ratio(over(shown, behind), behind);
+    if (found < 4.5) failures.push(`placeholder of ${element.tagName}#${element.id}: ${found.toFixed(2)}`);
+  }
+  // The marks of the chart, its key and the probability bars are graphics.
+  if (element.matches('.bar, .key, .probability span') && element.getBoundingClientRect().height > 0) {
+    const parent = background(element.parentElement);
+    const mark = parse(style.backgroundColor);
+    mark.a *= opacity(element);
+    const found = ratio(over(mark, parent), parent);
+    if (found < 3) failures.push(`mark ${element.className}: ${found.toFixed(2)}`);
   }
 }
 return failures;
@@ -255,6 +275,227 @@ class PageTest(unittest.TestCase):
         self.browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
             "features": [{"name": "prefers-color-scheme", "value": scheme}]})
 
+    def press(self, key, code, commands=(), modifiers=0, text=None):
+        """A key pressed and let go as the keyboard does it, with the editing
+        commands that the browser binds to it (Ctrl+V pastes, Ctrl+A selects
+        all, Ctrl+Z undoes)."""
+        driver = self.browser.driver
+        down = {"type": "rawKeyDown", "key": key, "code": code, "modifiers": modifiers,
+                "windowsVirtualKeyCode": ord(key.upper()) if len(key) == 1 else 0, "commands": list(commands)}
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", down)
+        if text is not None:
+            driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "char", "key": key, "text": text})
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                                          "modifiers": modifiers})
+
+    def paste(self, text, into="text"):
+        """Puts `text` on the clipboard and pastes it into the element with
+        Ctrl+V, as a visitor does."""
+        self.focus(into)
+        error = self.browser.driver.execute_async_script(
+            "navigator.clipboard.writeText(arguments[0]).then(() => arguments[1](null), (e) => arguments[1](String(e)))",
+            text)
+        self.assertIsNone(error)
+        self.press("v", "KeyV", ["paste"], modifiers=2)
+
+    def focus(self, element_id):
+        """Focuses the element as Tab would, leaving its caret and selection
+        where they were."""
+        self.script("const e = document.getElementById(arguments[0]);"
+                    "if (document.activeElement !== e) e.focus()", element_id)
+
+    def select_all(self):
+        self.press("a", "KeyA", ["selectAll"], modifiers=2)
+
+    def undo(self):
+        self.press("z", "KeyZ", ["undo"], modifiers=2)
+
+    def offer(self):
+        """The shift offered beside the result, or None."""
+        return self.script("const take = document.getElementById('take-offer');"
+                           "return take.offsetParent === null ? null : take.textContent")
+
+    def test_a_pasted_ciphertext_is_shown_broken_until_the_visitor_chooses(self):
+        plain = "Meet me at the old bridge after sunset and bring the map."
+        cipher = native(plain.encode(), 7, False).decode()
+        # The page as it opens: encipher with 3.
+        self.assertEqual(self.settings(), ("3", False))
+        self.paste(cipher)
+        self.ranked()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.offer() == "Take shift 7")
+        self.assertEqual(self.result(), plain)
+        self.assertEqual(self.settings(), ("3", False))
+        self.assertIn("deciphered with shift 7, the most probable, it reads as English",
+                      self.browser.element("result-break-status").text)
+        self.assertIn("shows the text deciphered with it", self.break_status())
+        # The candidate marked is the one the result shows, and the chart's.
+        self.assertEqual(self.script("return Array.from(document.querySelectorAll('#candidates input:checked'),"
+                                     " (e) => e.value)"), ["7"])
+        self.assertEqual(self.browser.element("chart-shift").text, "shift 7, the one in use")
+        # Taken: the settings follow, the result stays.
+        self.browser.element("take-offer").click()
+        self.assertEqual(self.settings(), ("7", True))
+        self.assertEqual(self.result(), plain)
+        self.assertIsNone(self.offer())
+        self.assertIn("the result above uses it", self.break_status())
+        # Kept: the settings' own result, and no offer again.
+        self.browser.open(self.url)
+        self.paste(cipher)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.offer() == "Take shift 7")
+        self.browser.element("keep-settings").click()
+        self.assertEqual(self.result().encode(), native(cipher.encode(), 3, False))
+        self.assertIsNone(self.offer())
+        self.select_all()
+        self.paste(native(SENTENCES["en"].encode(), 11, False).decode())
+        self.ranked()
+        time.sleep(0.3)
+        self.assertIsNone(self.offer())
+        self.assertEqual(self.settings(), ("3", False))
+        # A shift set by hand is never overridden either.
+        self.browser.open(self.url)
+        shift = self.browser.element("shift")
+        shift.send_keys(Keys.CONTROL, "a")
+        shift.send_keys("5")
+        self.paste(cipher)
+        self.ranked()
+        time.sleep(0.3)
+        self.assertIsNone(self.offer())
+        self.assertEqual(self.result().encode(), native(cipher.encode(), 5, False))
+        # Plain text is enciphered as the settings say, with nothing offered;
+        # and a short text names no language it hardly shows.
+        for text, named in [(SENTENCES["en"], "English"), ("ok", None)]:
+            with self.subTest(text=text):
+                self.browser.open(self.url)
+                self.paste(text)
+                self.ranked()
+                time.sleep(0.3)
+                self.assertIsNone(self.offer())
+                self.assertEqual(self.result().encode(), native(text.encode(), 3, False))
+                self.assertEqual(self.language_found() and self.language_found().split(" ")[0], named)
+        self.assertFalse(self.browser.element("break").is_enabled())
+        self.assertIn("no shift stands out", self.break_status())
+
+    def watch_settled(self):
+        """Records, each time the Break section stops being marked out of
+        date, the most probable shift it then shows and the start of the
+        text then on screen."""
+        self.script("window.settled = []; const r = document.getElementById('break-results');"
+                    "new MutationObserver(() => { if (r.getAttribute('aria-busy') === 'false' && !r.hidden)"
+                    " settled.push([document.querySelector('#candidates li').dataset.shift,"
+                    " document.getElementById('text').value.slice(0, 20)]); })"
+                    ".observe(r, {attributes: true, attributeFilter: ['aria-busy']})")
+
+    def stale(self, element_id):
+        return self.script("const e = document.getElementById(arguments[0]);"
+                           "return [e.getAttribute('aria-busy'), e.classList.contains('stale')]", element_id)
+
+    def test_what_is_said_of_an_old_text_is_marked_and_never_taken_for_the_new(self):
+        english = native(((SENTENCES["en"] + "\n") * 500).encode(), 5, False).decode()
+        german = native(((SENTENCES["de"] + "\n") * 550).encode(), 9, False).decode()
+        self.set_options(0, False)
+        self.choose_language("auto")
+        self.paste(english)
+        self.assertEqual(self.ranked()[0][0], 5)
+        # A key: everything said of the text is marked until it is said again.
+        self.watch_settled()
+        self.press("End", "End", ["moveToEndOfDocument"], modifiers=2)
+        self.press("x", "KeyX", text="x")
+        for element in ("break-status", "break-results"):
+            self.assertEqual(self.stale(element), ["true", True], element)
+        self.ranked()
+        self.assertEqual(self.stale("break-status"), ["false", False])
+        # Replaced 150 ms after a paste: the first text's ranking, finishing
+        # late, is never shown as the second's.
+        self.select_all()
+        self.paste(english)
+        time.sleep(0.15)
+        self.select_all()
+        self.paste(german)
+        self.assertEqual(self.ranked()[0][0], 9)
+        time.sleep(0.3)
+        starts = {"5": english[:20], "9": german[:20]}
+        settled = self.script("return settled")
+        self.assertEqual(settled[-1][0], "9")
+        for shift, start in settled:
+            self.assertEqual(starts[shift], start)
+        self.assertEqual(self.stale("break-status"), ["false", False])
+
+    def test_each_line_results_are_marked_while_out_of_date_and_long_jobs_stop_at_an_edit(self):
+        rng = random.Random(3)
+        sentences = list(SENTENCES.values())
+        cipher = "\n".join(native(rng.choice(sentences).encode(), rng.randrange(26), False).decode()
+                           for _ in range(15000)) + "\n"
+        self.paste(cipher)
+        self.browser.element("each-line").click()
+        self.shown_lines()
+        self.focus("text")
+        self.press("Home", "Home", ["moveToBeginningOfDocument"], modifiers=2)
+        self.press("q", "KeyQ", text="q")
+        self.assertEqual(self.stale("result"), ["true", True])
+        self.shown_lines()
+        self.assertEqual(self.stale("result"), ["false", False])
+        # A copy of every line, stopped by an edit, says so; the lines of the
+        # new text still come.
+        self.browser.element("copy").click()
+        WebDriverWait(self.browser.driver, 10, poll_frequency=0.02).until(
+            lambda d: re.fullmatch(r"Making the whole result: \d+%…", self.browser.element("copy-status").text))
+        self.focus("text")
+        self.press("q", "KeyQ", text="q")
+        WebDriverWait(self.browser.driver, 10).until(
+            lambda d: "changed before the result was made" in self.browser.element("copy-status").text)
+        self.shown_lines()
+        self.assertTrue(self.browser.element("text").get_attribute("value").startswith("qq"))
+
+    def test_what_breaking_found_is_beside_the_result_on_a_phone(self):
+        driver = self.browser.driver
+        size = driver.get_window_size()
+        try:
+            driver.set_window_size(360, 740)
+            self.paste(native(SENTENCES["en"].encode(), 7, False).decode())
+            self.ranked()
+            note = self.browser.wait_visible("result-break", 10)
+            result = self.browser.element("result")
+            gap = note.location["y"] - (result.location["y"] + result.size["height"])
+            self.assertLess(gap, 120)
+            self.assertTrue(note.text.startswith("As it is, the text reads as no language"), note.text)
+        finally:
+            driver.set_window_size(size["width"], size["height"])
+
+    def controls_disabled(self):
+        """Whether each control of the page is disabled, by its id."""
+        return self.script(
+            "return Object.fromEntries(Array.from(document.querySelectorAll("
+            "'main textarea, main input, main select, main button'), (c) => [c.id, c.matches(':disabled')]))")
+
+    def test_the_page_is_disabled_and_says_why_until_it_can_work(self):
+        driver = self.browser.driver
+        cases = [(self.root + WAITING_MODULE, "The page is loading its cipher", "status"),
+                 (self.root + MISSING_MODULE, "The cipher could not be loaded", "alert"),
+                 ("file://" + os.path.join(os.path.abspath(SITE), "index.html"), "scripts/serve", "alert")]
+        try:
+            for url, message, role in cases:
+                with self.subTest(url=url):
+                    driver.get(url)
+                    note = self.browser.element("page-note")
+                    WebDriverWait(driver, 10).until(lambda d: message in note.text)
+                    self.assertEqual(note.get_attribute("role"), role)
+                    # Above everything else, and every control disabled.
+                    self.assertLess(note.location["y"], self.browser.element("text").location["y"])
+                    disabled = self.controls_disabled()
+                    self.assertIn("text", disabled)
+                    self.assertTrue(all(disabled.values()), disabled)
+                    # A key pressed in the box does nothing.
+                    ActionChains(driver).click(self.browser.element("text")).send_keys("abc").perform()
+                    self.assertEqual(self.browser.element("text").get_attribute("value"), "")
+            # Once the module is ready: the note goes, the controls work.
+            self.browser.open(self.url)
+            self.assertFalse(self.browser.element("page-note").is_displayed())
+            disabled = self.controls_disabled()
+            self.assertEqual([name for name, off in disabled.items() if off], ["break"])
+        finally:
+            # The missing module is on the console by design.
+            driver.get_log("browser")
+
     def test_typing_with_the_keyboard_alone(self):
         text = self.browser.element("text")
         text.click()
@@ -314,12 +555,15 @@ class PageTest(unittest.TestCase):
         self.set_options(3, False)
         self.choose_language("en")  # native_candidates' language
         self.set_text(text)
-        note = self.browser.element("text-parts-note").text
-        self.assertIn("part 4 of 4", note)
+        count = int(re.search(r"part (\d+) of \1\b", self.browser.element("text-parts-note").text)[1])
+        self.assertGreater(count, 2)
         # The box holds the part with the caret, here the last.
         self.assertTrue(text.endswith(self.browser.element("text").get_attribute("value")))
         self.browser.element("previous-part").click()
-        self.assertIn("part 3 of 4", self.browser.element("text-parts-note").text)
+        self.assertIn(f"part {count - 1} of {count}", self.browser.element("text-parts-note").text)
+        # The focus stays on the button, which can be pressed again.
+        self.assertEqual(self.script("return document.activeElement.id"), "previous-part")
+        self.focus("text")
         # The page's own record of its parts, from its module.
         offset = self.browser.driver.execute_async_script(
             "import('./text.js').then(({ sourceText }) =>"
@@ -335,6 +579,69 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.browser.element("text").get_attribute("value"), "")
         self.assertFalse(self.browser.element("text-parts").is_displayed())
         self.assertEqual(self.result(), "")
+
+    def whole_text(self):
+        return self.browser.driver.execute_async_script(
+            "import('./text.js').then(({ sourceText }) =>"
+            " arguments[0](sourceText.parts ? sourceText.parts.join('') : document.getElementById('text').value))")
+
+    def test_a_long_paste_select_all_and_undo_work_on_the_whole_text(self):
+        with open("/usr/share/common-licenses/GPL-3", "rb") as file:
+            sample = file.read().decode()
+        long_text = (sample * 40)[:1_000_000]
+        box = self.browser.element("text")
+        self.set_options(3, False)
+        self.choose_language("en")
+        box.send_keys("Before  after")
+        box.send_keys(Keys.ARROW_LEFT * 6)
+        # Pasted long: kept in parts, the box showing the first, the text
+        # whole everywhere else.
+        self.paste(long_text)
+        expected = "Before " + long_text + " after"
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.whole_text(), expected)
+        self.assertTrue(expected.startswith(box.get_attribute("value")))
+        self.assertIn("part 1 of", self.browser.element("text-parts-note").text)
+        self.assertEqual(self.ranked(), native_candidates(expected.encode()))
+        # Ctrl+Z takes the paste back.
+        self.undo()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Before  after")
+        self.assertFalse(self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.result(), "Ehiruh  diwhu")
+        # Select all and type: the whole text is replaced, not the part.
+        self.paste(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.select_all()
+        self.assertIn("all of it is selected", self.browser.element("text-parts-note").text)
+        box.send_keys("Zkhuh duh brx?")
+        self.assertEqual(self.whole_text(), "Zkhuh duh brx?")
+        self.assertFalse(self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.ranked()[0][0], 3)
+        self.assertEqual(self.result(), "Cnkxk gxk eua?")
+        # And select all and paste.
+        self.paste(long_text)
+        self.select_all()
+        self.paste("Wkh glh lv fdvw")
+        self.assertEqual(self.whole_text(), "Wkh glh lv fdvw")
+        self.assertEqual(self.ranked()[0][0], 3)
+        # Clearing the whole text asks nothing, but says how to bring it back,
+        # and Ctrl+Z or Undo does.
+        for way in ("keys", "button"):
+            with self.subTest(undo=way):
+                self.select_all()
+                self.paste(long_text)
+                self.browser.element("clear-text").click()
+                self.assertEqual(self.whole_text(), "")
+                self.assertEqual(self.result(), "")
+                self.assertIn("Ctrl+Z", self.browser.element("text-note").text)
+                if way == "keys":
+                    self.focus("text")
+                    self.undo()
+                else:
+                    self.browser.element("undo-text").click()
+                WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == long_text)
+                self.assertFalse(self.browser.element("undo-text").is_displayed())
+                self.assertTrue(self.result().startswith(native(long_text[:1000].encode(), 3, False).decode()[:900]))
 
     def file_runs(self):
         """How many times the page has finished a file: each run replaces the
@@ -502,6 +809,22 @@ class PageTest(unittest.TestCase):
             self.scheme("light")
             driver.set_window_size(size["width"], size["height"])
 
+    def test_previews_show_the_text_as_it_is_as_the_command_does(self):
+        self.set_options(0, True)
+        for plain in ["Zażółć gęślą jaźń, stary rybak chodził każdego ranka do portu, żeby sprawdzić sieci.",
+                      "Grüße aus München!\tDer alte Fischer ging jeden Morgen früh zum Hafen.",
+                      "La estación\x01 del tren está cerca\x7f."]:
+            with self.subTest(plain=plain):
+                cipher = native(plain.encode(), 4, False)
+                self.paste(cipher.decode())
+                shown = self.ranked()
+                self.assertEqual(shown[0][0], 4)
+                expected = plain[:60].replace("\t", "\u2409").replace("\x01", "\u2401").replace("\x7f", "\u2421")
+                self.assertEqual(shown[0][1], expected)
+                if native_knows_languages():
+                    self.assertEqual(shown, native_candidates(cipher, "auto"))
+                self.select_all()
+
     def test_candidates_always_describe_the_text_on_screen(self):
         self.choose_language("en")  # native_candidates' language
         self.set_options(3, False)
@@ -585,7 +908,7 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(shown, [c for c in everything if c[0] in expected])
                 self.assertAlmostEqual(sum(self.percentages()), 100, delta=0.05 * len(shown) + 0.01)
                 self.assertTrue(self.break_status().startswith(
-                    f"Most probable: shift {shown[0][0]} ({self.probability_texts()[0]});"), self.break_status())
+                    f"Most probable: shift {shown[0][0]} ({self.probability_texts()[0]})"), self.break_status())
                 self.assertEqual(self.settings(), ("4", False))
         # The English reading holds no such word: the best that does reads as
         # no language, and the page says so of the shifts that give it.
@@ -593,7 +916,11 @@ class PageTest(unittest.TestCase):
         best = self.ranked()[0][0]
         self.assertEqual(self.judgement().split(" makes this")[0],
                          f'No shift giving a text containing "{word}"')
-        self.browser.element("break").click()
+        # Then it is no advice: no button for it, but any candidate is taken.
+        self.assertEqual(self.break_status(), f"Most probable: shift {best} ({self.probability_texts()[0]}), "
+                         "but no shift reads well: see below.")
+        self.assertFalse(self.browser.element("break").is_enabled())
+        self.browser.element("candidates").find_element(By.TAG_NAME, "label").click()
         self.assertEqual(self.settings(), (str(best), True))
         # No shift at all: said plainly, nothing listed, nothing to take.
         for cribs, message in [("zoË", '"zoË"'), ("flag", '"flag"'), ("meet, flag, zoë", '"meet", "flag" and "zoë"')]:
@@ -618,9 +945,43 @@ class PageTest(unittest.TestCase):
             "const r = document.getElementById('result');"
             "return r.dataset.lines === 'shown' &&"
             " (arguments[0] === null || r.querySelectorAll('.line').length === arguments[0])", count))
-        return [(int(shift), text) for shift, text in self.script(
+        return [(None if shift is None else int(shift), text) for shift, text in self.script(
             "return Array.from(document.querySelectorAll('#result .line'),"
             " (line) => [line.dataset.lineShift, line.querySelector('.line-text').textContent])")]
+
+    def test_each_line_on_its_own_tells_one_story(self):
+        plain = ["The ferry leaves the island twice a day when the sea is calm.", "",
+                 "Please bring a warm coat, because the wind on deck is strong.", "1999 -- 2024",
+                 "Our garden grew more tomatoes this summer than we could ever eat."]
+        shifts = [3, None, 3, None, 13]
+        cipher = "\n".join(native(line.encode(), shift or 0, False).decode() for line, shift in zip(plain, shifts)) + "\n"
+        self.paste(cipher)
+        self.ranked()
+        self.browser.element("each-line").click()
+        self.assertEqual(self.shown_lines(5), list(zip(shifts, plain)))
+        # Blank lines and lines without letters show no shift.
+        self.assertEqual(self.script("return Array.from(document.querySelectorAll('#result .line-shift'),"
+                                     " (e) => e.textContent)"), ["shift 3", "", "shift 3", "", "shift 13"])
+        # The status speaks of the lines; what speaks of one shift for the
+        # whole text, and the ways of taking one, give way.
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.break_status().startswith("Each line"))
+        self.assertRegex(self.break_status(), r"^Each line on its own: 5 lines, deciphered with shifts 3 \(2 lines\) "
+                         r"and 13 \(1 line\), 2 left as they are; together they read as English \(\d+\.\d%\)\.$")
+        for hidden in ("break-results", "break", "break-judgement", "result-break"):
+            self.assertFalse(self.browser.element(hidden).is_displayed(), hidden)
+        self.assertEqual(self.settings(), ("3", False))
+        # A copy by hand keeps the blank line and the last line end.
+        self.script("const range = document.createRange();"
+                    "range.selectNodeContents(document.getElementById('result'));"
+                    "const selection = document.getSelection(); selection.removeAllRanges(); selection.addRange(range);")
+        self.focus("result")
+        self.press("c", "KeyC", ["copy"], modifiers=2)
+        copied = self.browser.driver.execute_async_script("navigator.clipboard.readText().then(arguments[0])")
+        self.assertEqual(copied, "\n".join(plain) + "\n")
+        # Off: the single shift's story again.
+        self.browser.element("each-line").click()
+        self.assertTrue(self.browser.element("break-results").is_displayed())
+        self.assertTrue(self.break_status().startswith("Most probable"), self.break_status())
 
     def test_each_line_on_its_own_gives_each_line_its_shift(self):
         plain = ["The ferry leaves the island twice a day when the sea is calm.",
@@ -840,6 +1201,8 @@ class PageTest(unittest.TestCase):
                     self.choose_language(code)
                     self.set_text("Wkh glh lv fdvw")
                     self.assertTrue(self.wait_for_status().startswith(message), self.break_status())
+                    # Told as a failure, not as what the status says otherwise.
+                    self.assertIn("status-error", self.browser.element("break-status").get_attribute("class"))
                     self.assertTrue(self.browser.element("break-results").get_attribute("hidden"))
                     # The cipher itself still works.
                     self.assertEqual(self.result(), "Znk jok oy igyz")
@@ -938,9 +1301,7 @@ class PageTest(unittest.TestCase):
                 for box in ("text", "result"):
                     self.assertLess(self.browser.element(box).size["height"], 400)
                 self.assertLess(self.browser.element("break").location["y"], 1500)
-                self.script("window.longTasks = [];"
-                            "new PerformanceObserver((list) => longTasks.push("
-                            "...list.getEntries().map((e) => e.duration))).observe({type: 'longtask'})")
+                # How long each takes is the benchmark's (throughput.py).
                 self.script("const box = document.getElementById('text'); box.focus();"
                             "box.setSelectionRange(box.value.length, box.value.length)")
                 for key in "ab":
@@ -954,8 +1315,6 @@ class PageTest(unittest.TestCase):
                 self.browser.element("decode").click()
                 self.ranked()
                 time.sleep(0.5)
-                longest = max(self.script("return longTasks"), default=0)
-                self.assertLess(longest, 100, f"a task of {longest:.0f} ms")
                 expected = native((text + "ab").encode(), -7, True)
                 self.assertTrue(expected.decode().startswith(self.result()))
                 self.browser.element("save-result").click()
@@ -1017,8 +1376,48 @@ class PageTest(unittest.TestCase):
                 with self.subTest(scheme=scheme):
                     self.scheme(scheme)
                     self.assertEqual(self.script(CONTRAST_SCRIPT), [])
+            # Marked out of date, as while a new text is ranked: dimmed, and
+            # still as clear.
+            self.script("for (const id of ['break-status', 'break-judgement', 'break-results', 'result'])"
+                        " document.getElementById(id).classList.add('stale')")
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme=scheme, stale=True):
+                    self.scheme(scheme)
+                    self.assertEqual(self.script(CONTRAST_SCRIPT), [])
+            # An empty box shows its placeholder.
+            self.set_text("")
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme=scheme, placeholder=True):
+                    self.scheme(scheme)
+                    self.assertEqual(self.script(CONTRAST_SCRIPT), [])
         finally:
             self.scheme("light")
+
+    def test_copy_and_download_say_what_they_did_of_this_text(self):
+        status = self.browser.element("copy-status")
+        # An empty text has no result to copy or download.
+        for button, what in (("copy", "copy"), ("save-result", "download")):
+            with self.subTest(button=button):
+                self.browser.element(button).click()
+                self.assertEqual(status.text, f"The text is empty: there is no result to {what}.")
+        self.assertEqual(os.listdir(self.downloads.name), [])
+        # "Copied." is of the text copied: a key takes it away.
+        box = self.browser.element("text")
+        box.send_keys("abc")
+        self.browser.element("copy").click()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: status.text == "Copied.")
+        box.send_keys("d")
+        self.assertEqual(status.text, "")
+
+    def test_a_small_file_names_no_rate_it_cannot_time(self):
+        with tempfile.TemporaryDirectory(prefix="caesar-upload-") as folder:
+            path = os.path.join(folder, "small.txt")
+            with open(path, "wb") as file:
+                file.write(b"Hello\n")
+            self.browser.upload(path)
+            text = self.browser.element("file-status").text
+            self.assertTrue(text.startswith("Done: small.txt, 6 bytes in "), text)
+            self.assertNotIn("MB/s", text)
 
     def test_server_sends_the_page_policy_and_forbids_framing(self):
         with urllib.request.urlopen(self.url) as response:

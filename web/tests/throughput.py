@@ -1,6 +1,10 @@
 """The page's throughput on a large file beside the native command's, in one
 run on one machine: each enciphers the same file three times; the medians
-are reported, with the page's result checked against the command's.
+are reported, with the page's result checked against the command's. Then
+how live the page stays with a long text: the longest task on its thread
+while 10 MB are pasted with Ctrl+V, typed into, moved through part by part
+and their shift changed, and how long Copy result takes, with one shift
+and with each line on its own.
 
 Usage: throughput.py SITE_DIR NATIVE_CAESAR [MEGABYTES, default 50]
 """
@@ -34,6 +38,79 @@ def native_seconds(command, path, output):
         return time.perf_counter() - start
 
 
+LONG_TEXT = 10_000_000
+
+WATCH_LONG_TASKS = ("window.longTasks = []; new PerformanceObserver((list) => longTasks.push("
+                    "...list.getEntries().map((e) => e.duration))).observe({type: 'longtask'})")
+
+
+def key(page, key, code, commands=(), modifiers=0, text=None):
+    driver = page.driver
+    driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+        "type": "rawKeyDown", "key": key, "code": code, "modifiers": modifiers,
+        "windowsVirtualKeyCode": ord(key.upper()) if len(key) == 1 else 0, "commands": list(commands)})
+    if text is not None:
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "char", "key": key, "text": text})
+    driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                                      "modifiers": modifiers})
+
+
+def longest_task(page, action, settle=1.0):
+    """The longest task (ms) on the page's thread while `action` runs and
+    the page settles after it."""
+    page.driver.execute_script(WATCH_LONG_TASKS)
+    action()
+    time.sleep(settle)
+    return max(page.driver.execute_script("return longTasks"), default=0)
+
+
+def copy_seconds(page):
+    status = page.element("copy-status")
+    page.driver.execute_script("arguments[0].textContent = ''", status)
+    start = time.perf_counter()
+    page.element("copy").click()
+    deadline = time.monotonic() + 300
+    while status.text != "Copied.":
+        if time.monotonic() > deadline or "could not" in status.text:
+            sys.exit(f"Copy result never finished: {status.text}")
+        time.sleep(0.01)
+    return time.perf_counter() - start
+
+
+def live_with_a_long_text(page, url):
+    """The figures of a 10 MB text, by what was done."""
+    with open("/usr/share/common-licenses/GPL-3", "rb") as file:
+        sample = file.read().decode()
+    text = (sample * (LONG_TEXT // len(sample) + 1))[:LONG_TEXT]
+    page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": url.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    page.open(url)
+    driver = page.driver
+    driver.execute_cdp_cmd("Performance.enable", {})
+    driver.execute_script("document.getElementById('text').focus()")
+    driver.execute_async_script("navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
+    figures = {}
+    figures["paste 10 MB with Ctrl+V"] = longest_task(
+        page, lambda: key(page, "v", "KeyV", ["paste"], modifiers=2), settle=3)
+    heap = driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    memory = {metric["name"]: metric["value"] for metric in heap}["JSHeapUsedSize"]
+    figures["type two keys"] = longest_task(page, lambda: [key(page, c, f"Key{c.upper()}", text=c) for c in "ab"])
+    figures["next part, previous part"] = longest_task(
+        page, lambda: [page.element(i).click() for i in ("next-part", "next-part", "previous-part")])
+    shift = page.element("shift")
+
+    def new_shift():
+        shift.clear()
+        shift.send_keys("-7")
+    figures["a new shift"] = longest_task(page, new_shift)
+    seconds = {"Copy result, one shift": copy_seconds(page)}
+    page.element("each-line").click()
+    seconds["Copy result, each line on its own"] = copy_seconds(page)
+    seconds["Copy result again, each line on its own"] = copy_seconds(page)
+    seconds["JavaScript heap after the paste (MB)"] = memory / 1e6
+    return figures, seconds
+
+
 def main():
     site, command = sys.argv[1:3]
     size = int(float(sys.argv[3]) * 1e6) if len(sys.argv) > 3 else 50_000_000
@@ -65,6 +142,7 @@ def main():
                 if time.monotonic() > deadline:
                     sys.exit("the page's result was never downloaded")
                 time.sleep(0.05)
+            tasks, copies = live_with_a_long_text(page, url)
         finally:
             page.close()
             server.shutdown()
@@ -86,6 +164,12 @@ def main():
     print(f"  as the test driver sees it:     {rate(wall):8.0f} MB/s"
           f"  ({rate(wall) / rate(native):.2f} of native)")
     print("  the page's download equals the command's output")
+    print(f"{LONG_TEXT / 1e6:.0f} MB text in the box: the longest task on the page's thread")
+    for what, milliseconds in tasks.items():
+        print(f"  {what + ':':<40}{milliseconds:8.0f} ms")
+    for what, taken in copies.items():
+        unit = "" if "(MB)" in what else " s"
+        print(f"  {what + ':':<40}{taken:8.2f}{unit}")
 
 
 if __name__ == "__main__":

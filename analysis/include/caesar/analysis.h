@@ -51,6 +51,7 @@ class LanguageModel;
 namespace detail {
 struct ModelCounts;
 struct ModelParts;
+struct TextReadings;
 // What a model is made of, for the analysis inside the library.
 const ModelParts& partsOf(const LanguageModel& model);
 } // namespace detail
@@ -98,6 +99,11 @@ private:
 
     std::shared_ptr<const detail::ModelParts> parts_;
 };
+
+// The most of a sample that hosts build a model from: many times what a
+// model needs to know a language's words and spelling, so that more adds
+// nothing but time and memory.
+inline constexpr std::size_t sampleSizeLimit = std::size_t{16} * 1024 * 1024;
 
 // The model of a sample that comes in pieces, in order: what
 // LanguageModel::fromSample builds from them joined, without the sample ever
@@ -175,6 +181,23 @@ public:
     LanguageRanking rank(std::string_view line, TextEnd end = TextEnd::whole);
 
 private:
+    friend class LineBreaker;
+
+    // What the lines so far make of the next one before it is read: the
+    // log priors of the languages and of the shifts, and the shifts' shares
+    // among the lines so far.
+    struct Priors {
+        std::vector<double> languages;
+        std::array<double, 26> shifts{};
+        std::array<double, 26> kept{};
+    };
+    Priors priors() const;
+    // Reads what ranking a line will likely need under priors near `guess`;
+    // on any thread, as it touches nothing of the ranker.
+    static void readAhead(detail::TextReadings& readings, const Priors& guess);
+    // rank() of a line with letters, from what has been read of it.
+    LanguageRanking rank(detail::TextReadings& readings);
+
     std::vector<const LanguageModel*> models_;
     // Probability mass of the lines so far, faded, per language and shift.
     std::vector<double> languageMass_;
@@ -225,12 +248,18 @@ std::array<std::uint64_t, 26> letterCounts(std::string_view text);
 // (or line) is broken on its first part, and the rest takes the same shift.
 inline constexpr std::size_t firstPartBound = std::size_t{64} * 1024;
 
-// How much of each candidate's deciphered text a list of candidates shows.
-inline constexpr std::size_t previewBytes = 60;
+// How much of each candidate's deciphered text a list of candidates shows,
+// in characters.
+inline constexpr std::size_t previewCharacters = 60;
 
-// The first previewBytes bytes of `text` deciphered with `shift` (0..25),
-// as a list of candidates shows them on one line: every control byte (tabs,
-// line ends) and every byte beyond ASCII a space.
+// The first previewCharacters characters of `text` deciphered with `shift`
+// (0..25), as UTF-8, as a list of candidates shows them on one line: each
+// well-formed UTF-8 character as it is; each C0 control (tabs, line ends)
+// and DEL as its picture (U+2409 for a tab, U+240A for a line feed, U+2421);
+// each C1 control, line or paragraph separator and bidirectional control,
+// and each ill-formed sequence (its maximal subpart, as Unicode counts
+// them, one character), as U+FFFD. A host may still replace what its
+// output cannot show.
 std::string preview(std::string_view text, int shift);
 
 // What breaking one text found.
@@ -306,11 +335,20 @@ public:
 // it fills firstPartBound bytes; the rest of such a line takes its shift.
 class LineBreaker {
 public:
-    // The breaker must outlive this.
-    explicit LineBreaker(const Breaker& breaker);
+    // The most threads that read lines at once: more would only wait.
+    static constexpr std::size_t maxJobs = 256;
+
+    // The breaker must outlive this. With `jobs` above 1 (held to maxJobs), the lines of each
+    // take() are read on that many threads at once (the caller's and jobs - 1
+    // of the breaker's own), and still decided in order, each exactly as
+    // with one job: the results are the same whatever the number.
+    explicit LineBreaker(const Breaker& breaker, std::size_t jobs = 1);
+    LineBreaker(const LineBreaker&) = delete;
+    LineBreaker& operator=(const LineBreaker&) = delete;
+    ~LineBreaker();
 
     // Takes the next bytes of the input, split anywhere; what they decide
-    // goes to the sink at once.
+    // goes to the sink before it returns, on the caller's thread.
     void take(std::string_view bytes, LineSink& sink);
 
     // Ends the input: a last line without a line end is decided, as a whole
@@ -322,11 +360,19 @@ public:
     bool anyLineHeldTheCribs() const { return matched_ || number_ == 0; }
 
 private:
-    int decide(TextEnd end, LineSink& sink);
+    class ReadingAhead;
+
+    // The complete lines at the start of `bytes`, read on every job and
+    // decided in order; how many bytes they take.
+    std::size_t takeCompleteLines(std::string_view bytes, LineSink& sink);
+    // Decides a line (its line end included, if it has one) by its ranking.
+    int decide(std::string_view line, LanguageRanking ranking, LineSink& sink);
 
     const Breaker& breaker_;
     LineRanker ranker_;
-    std::string line_; // the line so far, at most the bound
+    std::size_t jobs_;
+    std::unique_ptr<ReadingAhead> readingAhead_; // made for the first lines read at once
+    std::string line_; // a line begun in an earlier take(), at most the bound
     std::size_t number_ = 0;
     int longLineShift_ = -1; // the shift of a line decided at the bound, until its end
     bool matched_ = false;

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""How caesar --crack --lines scales with --jobs, side by side.
+
+    compare_jobs.py CAESAR WORKDIR FILE... [-- OPTION...]
+
+Makes a file of 200,000 lines of 20-80 bytes cut from the FILEs, each
+enciphered with its own random shift (a fixed seed), and breaks it with
+caesar --crack --lines and the OPTIONs under --jobs=1, 2, 4 and 8 (and
+every processor the command may use, when more), in alternating rounds.
+Prints each one's median time, its lines a second and its speed-up over one
+job, and checks that every output is byte for byte that of one job.
+"""
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+from compare_lines import encipher
+
+LINES = 200000
+ROUNDS = 5
+
+
+def main():
+    arguments = sys.argv[1:]
+    options = []
+    if "--" in arguments:
+        options = arguments[arguments.index("--") + 1:]
+        arguments = arguments[:arguments.index("--")]
+    caesar, workdir, files = arguments[0], arguments[1], arguments[2:]
+    os.makedirs(workdir, exist_ok=True)
+    text = []
+    for name in files:
+        with open(name, encoding="latin-1") as source:
+            text += [line.rstrip("\n") for line in source if line.strip() != "%"]
+    short = [line for line in text if 20 <= len(line.encode("latin-1")) <= 80]
+    rng = random.Random(31)
+    path = os.path.join(workdir, "jobs.secret")
+    with open(path, "w", encoding="latin-1") as out:
+        for _ in range(LINES):
+            out.write(encipher(rng.choice(short), rng.randrange(26)) + "\n")
+
+    processors = len(os.sched_getaffinity(0))
+    jobs = [1, 2, 4, 8] + ([processors] if processors > 8 else [])
+    times = {count: [] for count in jobs}
+    outputs = {}
+    for _ in range(ROUNDS):
+        for count in jobs:
+            target = os.path.join(workdir, f"jobs.{count}.out")
+            with open(path, "rb") as stdin, open(target, "wb") as stdout:
+                start = time.perf_counter()
+                subprocess.run([caesar, "--crack", "--lines", f"--jobs={count}", *options],
+                               stdin=stdin, stdout=stdout, check=True)
+                times[count].append(time.perf_counter() - start)
+            with open(target, "rb") as result:
+                outputs[count] = result.read()
+    print(f"--crack --lines {' '.join(options)} on {LINES} lines, {processors} processors usable, "
+          f"median of {ROUNDS} alternating rounds:")
+    one = statistics.median(times[1])
+    for count in jobs:
+        median = statistics.median(times[count])
+        same = "same output" if outputs[count] == outputs[1] else "OUTPUT DIFFERS"
+        print(f"  --jobs={count:<3} {median:7.3f} s  {LINES / median:9.0f} lines/s  "
+              f"{one / median:5.2f}x  {same}")
+    if any(outputs[count] != outputs[1] for count in jobs):
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -184,7 +184,7 @@ public:
     // same `depth` letters, those whose next letter is `letter`: the range of
     // the prefix one letter longer, found without reading the prefix again.
     // At depth 0 the range is that of all the words. The first two letters
-    // a..z come from a table, since a division narrows the whole table for
+    // a..z come from tables, since a division narrows the whole table for
     // every start and would spend most of its time there.
     std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
                                                       std::size_t depth, char letter) const;
@@ -213,8 +213,9 @@ private:
         return {entry.suffix, entry.suffixLength};
     }
     // Of the blocks that [first, last) reaches into, the one that holds the
-    // first word that is not before(first word of a block), where `before`
-    // holds of every word up to some index and of none after.
+    // first word of the range that is not `before`, found by before(the
+    // blocks' first words): `before` holds of every word up to some index
+    // and of none after.
     template <typename HeadBefore>
     std::size_t transitionBlock(std::size_t first, std::size_t last, HeadBefore before) const;
     // The first index of [first, last) whose word is not before(word), with

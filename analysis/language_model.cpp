@@ -58,9 +58,20 @@ const std::vector<Language>& builtInLanguages()
     return languages;
 }
 
+// The prepared form too, as the page fetches it: read from its counts, as
+// a model file is, it must be the very bytes those counts prepare.
 LanguageModel LanguageModel::deserialize(std::string_view bytes)
 {
-    return LanguageModel(detail::readModelFile(bytes));
+    if (!detail::isPreparedModel(bytes)) {
+        return LanguageModel(detail::readModelFile(bytes));
+    }
+    auto parts = std::make_shared<const detail::ModelParts>(detail::preparedModelCounts(bytes));
+    if (detail::writePreparedModel(
+            {parts->letters, parts->spelling.views(), parts->words.views()}) != bytes) {
+        throw std::invalid_argument(
+            "malformed prepared model: its tables are not those its counts make");
+    }
+    return LanguageModel(std::move(parts));
 }
 
 std::string serialize(const LanguageModel& model)

@@ -10,6 +10,7 @@
 #ifndef CAESAR_ANALYSIS_PREPARED_MODEL_H
 #define CAESAR_ANALYSIS_PREPARED_MODEL_H
 
+#include "model_file.h"
 #include "spelling_model.h"
 #include "table_view.h"
 #include "word_table.h"
@@ -35,6 +36,17 @@ std::string writePreparedModel(const PreparedModel& model);
 // std::invalid_argument when the bytes are not laid out as the form is; the
 // tables' contents are trusted, as the build made them.
 PreparedModel readPreparedModel(std::string_view bytes);
+
+// Whether the bytes start as the prepared form does.
+bool isPreparedModel(std::string_view bytes);
+
+// The counts that the prepared form in `bytes` was made from, for bytes
+// given at run time (the page fetches the prepared form), which are trusted
+// no further than a model file: every number is checked as readModelFile
+// checks its own, and the bytes must be exactly what writePreparedModel
+// makes of those counts (see LanguageModel::deserialize). Throws
+// std::invalid_argument, naming the fault, when they are not.
+ModelCounts preparedModelCounts(std::string_view bytes);
 
 } // namespace caesar::analysis::detail
 

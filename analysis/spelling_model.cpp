@@ -1,5 +1,6 @@
 #include "spelling_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -46,10 +47,25 @@ double portableLog(double x)
     return e * ln2High + ((2 * s + 2 * s * series) + e * ln2Low);
 }
 
-SpellingModel::SpellingModel(const TrigramCounts& counts)
+namespace {
+
+// P(c | a b) for each c, from the counts of what followed a b and P(c | b).
+Distribution contextProbabilities(const UnsignedView& counts, std::size_t a, std::size_t b,
+                                  const DoubleView& bigramProbabilities)
 {
-    std::vector<double> logProbabilities(trigramCount, 0.0);
-    std::vector<double> probabilities(trigramCount, 0.0);
+    Distribution trigram{};
+    Distribution lower{};
+    for (std::size_t c = 0; c < symbolCount; ++c) {
+        trigram[c] = static_cast<double>(counts[trigramIndex(a, b, c)]);
+        lower[c] = bigramProbabilities[b * symbolCount + c];
+    }
+    return interpolateWittenBell(trigram, lower);
+}
+
+} // namespace
+
+SpellingModel::SpellingModel(const TrigramCounts& counts) : probabilities_(new double[trigramCount])
+{
     views_.counts = UnsignedView::store(counts, counts_);
     // Unigrams with add-one smoothing at the bottom, so that no symbol has
     // probability zero; bigrams and trigrams interpolated above them.
@@ -69,25 +85,39 @@ SpellingModel::SpellingModel(const TrigramCounts& counts)
     for (std::size_t c = 0; c < symbolCount; ++c) {
         p1[c] = (unigram[c] + 1.0) / (unigramTotal + static_cast<double>(symbolCount));
     }
-    std::array<Distribution, symbolCount> p2{};
+    std::vector<double> p2;
+    p2.reserve(symbolCount * symbolCount);
     for (std::size_t b = 0; b < symbolCount; ++b) {
-        p2[b] = interpolateWittenBell(bigram[b], p1);
+        const Distribution given = interpolateWittenBell(bigram[b], p1);
+        p2.insert(p2.end(), given.begin(), given.end());
     }
-    for (std::size_t a = 0; a < symbolCount; ++a) {
-        for (std::size_t b = 0; b < symbolCount; ++b) {
-            Distribution trigram{};
-            for (std::size_t c = 0; c < symbolCount; ++c) {
-                trigram[c] = static_cast<double>(counts[trigramIndex(a, b, c)]);
-            }
-            const Distribution p3 = interpolateWittenBell(trigram, p2[b]);
-            for (std::size_t c = 0; c < symbolCount; ++c) {
-                logProbabilities[trigramIndex(a, b, c)] = portableLog(p3[c]);
-                probabilities[trigramIndex(a, b, c)] = p3[c];
-            }
+    views_.bigramProbabilities = DoubleView::store(p2, bigramProbabilities_);
+    std::vector<double> logProbabilities(trigramCount, 0.0);
+    for (std::size_t context = 0; context < contextMade_.size(); ++context) {
+        makeContext(context);
+        for (std::size_t c = 0; c < symbolCount; ++c) {
+            const std::size_t index = context * symbolCount + c;
+            logProbabilities[index] = portableLog(probabilities_[index]);
         }
     }
     views_.logProbabilities = DoubleView::store(logProbabilities, logProbabilities_);
-    views_.probabilities = DoubleView::store(probabilities, probabilities_);
+}
+
+SpellingModel::SpellingModel(const SpellingViews& prepared)
+    : views_(prepared), probabilities_(new double[trigramCount])
+{
+}
+
+void SpellingModel::makeContext(std::size_t context) const
+{
+    const std::lock_guard<std::mutex> lock(making_);
+    if (contextMade_[context].load(std::memory_order_relaxed)) {
+        return;
+    }
+    const Distribution made = contextProbabilities(
+        views_.counts, context / symbolCount, context % symbolCount, views_.bigramProbabilities);
+    std::copy(made.begin(), made.end(), probabilities_.get() + context * symbolCount);
+    contextMade_[context].store(true, std::memory_order_release);
 }
 
 TrigramCounts SpellingModel::counts() const

@@ -7,8 +7,11 @@
 #include "table_view.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,10 +80,18 @@ Distribution interpolateWittenBell(const Distribution& seenAfter, const Distribu
 
 // The tables of a SpellingModel, as views (see table_view.h), each indexed by
 // trigramIndex.
+//
+// The probabilities themselves are made from the counts a context at a time
+// (27 divisions), when a division of letters into words first reads that
+// context: few are read, and making all 19,683 would cost a model more than
+// a ranking of a line does, or keeping them 157 KB of every model. What
+// they are made from, the bigram level that each context falls back on, is
+// kept beside the counts.
 struct SpellingViews {
     UnsignedView counts;
     DoubleView logProbabilities;
-    DoubleView probabilities;
+    // P(c | b), index b * 27 + c.
+    DoubleView bigramProbabilities;
 };
 
 // The natural log of x > 0, made of IEEE 754's own operations (+ - * / and
@@ -94,7 +105,7 @@ class SpellingModel {
 public:
     explicit SpellingModel(const TrigramCounts& counts);
     // Tables made by another SpellingModel, which must outlive this one.
-    explicit SpellingModel(const SpellingViews& prepared) : views_(prepared) {}
+    explicit SpellingModel(const SpellingViews& prepared);
     // The views may point into the model's own storage.
     SpellingModel(const SpellingModel&) = delete;
     SpellingModel& operator=(const SpellingModel&) = delete;
@@ -109,7 +120,11 @@ public:
     // P(c | a b) itself, for the sums that would cost a logarithm a step.
     double probability(std::size_t a, std::size_t b, std::size_t c) const
     {
-        return views_.probabilities[trigramIndex(a, b, c)];
+        const std::size_t context = a * symbolCount + b;
+        if (!contextMade_[context].load(std::memory_order_acquire)) {
+            makeContext(context);
+        }
+        return probabilities_[trigramIndex(a, b, c)];
     }
     // Natural log of the probability of a word's spelling; with
     // `complete` false, of a word that starts with it.
@@ -123,11 +138,19 @@ public:
     }
 
 private:
+    // The probabilities of the context a * 27 + b, from its counts.
+    void makeContext(std::size_t context) const;
+
     SpellingViews views_;
     // What the views point into, for a model built from counts.
     std::string counts_;
     std::string logProbabilities_;
-    std::string probabilities_;
+    std::string bigramProbabilities_;
+    // Each context's probabilities, once contextMade_ says they are made;
+    // the memory of those never read is never touched.
+    std::unique_ptr<double[]> probabilities_;
+    mutable std::array<std::atomic<bool>, symbolCount * symbolCount> contextMade_{};
+    mutable std::mutex making_;
 };
 
 } // namespace caesar::analysis::detail

@@ -50,6 +50,7 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
         // The words that start with the letters so far; empty once no word
         // does, after which only spelling counts.
         std::pair<std::size_t, std::size_t> range{0, words.size()};
+        WordTable::Narrowed narrowed;
         for (std::size_t end = start + 1; end <= last; ++end) {
             const char letter = letters[end - 1];
             const std::size_t c = spellingSymbol(letter);
@@ -60,7 +61,8 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             }
             const std::size_t length = end - start;
             if (range.first != range.second) {
-                range = words.narrowedRange(range, length - 1, letter);
+                narrowed = words.narrowed(range, length - 1, letter);
+                range = narrowed.range;
             } else if (length > longestUnknownDividedWord) {
                 break;
             }
@@ -70,8 +72,9 @@ double anyDivisionLogProbability(const ModelParts& model, std::string_view lette
             double word = 0;
             if (end < n || lastComplete) {
                 word = spelledStart * model.spelling.probability(a, b, boundary);
-                if (range.first != range.second && words.word(range.first).size() == length) {
-                    word += knownWeight * static_cast<double>(words.count(range.first));
+                // These letters may be a word of the table themselves.
+                if (range.first != range.second && narrowed.prefixCount != 0) {
+                    word += knownWeight * static_cast<double>(narrowed.prefixCount);
                 }
             } else {
                 word = spelledStart + knownWeight * (words.countBefore(range.second) -

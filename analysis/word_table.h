@@ -1,6 +1,6 @@
 // The words of a model with their counts, and the two ways scoring looks
-// them up: a whole word through an open-addressing hash, and every word that
-// starts with some letters as one range of the words in byte order.
+// them up: a whole word, and every word that starts with some letters as one
+// range of the words in byte order.
 #ifndef CAESAR_ANALYSIS_WORD_TABLE_H
 #define CAESAR_ANALYSIS_WORD_TABLE_H
 
@@ -43,39 +43,119 @@ struct WordList {
 // The same words in byte order, with their counts.
 WordList sortedByBytes(const WordList& words);
 
+// How many words a block of the word table holds (see WordTableViews).
+inline constexpr std::size_t wordBlockSize = 16;
+
 // The tables a WordTable reads, as views (see table_view.h), so that a
 // table built from a word list and one prepared when the program was built
 // are looked up alike.
+//
+// The words are kept in byte order in blocks of wordBlockSize, each word as
+// the bytes it does not share with the word before it (the first of a
+// block whole), which takes a third of the bytes of the words themselves: a
+// lookup finds its block by the blocks' first words, and reads the block
+// from its start, which costs less than the cache misses that a search over
+// every word would. Word i has
+//
+//     headers[i]: the bytes it shares with the word before (high four bits,
+//         0..14) and the bytes that follow (low four bits, 0..15); or 0xFF
+//         when either is larger or its count is 255 or more, and then its
+//         suffix starts with the three, as unsigned LEB128 numbers
+//     counts[i]: its count, or 0xFF where its header is
+//     its suffix: the bytes that follow the shared ones, after those
+//         numbers, where the suffix of the word before ends
+//
+// so that the words of a block are read through by their headers alone,
+// and each kind apart, which a compressed download or package packs
+// tighter; all read byte by byte, the same on every machine.
 struct WordTableViews {
-    // The words in byte order, one after another: word i is the bytes
-    // [starts[i], starts[i + 1]).
-    std::string_view text;
-    UnsignedView starts;
-    // The counts of words 0..i-1 together, for i from 0 to the word count.
-    UnsignedView cumulative;
-    // Each slot holds a word's index + 1 in the bits of indexMask (0: empty)
-    // and, in those of tagMask above them, bits of its hash, so that most
-    // probes need not touch the word. A slot is 3 bytes while that leaves 7
-    // bits or more for the hash (up to 2^17 - 1 words), else 4.
-    UnsignedView slots;
-    std::uint32_t indexMask = 0;
-    std::uint32_t tagMask = 0;
+    std::size_t wordCount = 0;
+    std::string_view headers;
+    std::string_view counts;
+    std::string_view suffixes;
+    // Where each block's first suffix starts, and after the last, where
+    // they end.
+    UnsignedView blockStarts;
+    // The counts of the words before each block's first, and after the
+    // last block, of all the words.
+    UnsignedView blockCumulative;
     // The ranges [first, second) of the words that start with each letter
     // a..z, and with each two letters (range 26 * first + second), as
     // pairs of numbers one after the other.
     UnsignedView firstLetterRanges;
     UnsignedView firstTwoLetterRanges;
+    // The counts of the words of those letters alone, 0 for a word the
+    // table lacks.
+    UnsignedView firstLetterCounts;
+    UnsignedView firstTwoLetterCounts;
+};
+
+// One word of a block (see WordTableViews), read where it lies.
+struct WordEntry {
+    std::size_t shared = 0;
+    std::size_t suffixLength = 0;
+    std::uint64_t count = 0;
+    const char* suffix = nullptr;
+
+    std::size_t length() const { return shared + suffixLength; }
+};
+
+inline std::uint64_t readLeb128(const char*& at)
+{
+    std::uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= std::uint64_t{byte & 0x7FU} << shift;
+        if ((byte & 0x80U) == 0) {
+            return value;
+        }
+    }
+}
+
+// Reads the words of a block one after another from its first.
+class WordCursor {
+public:
+    WordCursor(const WordTableViews& views, std::size_t block)
+        : header_(views.headers.data() + block * wordBlockSize),
+          count_(views.counts.data() + block * wordBlockSize),
+          suffix_(views.suffixes.data() + views.blockStarts[block])
+    {
+    }
+
+    WordEntry next()
+    {
+        WordEntry entry;
+        const char* at = suffix_;
+        const auto header = static_cast<unsigned char>(*header_++);
+        const auto count = static_cast<unsigned char>(*count_++);
+        if (header == 0xFFU) {
+            entry.shared = static_cast<std::size_t>(readLeb128(at));
+            entry.suffixLength = static_cast<std::size_t>(readLeb128(at));
+            entry.count = readLeb128(at);
+        } else {
+            entry.shared = header >> 4U;
+            entry.suffixLength = header & 0x0FU;
+            entry.count = count;
+        }
+        entry.suffix = at;
+        suffix_ = at + entry.suffixLength;
+        return entry;
+    }
+
+private:
+    const char* header_;
+    const char* count_;
+    const char* suffix_;
 };
 
 class WordTable {
 public:
-    // The words must be distinct, in byte order (see sortedByBytes), and at
-    // most 2^31 - 1 of them.
-    explicit WordTable(WordList words);
+    // The words must be distinct, in byte order (see sortedByBytes).
+    explicit WordTable(const WordList& words);
     // The same from the numbers as a sample's model has them, 32 bits each:
-    // `text`, `starts` and `cumulative` as WordTableViews has them; they
-    // are freed once stored, so that they and their copies are never all in
-    // memory at once.
+    // word i is the bytes [starts[i], starts[i + 1]) of `text`, and
+    // cumulative[i] the counts of the words before it; they are freed once
+    // stored, so that they and their copies are never all in memory at once.
     WordTable(std::string text, std::vector<std::uint32_t> starts,
               std::vector<std::uint32_t> cumulative);
     // Tables made by another WordTable, which must outlive this one.
@@ -85,26 +165,16 @@ public:
     WordTable& operator=(const WordTable&) = delete;
 
     const WordTableViews& views() const { return views_; }
-    std::size_t size() const { return views_.starts.size() - 1; }
-    std::string_view word(std::size_t index) const
-    {
-        const auto start = static_cast<std::size_t>(views_.starts[index]);
-        const auto end = static_cast<std::size_t>(views_.starts[index + 1]);
-        return views_.text.substr(start, end - start);
-    }
-    std::uint64_t count(std::size_t index) const
-    {
-        return views_.cumulative[index + 1] - views_.cumulative[index];
-    }
+    std::size_t size() const { return views_.wordCount; }
+    std::string word(std::size_t index) const;
+    std::uint64_t count(std::size_t index) const { return lengthAndCount(index).second; }
+    // The length in bytes and the count of a word, read without copying it.
+    std::pair<std::size_t, std::uint64_t> lengthAndCount(std::size_t index) const;
     // The counts of words 0..index-1 together; countBefore(size()) is the
     // count of all the words.
-    double countBefore(std::size_t index) const
-    {
-        return static_cast<double>(views_.cumulative[index]);
-    }
+    double countBefore(std::size_t index) const;
 
-    // The index of the word, if the table has it. Inline, as scoring calls
-    // it for every word of every shift.
+    // The index of the word, if the table has it.
     std::optional<std::size_t> find(std::string_view word) const;
     // The words that start with `prefix` (itself included): indices
     // [first, second).
@@ -114,33 +184,52 @@ public:
     // same `depth` letters, those whose next letter is `letter`: the range of
     // the prefix one letter longer, found without reading the prefix again.
     // At depth 0 the range is that of all the words. The first two letters
-    // a..z come from a table, since a division narrows the whole table for
+    // a..z come from tables, since a division narrows the whole table for
     // every start and would spend most of its time there.
     std::pair<std::size_t, std::size_t> narrowedRange(std::pair<std::size_t, std::size_t> range,
                                                       std::size_t depth, char letter) const;
 
-    // Slots of the hash: twice the words, so that a lookup always meets an
-    // empty one soon, and no more, which a power of two would often be.
-    std::size_t slotCount() const { return views_.slots.size(); }
+    // A narrowed range with the count of the word that is its prefix
+    // itself (0 if the table lacks that word), which a division reads for
+    // every range it narrows to.
+    struct Narrowed {
+        std::pair<std::size_t, std::size_t> range;
+        std::uint64_t prefixCount = 0;
+    };
+    Narrowed narrowed(std::pair<std::size_t, std::size_t> range, std::size_t depth,
+                      char letter) const;
 
 private:
-    // The hash and the ranges, from the words the views hold.
-    void index();
-    // The bits of a word's hash that its slot holds above its index.
-    std::uint32_t tag(std::uint64_t hash) const
-    {
-        return static_cast<std::uint32_t>(hash >> 32U) & views_.tagMask;
-    }
-    // The slot a word's probe starts at: the low half of its hash scaled to
-    // the slots, which need not be a power of two.
-    static std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount)
-    {
-        return static_cast<std::size_t>(
-            (std::uint64_t{static_cast<std::uint32_t>(hash)} * slotCount) >> 32U);
-    }
+    // Stores the words given one at a time in byte order, and indexes them.
+    class Builder;
+    void store(Builder& builder);
 
-    std::pair<std::size_t, std::size_t> searchNarrowed(std::pair<std::size_t, std::size_t> range,
-                                                       std::size_t depth, char letter) const;
+    std::size_t blockCount() const { return views_.blockStarts.size() - 1; }
+    WordCursor blockCursor(std::size_t block) const { return WordCursor(views_, block); }
+    // The first word of a block, which its entry holds whole.
+    std::string_view blockHead(std::size_t block) const
+    {
+        const WordEntry entry = blockCursor(block).next();
+        return {entry.suffix, entry.suffixLength};
+    }
+    // Of the blocks that [first, last) reaches into, the one that holds the
+    // first word of the range that is not `before`, found by before(the
+    // blocks' first words): `before` holds of every word up to some index
+    // and of none after.
+    template <typename HeadBefore>
+    std::size_t transitionBlock(std::size_t first, std::size_t last, HeadBefore before) const;
+    // The first index of [first, last) whose word is not before(word), with
+    // `before` as above.
+    template <typename Before>
+    std::size_t partitionPoint(std::size_t first, std::size_t last, Before before) const;
+    // The same with before(byte) of each word's byte at `depth` (unsigned,
+    // or -1 where the word ends before it), read without copying words.
+    template <typename Before>
+    std::size_t partitionByByte(std::size_t first, std::size_t last, std::size_t depth,
+                                Before before) const;
+    int byteAt(std::size_t index, std::size_t depth) const;
+    Narrowed searchNarrowed(std::pair<std::size_t, std::size_t> range, std::size_t depth,
+                            char letter) const;
     static std::pair<std::size_t, std::size_t> rangeAt(const UnsignedView& ranges,
                                                        std::size_t index)
     {
@@ -151,41 +240,16 @@ private:
     WordTableViews views_;
     // What the views point into, for a table built from a word list; empty
     // for a prepared one.
-    std::string text_;
-    std::string starts_;
-    std::string cumulative_;
-    std::string slots_;
+    std::string headers_;
+    std::string counts_;
+    std::string suffixes_;
+    std::string blockStarts_;
+    std::string blockCumulative_;
     std::string firstLetterRanges_;
     std::string firstTwoLetterRanges_;
+    std::string firstLetterCounts_;
+    std::string firstTwoLetterCounts_;
 };
-
-inline std::uint64_t hashWord(std::string_view word)
-{
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
-    for (char byte : word) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-inline std::optional<std::size_t> WordTable::find(std::string_view word) const
-{
-    const UnsignedView& slots = views_.slots;
-    const std::uint32_t indexMask = views_.indexMask;
-    const std::size_t slotCount = slots.size();
-    const std::uint64_t hash = hashWord(word);
-    const std::uint32_t wanted = tag(hash);
-    for (std::size_t slot = firstSlot(hash, slotCount); slots[slot] != 0;
-         slot = slot + 1 == slotCount ? 0 : slot + 1) {
-        const auto entry = static_cast<std::uint32_t>(slots[slot]);
-        const std::size_t index = (entry & indexMask) - 1;
-        if ((entry & ~indexMask) == wanted && this->word(index) == word) {
-            return index;
-        }
-    }
-    return std::nullopt;
-}
 
 } // namespace caesar::analysis::detail
 

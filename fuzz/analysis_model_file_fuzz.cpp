@@ -1,5 +1,6 @@
-// libFuzzer target for the model reader: any bytes are a model or a clear
-// refusal, and a model read is sound and reads back as itself.
+// libFuzzer target for the model reader (a model file, or the prepared
+// form): any bytes are a model or a clear refusal, and a model read is sound and reads back as
+// itself.
 #include "analysis_properties.h"
 
 #include <cstddef>
@@ -17,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         model = LanguageModel::deserialize(bytes);
     } catch (const std::invalid_argument& error) {
-        fuzz::require(std::string_view(error.what()).rfind("malformed language model, line ", 0) ==
-                          0,
-                      "a refusal names the line");
+        // A model file's refusal names the line; a prepared form's, the fault.
+        const std::string_view what = error.what();
+        fuzz::require(what.rfind("malformed language model, line ", 0) == 0 ||
+                          what.rfind("malformed prepared model: ", 0) == 0,
+                      "a refusal names the line or the fault");
         return 0;
     }
     fuzz::require(vocabularySize(*model) > 0, "a model has words");

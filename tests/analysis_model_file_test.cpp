@@ -5,13 +5,19 @@
 #include <caesar/analysis.h>
 #include <model_file.h>
 #include <model_inspection.h>
+#include <prepared_model.h>
+#include <spelling_model.h>
+#include <word_table.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -179,6 +185,105 @@ TEST(ModelFile, WritingWhatWasReadGivesTheSameBytes)
         EXPECT_LE(end - start, 100U) << wordLines.substr(start, end - start);
     }
     EXPECT_EQ(serialize(LanguageModel::deserialize(manyBytes)), manyBytes);
+}
+
+// The prepared form of a model file, as the preparer makes it.
+std::string preparedForm(std::string_view modelFile)
+{
+    namespace detail = caesar::analysis::detail;
+    ModelCounts counts = readModelFile(modelFile);
+    const detail::SpellingModel spelling(counts.trigrams);
+    const detail::WordTable words(counts.words);
+    return detail::writePreparedModel({counts.letters, spelling.views(), words.views()});
+}
+
+// The page reads the prepared form from bytes it fetched: the same model
+// as its file, to the last bit of every score.
+TEST(PreparedModel, ReadsAtRunTimeAsTheModelItWasPreparedFrom)
+{
+    const LanguageModel file = LanguageModel::deserialize(tinyModelFile);
+    const LanguageModel prepared = LanguageModel::deserialize(preparedForm(tinyModelFile));
+    EXPECT_EQ(serialize(prepared), tinyModelFile);
+    for (const char* text : {"the cat", "cat", "thecatsat", "zq", "ca"}) {
+        for (const auto end : {caesar::analysis::TextEnd::whole, caesar::analysis::TextEnd::cut}) {
+            EXPECT_EQ(shiftScores(prepared, text, end), shiftScores(file, text, end)) << text;
+        }
+    }
+}
+
+// Where the tables of a prepared form lie: each its 16 bytes of size and
+// width, then its numbers and padding up to a multiple of 8 bytes.
+struct PreparedTable {
+    std::size_t start;   // of its size and width
+    std::size_t padding; // where its numbers end
+    std::size_t end;     // of its padding
+};
+
+std::vector<PreparedTable> preparedTables(const std::string& bytes)
+{
+    std::vector<PreparedTable> tables;
+    const auto number = [&bytes](std::size_t at) {
+        std::uint64_t value = 0;
+        for (std::size_t byte = 0; byte < 8; ++byte) {
+            value |= std::uint64_t{static_cast<unsigned char>(bytes[at + byte])} << (8 * byte);
+        }
+        return static_cast<std::size_t>(value);
+    };
+    for (std::size_t at = 24 + 16; at < bytes.size();) {
+        const std::size_t length = number(at) * number(at + 8);
+        const std::size_t padded = length + 8;
+        const std::size_t end = at + 16 + padded + (8 - padded % 8) % 8;
+        tables.push_back({at, at + 16 + length, end});
+        at = end;
+    }
+    return tables;
+}
+
+// Bytes from the network are trusted no more than a model file: a count
+// changed makes another model, as in a model file, but bytes cut short, or
+// with any byte of the tables the counts make changed (the spelling's
+// logarithms, the blocks, the ranges, the padding, a table's size), are
+// refused, never read as some other model.
+TEST(PreparedModel, RefusesBytesThatAreNotExactlyAPreparedModel)
+{
+    const std::string bytes = preparedForm(tinyModelFile);
+    const auto refused = [](const std::string& changed) {
+        try {
+            LanguageModel::deserialize(changed);
+        } catch (const std::invalid_argument& error) {
+            return std::string(error.what()).rfind("malformed prepared model: ", 0) == 0;
+        }
+        return false;
+    };
+    for (const std::size_t length :
+         {std::size_t{24}, std::size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
+        EXPECT_TRUE(refused(bytes.substr(0, length))) << "cut to " << length;
+    }
+    EXPECT_TRUE(refused(bytes + std::string(8, '\0')));
+    const auto flipped = [&bytes](std::size_t at) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0x21);
+        return changed;
+    };
+    for (std::size_t at = 24; at < 40; ++at) {
+        EXPECT_TRUE(refused(flipped(at))) << "byte " << at << " (the word count, the block size)";
+    }
+    // letters, trigram counts, logarithms, bigram probabilities, headers,
+    // counts, suffixes, block starts, block totals, ranges and their counts.
+    const std::vector<PreparedTable> tables = preparedTables(bytes);
+    ASSERT_EQ(tables.size(), 13U);
+    ASSERT_EQ(tables.back().end, bytes.size());
+    for (std::size_t table = 0; table < tables.size(); ++table) {
+        const PreparedTable& t = tables[table];
+        const bool made = table == 2 || table == 3 || table >= 7;
+        for (std::size_t at = t.start; at < t.end; ++at) {
+            // A spread of the made numbers; each byte of the rest.
+            const bool numbers = at >= t.start + 16 && at < t.padding;
+            if (!numbers || (made && (at - t.start) % 53 == 0)) {
+                EXPECT_TRUE(refused(flipped(at))) << "table " << table << ", byte " << at;
+            }
+        }
+    }
 }
 
 } // namespace

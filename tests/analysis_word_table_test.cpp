@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -129,17 +130,15 @@ std::string wordNumber(std::size_t number)
     return word;
 }
 
-// Open addressing needs empty slots to end a lookup for a word that is not
-// there: the hash is half full, whatever the number of words; the index
-// bits of a slot grow at 2^k words.
-TEST(WordTable, StaysHalfFullAndFindsEveryWord)
+// The words are kept in blocks, each word as what it does not share with
+// the one before: every word is found, and nothing else, whether it starts
+// a block, ends one or is the table's last, at every size.
+TEST(WordTable, FindsEveryWordAndNothingElseAtEverySize)
 {
     WordList words;
     for (std::size_t n = 1; n <= 300; ++n) {
         words.add(wordNumber(n - 1), n);
         const WordTable table(sortedByBytes(words));
-        // Checked first: a full table would make the lookups below run forever.
-        ASSERT_EQ(table.slotCount(), 2 * table.size()) << n << " words";
         for (std::size_t i = 0; i < n; ++i) {
             ASSERT_EQ(table.find(table.word(i)), std::optional<std::size_t>(i)) << n;
         }
@@ -147,6 +146,73 @@ TEST(WordTable, StaysHalfFullAndFindsEveryWord)
             ASSERT_EQ(table.find(wordNumber(absent)), std::nullopt) << n;
         }
     }
+}
+
+// Narrowing across many blocks: the range of the longer prefix, and the
+// count of the word that prefix is, as finding it gives them.
+TEST(WordTable, NarrowingAcrossBlocksFindsTheLongerPrefixAndItsFirstWord)
+{
+    WordList words;
+    for (std::size_t n = 0; n < 3000; n += 1 + n % 3) {
+        words.add(wordNumber(n), n + 1);
+        words.add(wordNumber(n) + "\xC3\xA4", 7);
+    }
+    const WordTable table(sortedByBytes(words));
+    for (std::size_t i = 0; i < table.size(); i += 7) {
+        const std::string word = table.word(i);
+        for (std::size_t depth = 0; depth < word.size(); ++depth) {
+            const std::string prefix = word.substr(0, depth);
+            for (const char next : {word[depth], 'a', 'm', 'z', '\xC3'}) {
+                const Range longer = table.prefixRange(prefix + next);
+                const WordTable::Narrowed narrowed =
+                    table.narrowed(table.prefixRange(prefix), depth, next);
+                ASSERT_EQ(narrowed.range, longer) << '"' << prefix << "\" + " << next;
+                const std::optional<std::size_t> word = table.find(prefix + next);
+                EXPECT_EQ(narrowed.prefixCount, word ? table.count(*word) : 0) << prefix;
+            }
+        }
+    }
+}
+
+// Words that share long beginnings, and words longer than a header byte
+// can say, read back as they went in, with their counts and ranges.
+TEST(WordTable, LongWordsAndLongSharedBeginningsReadBack)
+{
+    const std::string stem(40, 'q');
+    WordList words;
+    const std::vector<std::string> spellings{"a",
+                                             stem,
+                                             stem + "a",
+                                             stem + "ab",
+                                             stem + std::string(30, 'b'),
+                                             stem + "\xC3\xA4",
+                                             "qr",
+                                             std::string(300, 'r'),
+                                             std::string(301, 'r'),
+                                             "s"};
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        words.add(spellings[i], 200 * i + 1);
+    }
+    const WordTable table(sortedByBytes(words));
+    ASSERT_EQ(table.size(), spellings.size());
+    double before = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table.word(i), spellings[i]) << i;
+        EXPECT_EQ(table.count(i), 200 * i + 1) << i;
+        EXPECT_EQ(table.countBefore(i), before) << i;
+        EXPECT_EQ(table.find(spellings[i]), std::optional<std::size_t>(i)) << i;
+        before += static_cast<double>(200 * i + 1);
+    }
+    EXPECT_EQ(table.countBefore(table.size()), before);
+    for (const std::string& absent :
+         {stem + "b", stem.substr(1), stem + "aa", std::string(299, 'r'), std::string(302, 'r'),
+          std::string("q")}) {
+        EXPECT_EQ(table.find(absent), std::nullopt) << absent.size();
+    }
+    EXPECT_EQ(table.prefixRange(stem), Range(1, 6));
+    EXPECT_EQ(table.prefixRange(stem + "a"), Range(2, 4));
+    EXPECT_EQ(table.prefixRange("rr"), Range(7, 9));
+    EXPECT_EQ(table.narrowedRange(table.prefixRange(stem), stem.size(), 'b'), Range(4, 5));
 }
 
 } // namespace

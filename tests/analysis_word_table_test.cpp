@@ -167,8 +167,8 @@ TEST(WordTable, NarrowingAcrossBlocksFindsTheLongerPrefixAndItsFirstWord)
                 const WordTable::Narrowed narrowed =
                     table.narrowed(table.prefixRange(prefix), depth, next);
                 ASSERT_EQ(narrowed.range, longer) << '"' << prefix << "\" + " << next;
-                const std::optional<std::size_t> word = table.find(prefix + next);
-                EXPECT_EQ(narrowed.prefixCount, word ? table.count(*word) : 0) << prefix;
+                const std::optional<std::size_t> found = table.find(prefix + next);
+                EXPECT_EQ(narrowed.prefixCount, found ? table.count(*found) : 0) << prefix;
             }
         }
     }

@@ -79,9 +79,11 @@ public:
     // A-Z or a-z, std::length_error when its words exceed 4 GiB.
     static LanguageModel fromSample(std::string_view sample);
 
-    // Reads a model file (the committed `analysis/*.model` form); throws
-    // std::invalid_argument, naming the line and the fault, when the bytes
-    // are not a well-formed model.
+    // Reads a model file (the committed `analysis/*.model` form) or its
+    // prepared form (what the build embeds and the page fetches), told
+    // apart by their first line; copies what it keeps. Throws
+    // std::invalid_argument, naming the fault, when the bytes are not a
+    // well-formed model of either form.
     static LanguageModel deserialize(std::string_view bytes);
 
     // Relative frequency of each letter a..z in the language; they sum to 1.

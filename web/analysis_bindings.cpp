@@ -48,8 +48,9 @@
 //   letterCounts(bytes)               26 numbers, a..z
 //
 // Texts are given as for the Caesar class (a Uint8Array, an ArrayBuffer or a
-// string). The models come from the files beside the page rather than the
-// ones compiled into the library, which keeps them out of the module: the
+// string). The models come from the files beside the page (each model's
+// prepared form, as the command carries it) rather than the ones compiled
+// into the library, which keeps them out of the module: the
 // page loads each only when a text is to be broken in its language, and the
 // browser can cache them apart. Nothing here may reach the compiled-in
 // models (LanguageModel::builtIn, Breaker::builtInModels), or the module

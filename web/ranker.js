@@ -5,8 +5,8 @@
 
 import { joinNames } from './format.js';
 
-// The model files beside the page are named as the library's: the
-// language's name in lower case.
+// The models beside the page, in the prepared form the command carries, are
+// named as the library's model files: the language's name in lower case.
 export const modelFile = (language) => `${language.name.toLowerCase()}.model`;
 
 // What the user is told when models could not be had: `failures` are

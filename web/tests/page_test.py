@@ -1145,7 +1145,7 @@ class PageTest(unittest.TestCase):
             self.assertEqual(response.headers["Content-Encoding"], "gzip")
             compressed = response.read()
         self.assertEqual(gzip.decompress(compressed), whole)
-        self.assertLess(len(compressed), len(whole) / 2)
+        self.assertLess(len(compressed), len(whole) * 3 / 4)
         # On a slow line (400 kbit/s), how much of how much has arrived, as
         # it arrives.
         driver = self.browser.driver

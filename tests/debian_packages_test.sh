@@ -111,7 +111,7 @@ expect_files libcaesar-dev /usr/include/Caesar.h "$libdir/libcaesar.so" \
 expect_files caesar /usr/bin/caesar /usr/share/man/man1/caesar.1.gz
 if $python_package; then
     python_dir=/usr/lib/python3/dist-packages/caesar
-    extension=$python_dir/_caesar$(python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+    extension=$python_dir/_caesar$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
     expect_files python3-caesar "$python_dir/__init__.py" "$python_dir/_caesar.pyi" "$python_dir/py.typed" \
         "$extension"
 fi
@@ -161,7 +161,7 @@ depends caesar | grep -qxF libgcc-s1 || fail "caesar depends on '$(field caesar 
 if $python_package; then
     # As dh_python3 writes them for an extension of this Python 3, with the
     # libraries' packages that dpkg-shlibdeps finds.
-    python_minor=$(python3 -c 'import sys; print(sys.version_info[1])')
+    python_minor=$(/usr/bin/python3 -c 'import sys; print(sys.version_info[1])')
     for dependency in "python3 (<< 3.$((python_minor + 1)))" "python3 (>= 3.$python_minor~)" python3:any \
         "$library_package (>= $version)"; do
         field python3-caesar Depends | tr ',' '\n' | sed 's/^ //' | grep -qxF "$dependency" ||
@@ -413,7 +413,7 @@ if $python_package; then
     if [[ -n $stage ]]; then
         python_env=(env LD_LIBRARY_PATH="$root$libdir" PYTHONPATH="$root/usr/lib/python3/dist-packages")
     fi
-    [[ $(cd "$work" && "${python_env[@]}" python3 -c '
+    [[ $(cd "$work" && "${python_env[@]}" /usr/bin/python3 -c '
 import caesar
 assert caesar.__file__.startswith("'"$stage"'/usr/lib/python3/dist-packages/caesar/"), caesar.__file__
 found = caesar.crack(caesar.encode("Attack at dawn, the ship sails", 13), language="auto")

@@ -91,6 +91,11 @@ if(TARGET GTest::gtest_main)
         analysis_calibration_test.cpp
         LIBRARIES caesar_analysis_internals
         DISCOVERY TEST_PREFIX analysis. PROPERTIES TIMEOUT 120)
+    # Lines read on several threads at once, also under the label that the
+    # thread sanitizer's leg runs.
+    add_test(NAME analysis.lines_on_several_threads COMMAND caesar_analysis_parts_test
+        --gtest_filter=LineBreaker.TheNumberOfJobsChangesNothing)
+    set_tests_properties(analysis.lines_on_several_threads PROPERTIES LABELS threads)
 
     # The locale test selects a Latin-1 locale that the set-up generates into the
     # build tree, so that it does not depend on what the machine has installed.

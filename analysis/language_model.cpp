@@ -18,7 +18,7 @@
 namespace caesar::analysis {
 
 detail::ModelParts::ModelParts(ModelCounts&& counts)
-    : letters(counts.letters), spelling(counts.trigrams), words(std::move(counts.words)),
+    : letters(counts.letters), spelling(counts.trigrams), words(counts.words),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
 {

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         }
         detail::ModelCounts counts = detail::readModelFile(bytes);
         const detail::SpellingModel spelling(counts.trigrams);
-        const detail::WordTable words(std::move(counts.words));
+        const detail::WordTable words(counts.words);
         std::ofstream out(argv[2], std::ios::binary);
         out << detail::writePreparedModel({counts.letters, spelling.views(), words.views()});
         if (!out.flush()) {

@@ -436,12 +436,13 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
     // The byte at `depth` of the word last read: a word has that of the
     // word before where it shares it.
     int byte = -1;
-    const auto read = [depth, &byte](const WordEntry& entry) {
-        if (entry.shared <= depth) {
-            byte = depth < entry.length()
-                       ? static_cast<unsigned char>(entry.suffix[depth - entry.shared])
-                       : -1;
+    const auto byteAfter = [depth](const WordEntry& entry, int before) {
+        if (entry.shared > depth) {
+            return before;
         }
+        return depth < entry.length() ? static_cast<int>(static_cast<unsigned char>(
+                                            entry.suffix[depth - entry.shared]))
+                                      : -1;
     };
     // From the block's first word up to the range, where the words of the
     // range start with what the range has in common, and so share less than
@@ -452,7 +453,7 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
     for (; index < range.first; ++index) {
         entry = cursor.next();
     }
-    read(entry);
+    byte = byteAfter(entry, byte);
     if (entry.shared > depth) {
         byte = byteAt(index, depth); // a range that starts inside a prefix's
     }
@@ -467,7 +468,7 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
             cursor = blockCursor(index / wordBlockSize);
         }
         entry = cursor.next();
-        read(entry);
+        byte = byteAfter(entry, byte);
     }
     out.range = {index, index};
     if (byte != wanted) {
@@ -483,7 +484,7 @@ WordTable::Narrowed WordTable::searchNarrowed(std::pair<std::size_t, std::size_t
             break;
         }
         entry = cursor.next();
-        read(entry);
+        byte = byteAfter(entry, byte);
         if (byte != wanted) {
             break;
         }

@@ -28,7 +28,7 @@ WordTable sixWords()
                                       {"zz", 4}}) {
         words.add(word, count);
     }
-    return WordTable(std::move(words));
+    return WordTable(words);
 }
 
 TEST(WordTable, FindsEachWordAndNothingElse)

@@ -4,7 +4,7 @@
 #include "built_in_models.h"
 
 #include "language_model.h"
-#include "model_inspection.h"
+#include "model_internals.h"
 #include "prepared_model.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "languages.h"
 #include "model_file.h"
-#include "model_inspection.h"
+#include "model_internals.h"
 #include "scoring.h"
 
 #include <algorithm>

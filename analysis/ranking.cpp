@@ -3,7 +3,7 @@
 #include "calibration.h"
 #include "language_model.h"
 #include "letters.h"
-#include "model_inspection.h"
+#include "model_internals.h"
 #include "scoring.h"
 
 #include <algorithm>

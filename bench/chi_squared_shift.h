@@ -3,7 +3,7 @@
 #define CAESAR_BENCH_CHI_SQUARED_SHIFT_H
 
 #include <caesar/analysis.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 
 #include <algorithm>
 #include <array>

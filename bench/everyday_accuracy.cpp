@@ -17,7 +17,7 @@
 // for English messages only): letters, way, shift, probability, message.
 #include <Caesar.h>
 #include <caesar/analysis.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 
 #include <letters.h>
 

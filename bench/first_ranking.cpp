@@ -3,7 +3,7 @@
 // built-in models costs comes first. One figure a run, in milliseconds;
 // run it in fresh processes (see compare_start.py) and take the median.
 #include <caesar/analysis.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 
 #include <chrono>
 #include <cstdio>

@@ -36,7 +36,7 @@
 // be.
 #include <Caesar.h>
 #include <caesar/analysis.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 
 #include "chi_squared_shift.h"
 #include <calibration.h>

@@ -129,10 +129,13 @@ bool parseInteger(const char* text, int& number)
     return true;
 }
 
-// Accepts decimal digits with an optional '+', from 1 up and of any size:
-// more than there are shifts lists them all, as head lists a short file
-// whole.
-bool parseCount(const char* text, std::size_t& count)
+// The most shifts --candidates lists.
+constexpr std::size_t allShifts = 26;
+
+// Accepts decimal digits with an optional '+', from 1 up and of any size,
+// held to `most`: more shifts than there are lists them all, as head lists
+// a short file whole, and more jobs than threads read at once would wait.
+bool parseCount(const char* text, std::size_t& count, std::size_t most)
 {
     if (*text == '+') {
         ++text;
@@ -140,36 +143,14 @@ bool parseCount(const char* text, std::size_t& count)
     if (*text == '\0') {
         return false;
     }
-    constexpr std::size_t all = 26;
     count = 0;
     for (; *text != '\0'; ++text) {
         if (*text < '0' || *text > '9') {
             return false;
         }
-        count = std::min(all, count * 10 + static_cast<std::size_t>(*text - '0'));
+        count = std::min(most, count * 10 + static_cast<std::size_t>(*text - '0'));
     }
     return count > 0;
-}
-
-// Accepts decimal digits with an optional '+', from 1 up and of any size,
-// held to the most threads that read lines at once.
-bool parseJobs(const char* text, std::size_t& jobs)
-{
-    if (*text == '+') {
-        ++text;
-    }
-    if (*text == '\0') {
-        return false;
-    }
-    jobs = 0;
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') {
-            return false;
-        }
-        jobs = std::min(analysis::LineBreaker::maxJobs,
-                        jobs * 10 + static_cast<std::size_t>(*text - '0'));
-    }
-    return jobs > 0;
 }
 
 // The value --language takes for every built-in language at once.
@@ -207,7 +188,7 @@ void hintAtCandidatesNumber(int argc, char** argv, int next)
         return;
     }
     std::size_t count = 0;
-    if (!parseCount(argv[next], count)) {
+    if (!parseCount(argv[next], count, allShifts)) {
         return;
     }
     io::FileState state;
@@ -498,7 +479,7 @@ Action parse(int argc, char** argv, Options& options)
             if (optarg == nullptr) {
                 hintAtCandidatesNumber(argc, argv, optind);
             }
-            if (optarg != nullptr && !parseCount(optarg, options.candidates)) {
+            if (optarg != nullptr && !parseCount(optarg, options.candidates, allShifts)) {
                 messages::usageError("invalid number of candidates " + quoting::quoteValue(optarg) +
                                      ": expected a whole number from 1 up");
                 return Action::usageError;
@@ -525,7 +506,7 @@ Action parse(int argc, char** argv, Options& options)
             options.lines = true;
             break;
         case jobsCode:
-            if (!parseJobs(optarg, options.jobs)) {
+            if (!parseCount(optarg, options.jobs, analysis::LineBreaker::maxJobs)) {
                 messages::usageError("invalid number of jobs " + quoting::quoteValue(optarg) +
                                      ": expected a whole number from 1 up");
                 return Action::usageError;

@@ -5,7 +5,7 @@
 
 #include <Caesar.h>
 #include <caesar/analysis.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <caesar/analysis.h>
 #include <model_file.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 #include <prepared_model.h>
 #include <spelling_model.h>
 #include <word_table.h>

@@ -4,7 +4,7 @@
 
 #include <caesar/analysis.h>
 #include <calibration.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 #include <ranking.h>
 
 #include <gtest/gtest.h>

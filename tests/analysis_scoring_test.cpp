@@ -5,7 +5,7 @@
 #include <caesar/analysis.h>
 #include <language_model.h>
 #include <model_file.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 #include <scoring.h>
 #include <word_division.h>
 #include <word_table.h>

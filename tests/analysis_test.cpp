@@ -2,7 +2,7 @@
 // serialized form.
 #include <Caesar.h>
 #include <caesar/analysis.h>
-#include <model_inspection.h>
+#include <model_internals.h>
 
 #include <gtest/gtest.h>
 

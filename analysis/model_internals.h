@@ -1,8 +1,8 @@
 // What tests, fuzz targets and benchmarks look into beyond the hosts'
 // interface: a model's own numbers, the plain score of every shift, and the
 // textbook method kept for comparison.
-#ifndef CAESAR_ANALYSIS_MODEL_INSPECTION_H
-#define CAESAR_ANALYSIS_MODEL_INSPECTION_H
+#ifndef CAESAR_ANALYSIS_MODEL_INTERNALS_H
+#define CAESAR_ANALYSIS_MODEL_INTERNALS_H
 
 #include <caesar/analysis.h>
 

@@ -3,13 +3,16 @@
 #include "language_model.h"
 
 #include "languages.h"
+#include "letters.h"
 #include "model_file.h"
 #include "model_internals.h"
 #include "scoring.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -39,6 +42,51 @@ detail::ModelParts::ModelParts(const PreparedModel& prepared)
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
 {
+}
+
+const detail::ModelParts::OtherLetters& detail::ModelParts::otherLetters() const
+{
+    std::call_once(otherLettersMade_, [this] {
+        std::map<std::uint32_t, double> counts;
+        words.forEachWord([&](std::string_view word, std::uint64_t count) {
+            const auto weight = static_cast<double>(count);
+            forEachLetter(word, [&](Letter letter, std::size_t) {
+                if (letter.codePoint < 0x80) {
+                    otherLetters_.ascii += weight;
+                } else {
+                    counts[letter.codePoint] += weight;
+                }
+                return true;
+            });
+        });
+        otherLetters_.counts.assign(counts.begin(), counts.end());
+        for (const auto& entry : counts) {
+            otherLetters_.total += entry.second;
+        }
+    });
+    return otherLetters_;
+}
+
+double detail::ModelParts::otherLetterLogShare(std::uint32_t codePoint) const
+{
+    const OtherLetters& other = otherLetters();
+    const auto found = std::lower_bound(
+        other.counts.begin(), other.counts.end(), codePoint,
+        [](const std::pair<std::uint32_t, double>& entry, std::uint32_t wanted) {
+            return entry.first < wanted;
+        });
+    const double count =
+        found != other.counts.end() && found->first == codePoint ? found->second : 0.0;
+    // As if every letter of the other alphabets had been seen once more, so
+    // that one the words never have is unlikely, not impossible.
+    return std::log((count + 1) / (other.total + static_cast<double>(otherAlphabetLetters)));
+}
+
+double detail::ModelParts::otherLettersLogShareOfAll() const
+{
+    const OtherLetters& other = otherLetters();
+    const double total = other.total + static_cast<double>(otherAlphabetLetters);
+    return std::log(total / (total + other.ascii));
 }
 
 LanguageModel::LanguageModel(detail::ModelCounts counts)

@@ -44,6 +44,7 @@ inline bool isOtherLetter(std::uint32_t codePoint)
 {
     return codePoint >= 0xC0 && codePoint <= 0x52F && codePoint != 0xD7 && codePoint != 0xF7;
 }
+inline constexpr std::size_t otherAlphabetLetters = 0x52F - 0xC0 + 1 - 2;
 
 // The lower-case form of such a letter, for the alphabets whose case pairs
 // follow a pattern (Latin-1, Latin Extended-A, Greek and Cyrillic); any

@@ -63,6 +63,20 @@ std::array<double, 26> ownPrior()
     return prior;
 }
 
+// The priors of the lines before, with what the line's letters of other
+// alphabets say beforehand, as for a text on its own (see ranking.h).
+template <typename Priors>
+Priors withOtherLettersOf(std::string_view line, const std::vector<const LanguageModel*>& models,
+                          Priors priors)
+{
+    if (models.size() == 1) {
+        priors.shifts[0] += detail::plainLogOddsOfOtherLetters(line, *models.front());
+        return priors;
+    }
+    priors.languages = detail::weighedByOtherLetters(line, models, std::move(priors.languages));
+    return priors;
+}
+
 } // namespace
 
 LineRanker::LineRanker(std::vector<const LanguageModel*> models)
@@ -111,13 +125,14 @@ void LineRanker::readAhead(detail::TextReadings& readings, const Priors& guess)
     // The priors change little from one line to the next: what the ranking
     // reads under the true ones is nearly all read under the guess. Reading
     // more ahead, under wider margins, costs more than the rest costs later.
-    detail::prunedScores(readings, guess.languages, guess.shifts);
+    const Priors priors = withOtherLettersOf(readings.text, readings.models, guess);
+    detail::prunedScores(readings, priors.languages, priors.shifts);
 }
 
 LanguageRanking LineRanker::rank(detail::TextReadings& readings)
 {
     const std::string_view line = readings.text;
-    const Priors priors = this->priors();
+    const Priors priors = withOtherLettersOf(line, models_, this->priors());
     const std::vector<double>& languagePriors = priors.languages;
     const std::array<double, 26>& shiftPriors = priors.shifts;
     const std::array<double, 26>& kept = priors.kept;

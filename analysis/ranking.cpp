@@ -43,6 +43,70 @@ detail::ShiftScores detail::plainShiftPriors()
 
 namespace {
 
+bool hasOtherLetters(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) >= 0xC0; });
+}
+
+// Calls onLetter(its code point, folded) for each Latin letter beyond a-z
+// (U+00C0..U+024F): no built-in language is written in Greek or Cyrillic,
+// so their letters are names or quotations, which say nothing of the
+// language around them.
+template <typename OnLetter>
+void forEachOtherLetter(std::string_view text, OnLetter onLetter)
+{
+    detail::forEachLetter(text, [&](detail::Letter letter, std::size_t) {
+        if (letter.codePoint >= 0x80 && letter.codePoint < 0x250) {
+            onLetter(detail::foldedLetter(letter.codePoint));
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+std::vector<double> detail::weighedByOtherLetters(std::string_view text,
+                                                 const std::vector<const LanguageModel*>& models,
+                                                 std::vector<double> logPriors)
+{
+    if (!hasOtherLetters(text)) {
+        return logPriors;
+    }
+    forEachOtherLetter(text, [&](std::uint32_t letter) {
+        for (std::size_t model = 0; model < models.size(); ++model) {
+            logPriors[model] += partsOf(*models[model]).otherLetterLogShare(letter);
+        }
+    });
+    const double best = *std::max_element(logPriors.begin(), logPriors.end());
+    double total = 0;
+    for (double prior : logPriors) {
+        total += std::exp(prior - best);
+    }
+    const double logTotal = best + std::log(total);
+    for (double& prior : logPriors) {
+        prior -= logTotal;
+    }
+    return logPriors;
+}
+
+double detail::plainLogOddsOfOtherLetters(std::string_view text, const LanguageModel& model)
+{
+    if (!hasOtherLetters(text) || !hasLetters(text)) {
+        return 0;
+    }
+    const ModelParts& parts = partsOf(model);
+    double odds = 0;
+    forEachOtherLetter(text, [&](std::uint32_t letter) {
+        const double logShare =
+            parts.otherLettersLogShareOfAll() + parts.otherLetterLogShare(letter);
+        odds += std::max(0.0, std::log(otherLetterShareWhereUsed) - logShare);
+    });
+    return std::min(odds, std::log(mostPlainOddsOfOtherLetters));
+}
+
+namespace {
+
 // A text without ASCII letters reads the same in every shift: there is
 // nothing to choose, and no shift is likelier than another.
 detail::ShiftScores shiftPriorsOf(std::string_view text)
@@ -413,7 +477,8 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
     const std::vector<const LanguageModel*> models{&model};
-    const detail::ShiftScores priors = shiftPriorsOf(text);
+    detail::ShiftScores priors = shiftPriorsOf(text);
+    priors[0] += detail::plainLogOddsOfOtherLetters(text, model);
     return detail::rankScores(detail::prunedScores(text, models, {0.0}, priors, end).front(),
                               detail::shiftTemperature(text), priors, detail::shortTextDoubt(text));
 }
@@ -421,9 +486,15 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
                            TextEnd end)
 {
-    // Every language equally likely beforehand.
-    const std::vector<double> priors(models.size(), -std::log(static_cast<double>(models.size())));
-    const detail::ShiftScores shiftPriors = shiftPriorsOf(text);
+    // Every language equally likely beforehand, but for the letters of other
+    // alphabets, which no shift moves.
+    const std::vector<double> priors = detail::weighedByOtherLetters(
+        text, models,
+        std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
+    detail::ShiftScores shiftPriors = shiftPriorsOf(text);
+    if (models.size() == 1) {
+        shiftPriors[0] += detail::plainLogOddsOfOtherLetters(text, *models.front());
+    }
     return detail::rankLanguages(detail::prunedScores(text, models, priors, shiftPriors, end),
                                  priors, shiftPriors, detail::shiftTemperature(text, models.size()),
                                  detail::languageTemperature(text),

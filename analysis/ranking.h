@@ -70,6 +70,32 @@ inline constexpr double plainShiftOdds = 10;
 // The log prior weight of each shift, as a ranking of one text takes them.
 ShiftScores plainShiftPriors();
 
+// A text's Latin letters beyond a-z ("é", "ç", "ß") stay where they are
+// in every shift, so they say nothing of the shift but much of the
+// language: the log prior weights of the models (which sum to 1), weighed
+// by the likelihood under each of which such letters they are among the
+// letters of other alphabets of its words (which the spelling does not
+// tell apart), and made to sum to 1 again. The same for a text without
+// any.
+std::vector<double> weighedByOtherLetters(std::string_view text,
+                                          const std::vector<const LanguageModel*>& models,
+                                          std::vector<double> logPriors);
+
+// A letter of another alphabet that a language has makes at least about
+// this share of its letters ("ç" in French, "ñ" in Spanish, "ź" in
+// Polish); those rarer in its words come with names and borrowed words.
+inline constexpr double otherLetterShareWhereUsed = 0.001;
+inline constexpr double mostPlainOddsOfOtherLetters = 100;
+
+// Under one model, the log of how much likelier a text's Latin letters
+// beyond a-z make it plain, in a language that has them, than enciphered in
+// the model's: ciphering never brings such letters into a text, so ones the
+// model's language seldom has ("ç" in English) were there as it was
+// written. Never below 0, nor above the log of mostPlainOddsOfOtherLetters
+// (binary data has letters of every kind), and 0 for a text without ASCII
+// letters, which reads the same in every shift.
+double plainLogOddsOfOtherLetters(std::string_view text, const LanguageModel& model);
+
 // exp(x), without the slow way most libraries take to the 0 that any x
 // below about -745.1 gives.
 inline double expOrZero(double x)

@@ -6,6 +6,7 @@
 
 #include "table_view.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -167,6 +168,22 @@ public:
     const WordTableViews& views() const { return views_; }
     std::size_t size() const { return views_.wordCount; }
     std::string word(std::size_t index) const;
+    // Calls onWord(word, count) for every word in byte order.
+    template <typename OnWord>
+    void forEachWord(OnWord onWord) const
+    {
+        std::string word;
+        for (std::size_t block = 0; block < blockCount(); ++block) {
+            WordCursor cursor = blockCursor(block);
+            const std::size_t end = std::min(size(), (block + 1) * wordBlockSize);
+            for (std::size_t index = block * wordBlockSize; index < end; ++index) {
+                const WordEntry entry = cursor.next();
+                word.resize(entry.shared);
+                word.append(entry.suffix, entry.suffixLength);
+                onWord(std::string_view(word), entry.count);
+            }
+        }
+    }
     std::uint64_t count(std::size_t index) const { return lengthAndCount(index).second; }
     // The length in bytes and the count of a word, read without copying it.
     std::pair<std::size_t, std::uint64_t> lengthAndCount(std::size_t index) const;

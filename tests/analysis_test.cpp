@@ -87,7 +87,7 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
             EXPECT_EQ(found(message, everyLanguage), 0) << message;
         }
         for (const char* plain :
-             {"Déjà vu", "Meet me at 10 pm", "lol", "wow",
+             {"Déjà vu", "Ça va?", "Où es-tu?", "Meet me at 10 pm", "lol", "wow",
               "Wszystkiego najlepszego z okazji urodzin!", "Guten Morgen", "Tack så mycket"}) {
             EXPECT_EQ(found(plain, everyLanguage), 0)
                 << plain << ", every language: " << everyLanguage;
@@ -95,6 +95,14 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
         // Two common words of Spanish in another shift ("No Sus"): in English
         // alone there is no rival.
         EXPECT_EQ(found("Hi Mom", false), 0);
+    }
+    // The letters beyond a-z, which no shift moves, tell which languages to
+    // read the rest in: "ù" and "ç" are French's, not those of the
+    // languages whose common words the other shifts spell.
+    for (const char* message : {"Où es-tu?", "Ça va bien"}) {
+        for (const int shift : {1, 7, 13, 20}) {
+            EXPECT_EQ(found(cipher.encode(shift, message), true), shift) << message;
+        }
     }
 }
 

@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -23,8 +22,10 @@ namespace caesar::analysis {
 detail::ModelParts::ModelParts(ModelCounts&& counts)
     : letters(counts.letters), spelling(counts.trigrams), words(counts.words),
       unknownWeight(
-          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
+          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size()))),
+      otherLetters(otherLetterCounts(words))
 {
+    countOtherLetters();
 }
 
 detail::ModelParts::ModelParts(const std::array<std::uint64_t, 26>& letterCounts,
@@ -33,60 +34,38 @@ detail::ModelParts::ModelParts(const std::array<std::uint64_t, 26>& letterCounts
       words(std::move(sampleWords.text), std::move(sampleWords.starts),
             std::move(sampleWords.cumulative)),
       unknownWeight(
-          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
+          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size()))),
+      otherLetters(otherLetterCounts(words))
 {
+    countOtherLetters();
 }
 
 detail::ModelParts::ModelParts(const PreparedModel& prepared)
     : letters(prepared.letters), spelling(prepared.spelling), words(prepared.words),
       unknownWeight(
-          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
+          unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size()))),
+      otherLetters(prepared.otherLetters)
 {
+    countOtherLetters();
 }
 
-const detail::ModelParts::OtherLetters& detail::ModelParts::otherLetters() const
+void detail::ModelParts::countOtherLetters()
 {
-    std::call_once(otherLettersMade_, [this] {
-        std::map<std::uint32_t, double> counts;
-        words.forEachWord([&](std::string_view word, std::uint64_t count) {
-            const auto weight = static_cast<double>(count);
-            forEachLetter(word, [&](Letter letter, std::size_t) {
-                if (letter.codePoint < 0x80) {
-                    otherLetters_.ascii += weight;
-                } else {
-                    counts[letter.codePoint] += weight;
-                }
-                return true;
-            });
-        });
-        otherLetters_.counts.assign(counts.begin(), counts.end());
-        for (const auto& entry : counts) {
-            otherLetters_.total += entry.second;
-        }
-    });
-    return otherLetters_;
+    // As if every letter of the other alphabets had been seen once more, so
+    // that one the words never have is unlikely, not impossible.
+    otherLettersSeen_ = static_cast<double>(otherAlphabetLetters);
+    for (std::size_t letter = 0; letter + 1 < otherLetters.size(); ++letter) {
+        otherLettersSeen_ += static_cast<double>(otherLetters[letter]);
+    }
+    otherLettersLogShareOfAll_ =
+        std::log(otherLettersSeen_ / (otherLettersSeen_ + static_cast<double>(otherLetters.back())));
 }
 
 double detail::ModelParts::otherLetterLogShare(std::uint32_t codePoint) const
 {
-    const OtherLetters& other = otherLetters();
-    const auto found = std::lower_bound(
-        other.counts.begin(), other.counts.end(), codePoint,
-        [](const std::pair<std::uint32_t, double>& entry, std::uint32_t wanted) {
-            return entry.first < wanted;
-        });
     const double count =
-        found != other.counts.end() && found->first == codePoint ? found->second : 0.0;
-    // As if every letter of the other alphabets had been seen once more, so
-    // that one the words never have is unlikely, not impossible.
-    return std::log((count + 1) / (other.total + static_cast<double>(otherAlphabetLetters)));
-}
-
-double detail::ModelParts::otherLettersLogShareOfAll() const
-{
-    const OtherLetters& other = otherLetters();
-    const double total = other.total + static_cast<double>(otherAlphabetLetters);
-    return std::log(total / (total + other.ascii));
+        isOtherLetter(codePoint) ? static_cast<double>(otherLetters[codePoint - 0xC0]) : 0.0;
+    return std::log((count + 1) / otherLettersSeen_);
 }
 
 LanguageModel::LanguageModel(detail::ModelCounts counts)
@@ -114,8 +93,8 @@ LanguageModel LanguageModel::deserialize(std::string_view bytes)
         return LanguageModel(detail::readModelFile(bytes));
     }
     auto parts = std::make_shared<const detail::ModelParts>(detail::preparedModelCounts(bytes));
-    if (detail::writePreparedModel(
-            {parts->letters, parts->spelling.views(), parts->words.views()}) != bytes) {
+    if (detail::writePreparedModel({parts->letters, parts->spelling.views(), parts->words.views(),
+                                    parts->otherLetters}) != bytes) {
         throw std::invalid_argument(
             "malformed prepared model: its tables are not those its counts make");
     }

@@ -11,9 +11,7 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace caesar::analysis::detail {
@@ -42,27 +40,25 @@ struct ModelParts {
     // The share of the probability kept for words the model has not seen.
     double unknownWeight;
 
+    // otherLetterCounts(words) (see prepared_model.h).
+    std::vector<std::uint64_t> otherLetters;
+
     // The natural log of the share of a letter of another alphabet (as
     // foldedLetter folds it) among the model's letters of other alphabets,
     // its words weighed by their counts. The spelling reads every such
     // letter as one symbol (see spellingSymbol), which costs "ç" in German
-    // what it costs "ü"; this is what tells them apart. Made the first time
-    // it is asked for: most texts have no such letter, and reading every
-    // word costs more than a short text's ranking.
+    // what it costs "ü"; this is what tells them apart.
     double otherLetterLogShare(std::uint32_t codePoint) const;
     // The natural log of the share of the letters of other alphabets among
     // all the letters of the model's words, weighed as above.
-    double otherLettersLogShareOfAll() const;
+    double otherLettersLogShareOfAll() const { return otherLettersLogShareOfAll_; }
 
 private:
-    struct OtherLetters {
-        std::vector<std::pair<std::uint32_t, double>> counts; // by code point
-        double total = 0;
-        double ascii = 0;
-    };
-    const OtherLetters& otherLetters() const;
-    mutable std::once_flag otherLettersMade_;
-    mutable OtherLetters otherLetters_;
+    void countOtherLetters();
+
+    // The letters of other alphabets of the words, and one more of each.
+    double otherLettersSeen_ = 0;
+    double otherLettersLogShareOfAll_ = 0;
 };
 
 } // namespace caesar::analysis::detail

@@ -1,5 +1,7 @@
 #include "prepared_model.h"
 
+#include "letters.h"
+
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
@@ -12,7 +14,7 @@ namespace {
 // bytes each, and the tables in the order below, each as its size and its
 // width (8 bytes each), its numbers, and zeros up to a multiple of 8 bytes
 // that are at least the view's padding.
-constexpr std::string_view magic = "caesar-prepared-model 2\n";
+constexpr std::string_view magic = "caesar-prepared-model 3\n";
 
 void appendNumber(std::string& out, std::uint64_t number)
 {
@@ -114,6 +116,7 @@ std::string writePreparedModel(const PreparedModel& model)
     appendTable(out, words.firstTwoLetterRanges);
     appendTable(out, words.firstLetterCounts);
     appendTable(out, words.firstTwoLetterCounts);
+    appendTable(out, model.otherLetters);
     return out;
 }
 
@@ -154,6 +157,11 @@ PreparedModel readPreparedModel(std::string_view bytes)
     words.firstTwoLetterRanges = reader.table(2 * alphabet * alphabet);
     words.firstLetterCounts = reader.table(alphabet);
     words.firstTwoLetterCounts = reader.table(alphabet * alphabet);
+    const UnsignedView otherLetters = reader.table(otherLetterCountsSize);
+    model.otherLetters.resize(otherLetters.size());
+    for (std::size_t i = 0; i < otherLetters.size(); ++i) {
+        model.otherLetters[i] = otherLetters[i];
+    }
     const std::size_t blocks = words.blockStarts.size() - 1;
     if (headers.width() != 1 || counts.width() != 1 || suffixes.width() != 1 || wordCount == 0 ||
         words.blockStarts.size() < 2 || wordCount > blocks * wordBlockSize ||
@@ -163,6 +171,22 @@ PreparedModel readPreparedModel(std::string_view bytes)
     }
     words.wordCount = static_cast<std::size_t>(wordCount);
     return model;
+}
+
+std::vector<std::uint64_t> otherLetterCounts(const WordTable& words)
+{
+    std::vector<std::uint64_t> counts(otherLetterCountsSize);
+    constexpr std::uint64_t most = std::uint64_t{1} << 62U;
+    const auto add = [most](std::uint64_t& to, std::uint64_t count) {
+        to = std::min(most, to + std::min(most, count));
+    };
+    words.forEachWord([&](std::string_view word, std::uint64_t count) {
+        forEachLetter(word, [&](Letter letter, std::size_t) {
+            add(letter.codePoint < 0x80 ? counts.back() : counts[letter.codePoint - 0xC0], count);
+            return true;
+        });
+    });
+    return counts;
 }
 
 bool isPreparedModel(std::string_view bytes)

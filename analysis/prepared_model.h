@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace caesar::analysis::detail {
 
@@ -26,7 +27,18 @@ struct PreparedModel {
     std::array<std::uint64_t, 26> letters{};
     SpellingViews spelling;
     WordTableViews words;
+    // otherLetterCounts(words): made from the words, but read where every
+    // text that has a letter beyond a-z needs it, and reading every word
+    // then costs more than the ranking of a short text.
+    std::vector<std::uint64_t> otherLetters;
 };
+
+inline constexpr std::size_t otherLetterCountsSize = 0x530 - 0xC0 + 1;
+
+// How many of each letter of other alphabets (isOtherLetter, from U+00C0 on)
+// the words have, each word as often as its count, and after them how many
+// ASCII letters; saturated at 2^62, which no real model reaches.
+std::vector<std::uint64_t> otherLetterCounts(const WordTable& words);
 
 // The prepared form of a model's letter counts, spelling and word table; the
 // same counts always give the same bytes, whatever the machine.

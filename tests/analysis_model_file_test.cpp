@@ -194,7 +194,8 @@ std::string preparedForm(std::string_view modelFile)
     ModelCounts counts = readModelFile(modelFile);
     const detail::SpellingModel spelling(counts.trigrams);
     const detail::WordTable words(counts.words);
-    return detail::writePreparedModel({counts.letters, spelling.views(), words.views()});
+    return detail::writePreparedModel(
+        {counts.letters, spelling.views(), words.views(), detail::otherLetterCounts(words)});
 }
 
 // The page reads the prepared form from bytes it fetched: the same model
@@ -269,9 +270,10 @@ TEST(PreparedModel, RefusesBytesThatAreNotExactlyAPreparedModel)
         EXPECT_TRUE(refused(flipped(at))) << "byte " << at << " (the word count, the block size)";
     }
     // letters, trigram counts, logarithms, bigram probabilities, headers,
-    // counts, suffixes, block starts, block totals, ranges and their counts.
+    // counts, suffixes, block starts, block totals, ranges and their
+    // counts, and the letters of other alphabets.
     const std::vector<PreparedTable> tables = preparedTables(bytes);
-    ASSERT_EQ(tables.size(), 13U);
+    ASSERT_EQ(tables.size(), 14U);
     ASSERT_EQ(tables.back().end, bytes.size());
     for (std::size_t table = 0; table < tables.size(); ++table) {
         const PreparedTable& t = tables[table];

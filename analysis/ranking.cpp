@@ -144,12 +144,12 @@ public:
     }
 
     // Which (model, shift) are read by their spelling, from their letters:
-    // with several models, each shift only in the languages whose letters
-    // fit it about as well as the best one's. A text's letters tell its
-    // language well, but not its shift (a line rich in z, q and j reads
-    // badly by letters in its own shift too), so a shift that the letters
-    // put far below the best is read only in the language they fit best,
-    // enough to tell whether its words lift it.
+    // with several models, the shifts whose letters fit some language about
+    // as well as the best shift's are read in every language, and the rest
+    // only in the language they fit best, enough to tell whether its words
+    // lift it. Letters alone tell neither the shift nor the language of a
+    // text rich in z, q and j: English "the jazz quiz" reads far better
+    // letter by letter as Polish, and badly in its own shift.
     void chooseSpellings();
     // Those chosen score their spelling, the rest the floor below it.
     void readSpellings();
@@ -241,8 +241,7 @@ void PrunedReading::chooseSpellings()
         const bool near = bestOf(shift) >= bestOfAll - letterMargin;
         const bool kept = bestOf(shift) >= bestOfAll - shiftMargin;
         for (std::size_t model = 0; model < modelCount(); ++model) {
-            const bool read = near ? weighted(model, shift) >= bestOf(shift) - letterMargin
-                                   : kept && model == bestModel[shift];
+            const bool read = near || (kept && model == bestModel[shift]);
             stages_[model][shift] = read ? Reading::spelling : Reading::letters;
         }
     }

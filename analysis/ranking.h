@@ -48,11 +48,13 @@ LetterTable letterTable(const LanguageModel& model);
 
 // With several models, a reading before the spelling: the log-likelihood
 // of the text's letters one by one, which costs 26 steps a shift whatever
-// the text's length. It bounds nothing, so a (shift, model) that falls
-// further than this below the best model's of that shift by it scores the
-// floor of its spelling (ShiftedText::floorBound), far below any reading;
-// the margin is many times the spread of that reading between a text's
-// language and the best of the others.
+// the text's length. It bounds nothing: a shift whose best language falls
+// further than this below the best shift's by it is read only in that
+// language, and scores the floor of its spelling (ShiftedText::floorBound),
+// far below any reading, in the others; a shift within it is read in
+// every language, since a text rich in letters rare in its language reads
+// better by them in another. The margin is many times the spread of that
+// reading between a text's language and the best of the others.
 inline constexpr double letterMargin = 12;
 // Across shifts the letters say less: a text rich in rare letters reads
 // worse by them in its own shift than in others, by about a nat a letter

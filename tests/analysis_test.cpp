@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +104,23 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
     for (const char* message : {"Où es-tu?", "Ça va bien"}) {
         for (const int shift : {1, 7, 13, 20}) {
             EXPECT_EQ(found(cipher.encode(shift, message), true), shift) << message;
+        }
+    }
+}
+
+// A text rich in letters that are rare in its language (z, q, j in
+// English) reads better letter by letter in one where they are common
+// (Polish); its words still tell its language.
+TEST(RankShifts, FindsTheLanguageOfTextsRichInRareLetters)
+{
+    Caesar cipher;
+    for (const auto& [text, code] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"the jazz quiz was fizzy and buzzy", "en"}, {"Quiz: jazz, fuzz and pizza", "en"}}) {
+        for (const int shift : {0, 4, 17}) {
+            const caesar::analysis::LanguageRanking ranking =
+                caesar::analysis::rankShiftsInBuiltInLanguages(cipher.encode(shift, text));
+            EXPECT_EQ(ranking.candidates.front().shift, shift) << text;
+            EXPECT_EQ(caesar::analysis::builtInLanguages()[ranking.language].code, code) << text;
         }
     }
 }

@@ -26,16 +26,25 @@ public:
 
     void decided(const analysis::BrokenLine& line) override
     {
+        const analysis::Broken& broken = line.broken;
+        // What is said of a line comes after the lines before it, as --crack
+        // says it before its text; not at all once the lines cannot be
+        // written.
+        const bool told = broken.readsAsNoLanguage ||
+                          (options_.verbose && options_.mode == options::Mode::crack);
+        if (told && !flush()) {
+            return;
+        }
         if (options_.mode == options::Mode::candidates) {
-            out_ += breaking::candidateList(line.text, line.broken.candidates, options_.candidates,
+            tellReadsAsNoLanguage(line);
+            out_ += breaking::candidateList(line.text, broken.candidates, options_.candidates,
                                             std::to_string(line.number) + '\t');
             return;
         }
-        // Not at all once the lines cannot be written.
-        if (!options_.verbose || !flush()) {
+        if (!options_.verbose) {
+            tellReadsAsNoLanguage(line);
             return;
         }
-        const analysis::Broken& broken = line.broken;
         if (!broken.hasLetters) {
             messages::lineHasNoLetters(line.number);
         } else if (broken.candidates.empty()) {
@@ -49,6 +58,7 @@ public:
             messages::lineShiftChosen(line.number, line.shift,
                                       broken.candidates.front().probability);
         }
+        tellReadsAsNoLanguage(line);
     }
 
     void pass(std::string_view bytes, int shift) override
@@ -57,6 +67,13 @@ public:
             // A shift of 0 leaves the bytes as they are: no need to run them
             // through the cipher.
             out_ += shift == 0 ? std::string(bytes) : cipher_.decode(shift, std::string(bytes));
+        }
+    }
+
+    void tellReadsAsNoLanguage(const analysis::BrokenLine& line) const
+    {
+        if (line.broken.readsAsNoLanguage) {
+            messages::lineReadsAsNoLanguage(line.number, choice_.languageName);
         }
     }
 

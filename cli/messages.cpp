@@ -129,9 +129,19 @@ void noShiftContains(const std::vector<std::string>& cribs)
     error(noShiftText(cribs));
 }
 
+std::string noLanguageText(const std::string& language)
+{
+    return "no shift makes this read as " + language;
+}
+
 void readsAsNoLanguage(const std::string& language)
 {
-    error("no shift makes this read as " + language);
+    error(noLanguageText(language));
+}
+
+void lineReadsAsNoLanguage(std::size_t line, const std::string& language)
+{
+    error(lineText(line) + noLanguageText(language));
 }
 
 void usageError(const std::string& text)

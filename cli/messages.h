@@ -58,8 +58,10 @@ void noShiftContains(const std::vector<std::string>& cribs);
 
 // Even the best shift reads as no language of the models: "caesar: no
 // shift makes this read as English", where `language` is the name of the
-// language, "the sample's language" or "any of the built-in languages".
+// language, "the sample's language" or "any of the built-in languages";
+// with --lines, "caesar: line 12: no shift makes this read as English".
 void readsAsNoLanguage(const std::string& language);
+void lineReadsAsNoLanguage(std::size_t line, const std::string& language);
 
 // A usage error, and the hint on where to learn the usage.
 void usageError(const std::string& text);

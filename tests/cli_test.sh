@@ -873,20 +873,19 @@ tr -d '\r' <err | sed -n 1p |
     fail "--crack --lines -v --language=auto: $(cat err)"
 
 # A file of one line breaks as --crack breaks it: the same output, and the
-# same shift, probability and language in -v, but for the line's number
-# (and the judgement that no shift reads as a language, which --lines never
-# makes); a
-# line rich in rare letters, a plain line of another language under
-# English, an option's text under Portuguese.
+# same shift, probability, language and judgement that no shift reads as a
+# language in -v, but for the line's number; a line rich in rare letters, a
+# plain line of another language under English, an option's text under
+# Portuguese.
 while IFS='|' read -r shift options text; do
     read -ra argv <<<"$options"
     printf '%s\n' "$text" | "${caesar[@]}" -s "$shift" >one.secret
     run --crack -v "${argv[@]}" one.secret
     cp out one.crack
-    crack_err=$(tr -d '\r' <err | grep -v 'no shift makes this read')
+    crack_err=$(tr -d '\r' <err | sed 's/^caesar: /caesar: line 1: /')
     run --crack --lines -v "${argv[@]}" one.secret
     cmp -s out one.crack || fail "--lines ${argv[*]} on one line: '$(cat out)', --crack gives '$(cat one.crack)'"
-    [[ $(tr -d '\r' <err) == "${crack_err/caesar: /caesar: line 1: }" ]] ||
+    [[ $(tr -d '\r' <err) == "$crack_err" ]] ||
         fail "--lines -v ${argv[*]} on one line: '$(cat err)', --crack -v gives '$crack_err'"
     [[ $(cat one.crack) == "$text" ]] || fail "--crack ${argv[*]}: '$(cat one.crack)', expected '$text'"
 done <<'EOF'

@@ -57,8 +57,8 @@ void detail::ModelParts::countOtherLetters()
     for (std::size_t letter = 0; letter + 1 < otherLetters.size(); ++letter) {
         otherLettersSeen_ += static_cast<double>(otherLetters[letter]);
     }
-    otherLettersLogShareOfAll_ =
-        std::log(otherLettersSeen_ / (otherLettersSeen_ + static_cast<double>(otherLetters.back())));
+    otherLettersLogShareOfAll_ = std::log(
+        otherLettersSeen_ / (otherLettersSeen_ + static_cast<double>(otherLetters.back())));
 }
 
 double detail::ModelParts::otherLetterLogShare(std::uint32_t codePoint) const

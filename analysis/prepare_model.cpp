@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         const detail::WordTable words(counts.words);
         std::ofstream out(argv[2], std::ios::binary);
         out << detail::writePreparedModel(
-        {counts.letters, spelling.views(), words.views(), detail::otherLetterCounts(words)});
+            {counts.letters, spelling.views(), words.views(), detail::otherLetterCounts(words)});
         if (!out.flush()) {
             throw std::runtime_error(std::string("cannot write ") + argv[2]);
         }

@@ -67,8 +67,8 @@ void forEachOtherLetter(std::string_view text, OnLetter onLetter)
 } // namespace
 
 std::vector<double> detail::weighedByOtherLetters(std::string_view text,
-                                                 const std::vector<const LanguageModel*>& models,
-                                                 std::vector<double> logPriors)
+                                                  const std::vector<const LanguageModel*>& models,
+                                                  std::vector<double> logPriors)
 {
     if (!hasOtherLetters(text)) {
         return logPriors;

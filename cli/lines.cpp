@@ -30,8 +30,8 @@ public:
         // What is said of a line comes after the lines before it, as --crack
         // says it before its text; not at all once the lines cannot be
         // written.
-        const bool told = broken.readsAsNoLanguage ||
-                          (options_.verbose && options_.mode == options::Mode::crack);
+        const bool told =
+            broken.readsAsNoLanguage || (options_.verbose && options_.mode == options::Mode::crack);
         if (told && !flush()) {
             return;
         }

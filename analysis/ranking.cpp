@@ -108,10 +108,19 @@ double detail::plainLogOddsOfOtherLetters(std::string_view text, const LanguageM
 namespace {
 
 // A text without ASCII letters reads the same in every shift: there is
-// nothing to choose, and no shift is likelier than another.
-detail::ShiftScores shiftPriorsOf(std::string_view text)
+// nothing to choose, and no shift is likelier than another. Under one
+// model, its letters beyond a-z may make it likelier plain.
+detail::ShiftScores shiftPriorsOf(std::string_view text,
+                                  const std::vector<const LanguageModel*>& models)
 {
-    return hasLetters(text) ? detail::plainShiftPriors() : detail::ShiftScores{};
+    if (!hasLetters(text)) {
+        return {};
+    }
+    detail::ShiftScores priors = detail::plainShiftPriors();
+    if (models.size() == 1) {
+        priors[0] += detail::plainLogOddsOfOtherLetters(text, *models.front());
+    }
+    return priors;
 }
 
 } // namespace
@@ -476,8 +485,7 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
     const std::vector<const LanguageModel*> models{&model};
-    detail::ShiftScores priors = shiftPriorsOf(text);
-    priors[0] += detail::plainLogOddsOfOtherLetters(text, model);
+    const detail::ShiftScores priors = shiftPriorsOf(text, models);
     return detail::rankScores(detail::prunedScores(text, models, {0.0}, priors, end).front(),
                               detail::shiftTemperature(text), priors, detail::shortTextDoubt(text));
 }
@@ -490,10 +498,7 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
     const std::vector<double> priors = detail::weighedByOtherLetters(
         text, models,
         std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
-    detail::ShiftScores shiftPriors = shiftPriorsOf(text);
-    if (models.size() == 1) {
-        shiftPriors[0] += detail::plainLogOddsOfOtherLetters(text, *models.front());
-    }
+    const detail::ShiftScores shiftPriors = shiftPriorsOf(text, models);
     return detail::rankLanguages(detail::prunedScores(text, models, priors, shiftPriors, end),
                                  priors, shiftPriors, detail::shiftTemperature(text, models.size()),
                                  detail::languageTemperature(text),

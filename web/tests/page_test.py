@@ -643,6 +643,70 @@ class PageTest(unittest.TestCase):
                 self.assertFalse(self.browser.element("undo-text").is_displayed())
                 self.assertTrue(self.result().startswith(native(long_text[:1000].encode(), 3, False).decode()[:900]))
 
+    def drop_text(self, text, into="text"):
+        """Drags `text` from another program and drops it below the last line
+        of the element, as the browser's own drag and drop does."""
+        driver = self.browser.driver
+        x, y = self.script("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                           "return [r.x + r.width / 2, r.y + r.height - 5]", into)
+        data = {"items": [{"mimeType": "text/plain", "data": text}], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+
+    def test_a_long_drop_and_a_select_all_from_the_menu_work_on_the_whole_text(self):
+        with open("/usr/share/common-licenses/GPL-3", "rb") as file:
+            long_text = (file.read().decode() * 20)[:600_000]
+        box = self.browser.element("text")
+        self.set_options(3, False)
+        self.choose_language("en")
+        box.send_keys("Short note. ")
+        # Dropped long: kept in parts as a long paste is, at the drop point,
+        # the box showing the first part.
+        self.drop_text(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.whole_text(), "Short note. " + long_text)
+        self.assertIn("part 1 of", self.browser.element("text-parts-note").text)
+        self.assertTrue(box.get_attribute("value").startswith("Short note. "))
+        self.undo()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Short note. ")
+        # A short drop is the browser's own.
+        self.drop_text("Dropped.")
+        self.assertEqual(self.whole_text(), "Short note. Dropped.")
+        # The context menu's Select all is the editing command alone, with no
+        # key the page could know; and a selection of all the part in view by
+        # hand. Either selects the whole text, which typing or a deletion
+        # replaces.
+        ways = {"menu": lambda: self.press("F20", "F20", ["selectAll"]),
+                "shift and arrows": lambda: (self.press("Home", "Home", ["moveToBeginningOfDocument"], modifiers=2),
+                                             self.press("End", "End", ["moveToEndOfDocumentAndModifySelection"],
+                                                        modifiers=10))}
+        for way, select in ways.items():
+            for replacement in ("Zkhuh duh brx?", ""):
+                with self.subTest(way=way, replacement=replacement):
+                    self.drop_text(long_text)
+                    WebDriverWait(self.browser.driver, 10).until(
+                        lambda d: self.browser.element("text-parts").is_displayed())
+                    self.focus("text")
+                    select()
+                    WebDriverWait(self.browser.driver, 5).until(
+                        lambda d: "all of it is selected" in self.browser.element("text-parts-note").text)
+                    if replacement:
+                        box.send_keys(replacement)
+                    else:
+                        self.press("Delete", "Delete", ["deleteForward"])
+                    self.assertEqual(self.whole_text(), replacement)
+                    self.assertFalse(self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.result(), "")
+        # The part in view selected once it is all of the text is no longer
+        # the whole text's: one part of a text in parts selected by hand.
+        self.drop_text(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.focus("text")
+        self.press("Home", "Home", ["moveToBeginningOfDocument"], modifiers=2)
+        self.press("ArrowRight", "ArrowRight", ["moveRightAndModifySelection"], modifiers=8)
+        box.send_keys("X")
+        self.assertEqual(self.whole_text(), "X" + long_text[1:])
+
     def file_runs(self):
         """How many times the page has finished a file: each run replaces the
         status's timing."""

@@ -16,6 +16,12 @@ const note = byId('result-note');
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
+// The whole text's lines are read on as many threads as the browser offers,
+// up to this: past it, the ranking of the lines in order, on one thread,
+// holds them up, and more threads only cost memory and their start.
+const MOST_LINE_JOBS = 8;
+const lineJobs = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, MOST_LINE_JOBS));
+
 export class LineBreaking {
   // `choices` gives the languages chosen and the known words; `tell` shows
   // what is said of the lines in the Break section's status.
@@ -29,8 +35,9 @@ export class LineBreaking {
     this.shown = null; // the deciphered text, when the lines shown are all of it
     // Every line of a long text, for copy and download, in a worker of its
     // own, so that it never holds up a fresh ranking, and stopped by any
-    // change; made once for both.
-    this.wholeRanker = new Ranker();
+    // change; made once for both, on every core where the page may share
+    // memory with threads (the result is the same on one).
+    this.wholeRanker = new Ranker(`ranking_worker.js?jobs=${lineJobs}`);
     this.wholeResult = null; // {promise of its Blob, listeners of its progress}
   }
 

@@ -37,10 +37,20 @@
 //                                      then
 // Any failure is answered with {id, error, kind}: kind 'model-damaged' when a
 // model's bytes could not be read, 'other' for anything else.
+//
+// Started as ranking_worker.js?jobs=N (N above 1) where the page is
+// cross-origin isolated, so that memory can be shared, the worker loads the
+// module built with threads and reads the lines of a Blob on N threads at
+// once; elsewhere it reads them on one, with the same result.
 
-importScripts('caesar.js');
+const asked = Number(new URL(self.location.href).searchParams.get('jobs')) || 1;
+const jobs = self.crossOriginIsolated ? asked : 1;
+const moduleScript = jobs > 1 ? 'caesar_threads.js' : 'caesar.js';
+importScripts(moduleScript);
 
-const moduleReady = createCaesarModule();
+// The threads' workers load the module's script by name: from here, they
+// would take it for this worker's.
+const moduleReady = createCaesarModule(jobs > 1 ? { readingThreads: jobs - 1, mainScriptUrlOrBlob: moduleScript } : {});
 const models = new Map(); // language code -> LanguageModel
 
 function readModel(module, { code, bytes }) {
@@ -78,7 +88,7 @@ const PIECE = 64 * 1024;
 // the breaking nor the deciphering of megabytes holds up the page.
 async function breakLines(module, { id, bytes, codes, whole, cribs }) {
   if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs);
-  const stream = new module.LineStream(modelsOf(codes), cribs);
+  const stream = new module.LineStream(modelsOf(codes), cribs, jobs);
   try {
     const reader = bytes.stream().getReader();
     const pieces = [];

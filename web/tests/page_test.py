@@ -215,6 +215,8 @@ class PageTest(unittest.TestCase):
         cls.sites = tempfile.TemporaryDirectory(prefix="caesar-sites-")
         site_copies(cls.sites.name)
         cls.server, cls.root = browser.serve(cls.sites.name, policy_folder=SITE)
+        # The servers of the page whose requests are its own.
+        cls.own_roots = [cls.root]
         cls.url = cls.root + PAGE
         cls.downloads = tempfile.TemporaryDirectory(prefix="caesar-downloads-")
         cls.browser = browser.Browser(cls.downloads.name)
@@ -1099,13 +1101,25 @@ class PageTest(unittest.TestCase):
         lines = [native(rng.choice(sentences).encode(), rng.randrange(26), False) for _ in range(2500)]
         cipher = b"\n".join(lines)
         self.assertGreater(len(cipher), 100 * 1024)
-        self.set_text(cipher.decode())
-        self.browser.element("each-line").click()
-        self.assertTrue(self.shown_lines())
-        self.browser.element("save-result").click()
         expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=cipher, stdout=subprocess.PIPE,
                                   check=True).stdout
-        self.assertEqual(self.downloaded("deciphered.txt"), expected)
+        # Served cross-origin isolated, the lines are read on several threads;
+        # by a server without those headers, on one: the same bytes.
+        server, root = browser.serve(self.sites.name, policy_folder=SITE, isolated=False)
+        PageTest.own_roots.append(root)
+        try:
+            for url, isolated in ((self.url, True), (root + PAGE, False)):
+                with self.subTest(isolated=isolated):
+                    self.browser.open(url)
+                    self.assertEqual(self.script("return crossOriginIsolated"), isolated)
+                    self.set_text(cipher.decode())
+                    self.browser.element("each-line").click()
+                    self.assertTrue(self.shown_lines())
+                    self.browser.element("save-result").click()
+                    self.assertEqual(self.downloaded("deciphered.txt"), expected)
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_a_text_that_reads_as_no_language_is_said_to(self):
         rng = random.Random(5)
@@ -1487,6 +1501,9 @@ class PageTest(unittest.TestCase):
         with urllib.request.urlopen(self.url) as response:
             policy = response.headers["Content-Security-Policy"]
         self.assertIn("frame-ancestors 'none'", policy)
+        # Cross-origin isolated, so that the lines of a long text are read on
+        # threads.
+        self.assertTrue(self.script("return crossOriginIsolated"))
         self.assertIn("default-src 'none'", policy)
         self.assertIn("script-src 'self' 'wasm-unsafe-eval'", policy)
         # The page still runs under it, worker and module included.
@@ -1507,8 +1524,8 @@ class PageTest(unittest.TestCase):
         urls += driver.execute_script(
             "return performance.getEntriesByType('resource').map((entry) => entry.name)")
         network = [url for url in urls if url.split(":", 1)[0] in ("http", "https", "ws", "wss", "ftp")]
-        own = [url for url in network if url.startswith(cls.root)]
-        foreign = [url for url in network if not url.startswith(cls.root)]
+        own = [url for url in network if url.startswith(tuple(cls.own_roots))]
+        foreign = [url for url in network if not url.startswith(tuple(cls.own_roots))]
         if foreign or cls.url + "caesar.wasm" not in own:
             raise AssertionError(f"requests beyond {cls.root}: {foreign}; its own: {own}")
         # A request that the page's content security policy stopped, or any

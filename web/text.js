@@ -1,8 +1,8 @@
 // The text of the box, kept whole however long it grows. A long text lives
 // here in parts, and the box holds the part being read or edited: ranking,
 // result, copy and download see the whole text. What the browser would do
-// to the box as a whole (a long paste, select all and replace, undo of
-// those and of clearing the text) is done here on the whole text instead.
+// to the box as a whole (a long paste or drop, select all and replace, undo
+// of those and of clearing the text) is done here on the whole text instead.
 
 // A text longer than this, in UTF-16 units, is kept in parts of about this
 // size, and the box holds one part at a time: a box holding megabytes costs
@@ -253,12 +253,24 @@ function insertDrop(event) {
 // a deletion of it, replaces the whole text.
 function replaceWholeSelection(event) {
   if (!partSelected()) return;
+  // A drag of the selection moves the text the browser holds, the part;
+  // a cut is the copy's and cut's own below.
   const typed = event.inputType === 'insertText' ? event.data
     : event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph' ? '\n'
-      : event.inputType.startsWith('delete') ? '' : null;
+      : event.inputType.startsWith('delete') && !['deleteByDrag', 'deleteByCut'].includes(event.inputType) ? ''
+        : null;
   if (typed === null) return;
   event.preventDefault();
   sourceText.replace(typed, typed.length, event.inputType);
+}
+
+// A copy or cut of a selection of all of the text takes all of it, not the
+// part in the box.
+function copyWhole(event) {
+  if (!partSelected()) return;
+  event.clipboardData.setData('text/plain', sourceText.parts.join(''));
+  event.preventDefault();
+  if (event.type === 'cut') sourceText.replace('', 0, 'deleteByCut');
 }
 
 function clearWholeText() {
@@ -280,6 +292,8 @@ export function startText() {
     sourceText.update();
   });
   box.addEventListener('paste', takePaste);
+  box.addEventListener('copy', copyWhole);
+  box.addEventListener('cut', copyWhole);
   box.addEventListener('dragstart', () => { dragFromBox = true; });
   box.addEventListener('dragend', () => { dragFromBox = false; });
   box.addEventListener('drop', takeDrop);

@@ -682,6 +682,18 @@ class PageTest(unittest.TestCase):
                 "shift and arrows": lambda: (self.press("Home", "Home", ["moveToBeginningOfDocument"], modifiers=2),
                                              self.press("End", "End", ["moveToEndOfDocumentAndModifySelection"],
                                                         modifiers=10))}
+        # Cut takes all of it too, and Ctrl+Z brings it back.
+        self.drop_text(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.focus("text")
+        ways["menu"]()
+        self.press("x", "KeyX", ["cut"], modifiers=2)
+        self.assertEqual(self.whole_text(), "")
+        self.assertEqual(self.script("return navigator.clipboard.readText()"), "Short note. Dropped." + long_text)
+        self.undo()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Short note. Dropped." + long_text)
+        self.select_all()
+        self.press("Delete", "Delete", ["deleteForward"])
         for way, select in ways.items():
             for replacement in ("Zkhuh duh brx?", ""):
                 with self.subTest(way=way, replacement=replacement):

@@ -154,7 +154,8 @@ void release(void* memory)
     }
     const std::size_t sizeClass = sizeClassOf(memory);
     if (sizeClass != notKept) {
-        if (ThreadCache* cache = threadCache(); cache != nullptr && cache->keep(memory, sizeClass)) {
+        if (ThreadCache* cache = threadCache();
+            cache != nullptr && cache->keep(memory, sizeClass)) {
             return;
         }
     }

@@ -44,13 +44,20 @@
 // once; elsewhere it reads them on one, with the same result.
 
 const asked = Number(new URL(self.location.href).searchParams.get('jobs')) || 1;
-const jobs = self.crossOriginIsolated ? asked : 1;
-const moduleScript = jobs > 1 ? 'caesar_threads.js' : 'caesar.js';
-importScripts(moduleScript);
+let jobs = self.crossOriginIsolated ? asked : 1;
+if (jobs > 1) {
+  try {
+    importScripts('caesar_threads.js');
+  } catch (error) {
+    // A page built without it (CAESAR_WEB_THREADS off) reads on one.
+    jobs = 1;
+  }
+}
+if (jobs === 1) importScripts('caesar.js');
 
 // The threads' workers load the module's script by name: from here, they
 // would take it for this worker's.
-const moduleReady = createCaesarModule(jobs > 1 ? { readingThreads: jobs - 1, mainScriptUrlOrBlob: moduleScript } : {});
+const moduleReady = createCaesarModule(jobs > 1 ? { readingThreads: jobs - 1, mainScriptUrlOrBlob: 'caesar_threads.js' } : {});
 const models = new Map(); // language code -> LanguageModel
 
 function readModel(module, { code, bytes }) {

@@ -6,11 +6,13 @@
 //
 // Each block carries its size class in a header of one alignment unit; a
 // block freed on another thread than its own joins that thread's cache,
-// which holds a bounded number of bytes of each class and gives the rest
-// back to malloc, as it gives everything back when its thread ends.
+// which holds a bounded number of bytes of each class and hands the rest,
+// in batches, to a store all threads share; a thread gives its cache back
+// to malloc when it ends.
 
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -55,7 +57,46 @@ std::size_t sizeClassFor(std::size_t size)
 
 struct FreeBlock {
     FreeBlock* next;
+    FreeBlock* nextBatch; // in the first block of a batch the shared store holds
 };
+
+// How many blocks of a class a thread keeps before it hands half of them to
+// the store that all threads share.
+constexpr std::size_t keptBlocks(std::size_t sizeClass)
+{
+    const std::size_t blocks = keptBytesPerClass / (classBytes(sizeClass) + unit);
+    return blocks < 2 ? 2 : blocks;
+}
+
+// Blocks freed on one thread and wanted on another (the lines' readings are
+// made on the threads that read them and freed on others) pass through here
+// in batches, a lock taken once a batch rather than once a block.
+class SharedStore {
+public:
+    void put(FreeBlock* batch, std::size_t sizeClass)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        batch->nextBatch = batches_[sizeClass];
+        batches_[sizeClass] = batch;
+    }
+
+    FreeBlock* take(std::size_t sizeClass)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        FreeBlock* batch = batches_[sizeClass];
+        if (batch != nullptr) {
+            batches_[sizeClass] = batch->nextBatch;
+        }
+        return batch;
+    }
+
+private:
+    std::mutex mutex_;
+    FreeBlock* batches_[classes] = {};
+};
+
+// Constant-initialised, so that allocations before main find it made.
+SharedStore sharedStore;
 
 class ThreadCache {
 public:
@@ -75,6 +116,10 @@ public:
 
     void* take(std::size_t sizeClass)
     {
+        if (free_[sizeClass] == nullptr) {
+            free_[sizeClass] = sharedStore.take(sizeClass);
+            counts_[sizeClass] = free_[sizeClass] == nullptr ? 0 : keptBlocks(sizeClass) / 2;
+        }
         FreeBlock* block = free_[sizeClass];
         if (block == nullptr) {
             return nullptr;
@@ -84,16 +129,24 @@ public:
         return block;
     }
 
-    bool keep(void* memory, std::size_t sizeClass)
+    void keep(void* memory, std::size_t sizeClass)
     {
-        if ((counts_[sizeClass] + 1) * (classBytes(sizeClass) + unit) > keptBytesPerClass) {
-            return false;
+        if (counts_[sizeClass] == keptBlocks(sizeClass)) {
+            // The first half goes to the shared store as one batch.
+            FreeBlock* batch = free_[sizeClass];
+            FreeBlock* last = batch;
+            for (std::size_t i = 1; i < keptBlocks(sizeClass) / 2; ++i) {
+                last = last->next;
+            }
+            free_[sizeClass] = last->next;
+            last->next = nullptr;
+            counts_[sizeClass] -= keptBlocks(sizeClass) / 2;
+            sharedStore.put(batch, sizeClass);
         }
         auto* block = static_cast<FreeBlock*>(memory);
         block->next = free_[sizeClass];
         free_[sizeClass] = block;
         ++counts_[sizeClass];
-        return true;
     }
 
 private:
@@ -154,8 +207,8 @@ void release(void* memory)
     }
     const std::size_t sizeClass = sizeClassOf(memory);
     if (sizeClass != notKept) {
-        if (ThreadCache* cache = threadCache();
-            cache != nullptr && cache->keep(memory, sizeClass)) {
+        if (ThreadCache* cache = threadCache()) {
+            cache->keep(memory, sizeClass);
             return;
         }
     }

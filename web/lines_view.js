@@ -69,6 +69,9 @@ export class LineBreaking {
     const mine = ++this.request;
     if (!this.on()) return;
     const { bytes, whole } = sourceText.firstBytes(this.module.firstPartBound);
+    // Begun at once, beside the first part's lines, for the copy and the
+    // download that may follow.
+    if (!whole) this.startWhole().promise.catch(() => {});
     const chosen = this.choices.languages();
     const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
     let answer;
@@ -125,8 +128,6 @@ export class LineBreaking {
     box.classList.remove('stale');
     box.setAttribute('aria-busy', 'false');
     this.tell(this.summary(lines, text, reading, whole));
-    // Made now, while the visitor reads, so that Copy and Download are soon.
-    if (!this.shown) this.whole().catch(() => {});
   }
 
   // The whole text each line deciphered: what is shown when that is all of
@@ -138,6 +139,18 @@ export class LineBreaking {
     await this.settled;
     if (mine !== this.request) throw textChanged();
     if (this.shown) return new Blob([this.shown]);
+    const { promise, listeners } = this.startWhole();
+    listeners.add(onProgress);
+    try {
+      return await promise;
+    } finally {
+      listeners.delete(onProgress);
+    }
+  }
+
+  // Every line of the text as it is now broken in the worker of long jobs,
+  // once: {promise of its Blob, listeners of its progress}. An edit stops it.
+  startWhole() {
     if (!this.wholeResult) {
       const listeners = new Set();
       const chosen = this.choices.languages();
@@ -151,13 +164,7 @@ export class LineBreaking {
       })();
       this.wholeResult = { promise, listeners };
     }
-    const { promise, listeners } = this.wholeResult;
-    listeners.add(onProgress);
-    try {
-      return await promise;
-    } finally {
-      listeners.delete(onProgress);
-    }
+    return this.wholeResult;
   }
 
   // How many lines, deciphered with which shifts, and the language they

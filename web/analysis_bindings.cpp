@@ -35,11 +35,19 @@
 //                                     line deciphered with its shift, in which
 //                                     a line's own text (without its line end)
 //                                     is text.subarray(start, end)}
-//   new LineStream(models, cribs)     breakLines for a text given in pieces:
+//   new LineStream(models, cribs[, jobs])
+//                                     breakLines for a text given in pieces:
 //                                     stream.take(bytes) and, at the end,
 //                                     stream.finish() each return the
 //                                     deciphered text (a Uint8Array) of the
-//                                     lines they decided; delete() when done
+//                                     lines they decided; delete() when done.
+//                                     With jobs above 1, in the module built
+//                                     with threads (caesar_threads.js), each
+//                                     piece's lines are read on that many
+//                                     threads at once (the module's pool
+//                                     must hold jobs - 1), the output the
+//                                     same; the module without threads
+//                                     reads them on one
 //   preview(bytes, shift)             the first previewCharacters characters of
 //                                     the text deciphered with shift 0..25,
 //                                     as a list shows them (a Uint8Array of
@@ -243,11 +251,19 @@ private:
     std::string text_;
 };
 
+// Whether this module runs threads: without them, a LineBreaker of several
+// jobs could not start its own.
+#ifdef CAESAR_WEB_THREADS
+constexpr bool hasThreads = true;
+#else
+constexpr bool hasThreads = false;
+#endif
+
 class LineStream {
 public:
-    LineStream(const val& models, const val& cribs)
+    LineStream(const val& models, const val& cribs, std::size_t jobs = 1)
         : models_(modelsFrom(models)), breaker_(pointersTo(models_), textsFrom(cribs)),
-          lines_(breaker_)
+          lines_(breaker_, hasThreads ? jobs : 1)
     {
     }
 
@@ -303,6 +319,7 @@ EMSCRIPTEN_BINDINGS(analysis)
                   }));
     emscripten::class_<LineStream>("LineStream")
         .constructor<const val&, const val&>()
+        .constructor<const val&, const val&, std::size_t>()
         .function("take", &LineStream::take)
         .function("finish", &LineStream::finish);
     emscripten::constant("firstPartBound", caesar::analysis::firstPartBound);

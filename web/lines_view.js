@@ -16,6 +16,12 @@ const note = byId('result-note');
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
+// The whole text's lines are read on as many threads as the browser offers,
+// up to this: past it, the ranking of the lines in order, on one thread,
+// holds them up, and more threads only cost memory and their start.
+const MOST_LINE_JOBS = 8;
+const lineJobs = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, MOST_LINE_JOBS));
+
 export class LineBreaking {
   // `choices` gives the languages chosen and the known words; `tell` shows
   // what is said of the lines in the Break section's status.
@@ -29,8 +35,9 @@ export class LineBreaking {
     this.shown = null; // the deciphered text, when the lines shown are all of it
     // Every line of a long text, for copy and download, in a worker of its
     // own, so that it never holds up a fresh ranking, and stopped by any
-    // change; made once for both.
-    this.wholeRanker = new Ranker();
+    // change; made once for both, on every core where the page may share
+    // memory with threads (the result is the same on one).
+    this.wholeRanker = new Ranker(`ranking_worker.js?jobs=${lineJobs}`);
     this.wholeResult = null; // {promise of its Blob, listeners of its progress}
   }
 
@@ -62,6 +69,9 @@ export class LineBreaking {
     const mine = ++this.request;
     if (!this.on()) return;
     const { bytes, whole } = sourceText.firstBytes(this.module.firstPartBound);
+    // Begun at once, beside the first part's lines, for the copy and the
+    // download that may follow.
+    if (!whole) this.startWhole().promise.catch(() => {});
     const chosen = this.choices.languages();
     const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
     let answer;
@@ -118,8 +128,6 @@ export class LineBreaking {
     box.classList.remove('stale');
     box.setAttribute('aria-busy', 'false');
     this.tell(this.summary(lines, text, reading, whole));
-    // Made now, while the visitor reads, so that Copy and Download are soon.
-    if (!this.shown) this.whole().catch(() => {});
   }
 
   // The whole text each line deciphered: what is shown when that is all of
@@ -131,6 +139,18 @@ export class LineBreaking {
     await this.settled;
     if (mine !== this.request) throw textChanged();
     if (this.shown) return new Blob([this.shown]);
+    const { promise, listeners } = this.startWhole();
+    listeners.add(onProgress);
+    try {
+      return await promise;
+    } finally {
+      listeners.delete(onProgress);
+    }
+  }
+
+  // Every line of the text as it is now broken in the worker of long jobs,
+  // once: {promise of its Blob, listeners of its progress}. An edit stops it.
+  startWhole() {
     if (!this.wholeResult) {
       const listeners = new Set();
       const chosen = this.choices.languages();
@@ -144,13 +164,7 @@ export class LineBreaking {
       })();
       this.wholeResult = { promise, listeners };
     }
-    const { promise, listeners } = this.wholeResult;
-    listeners.add(onProgress);
-    try {
-      return await promise;
-    } finally {
-      listeners.delete(onProgress);
-    }
+    return this.wholeResult;
   }
 
   // How many lines, deciphered with which shifts, and the language they

@@ -35,7 +35,10 @@ function modelFailureMessage(failures, automatic) {
 }
 
 export class Ranker {
-  constructor() {
+  // `script` is the worker's, with its query (ranking_worker.js says what
+  // it takes).
+  constructor(script = 'ranking_worker.js') {
+    this.script = script;
     this.worker = null;
     this.calls = new Map(); // id -> {resolve, reject}
     this.lastId = 0;
@@ -60,7 +63,7 @@ export class Ranker {
   // `onProgress` is given the progress (0..1) of a long call as it is told.
   call(message, transfer = [], onProgress = () => {}) {
     if (!this.worker) {
-      this.worker = new Worker('ranking_worker.js');
+      this.worker = new Worker(this.script);
       this.worker.onmessage = ({ data }) => this.answer(data);
       this.worker.onerror = (event) => {
         event.preventDefault();

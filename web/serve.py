@@ -1,7 +1,8 @@
 """Serves the page's folder on 127.0.0.1 only, with the headers the page
 needs: its own content security policy, read from its index.html, sent as a
 header too, with frame-ancestors 'none' added (a policy in a meta element
-cannot forbid framing), and files that the browser must check again before
+cannot forbid framing), the cross-origin isolation that lets it break lines
+on threads, and files that the browser must check again before
 it uses its cached copy, so that a rebuilt page is never mixed with an old
 module or model. The page's own files, the module and the models go
 compressed to a browser that takes gzip: the models of every language are
@@ -100,8 +101,9 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 
     timeout = IDLE_TIMEOUT
 
-    def __init__(self, *args, policy, quiet, roots, **kwargs):
+    def __init__(self, *args, policy, quiet, roots, isolated=True, **kwargs):
         self.policy = policy
+        self.isolated = isolated
         self.quiet = quiet
         self.roots = roots
         super().__init__(*args, **kwargs)
@@ -152,6 +154,12 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Security-Policy", self.policy)
         self.send_header("X-Content-Type-Options", "nosniff")
         self.send_header("Cache-Control", "no-cache")
+        if self.isolated:
+            # Cross-origin isolated, the page may share memory with threads,
+            # which break a long text's lines on every core; it loads
+            # nothing from elsewhere that these would stop.
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         super().end_headers()
 
     def log_message(self, format, *args):  # noqa: A002 (the base class's name)
@@ -194,20 +202,22 @@ class PooledServer(http.server.HTTPServer):
         self.pool.shutdown(wait=False, cancel_futures=True)
 
 
-def make_server(folder, port=0, quiet=False, policy_folder=None):
+def make_server(folder, port=0, quiet=False, policy_folder=None, isolated=True):
     """An HTTP server for `folder` on 127.0.0.1:`port` (0: any free port). The
     policy comes from `policy_folder` (default: `folder`) when the page lies
-    below the folder served; symlinks may lead into that folder too."""
+    below the folder served; symlinks may lead into that folder too. Not
+    `isolated`, it serves the page as a server without the cross-origin
+    headers would."""
     roots = [os.path.realpath(each) for each in {folder, policy_folder or folder}]
     handler = functools.partial(PageHandler, directory=folder, quiet=quiet, roots=roots,
-                                policy=page_policy(policy_folder or folder))
+                                policy=page_policy(policy_folder or folder), isolated=isolated)
     return PooledServer(("127.0.0.1", port), handler)
 
 
-def start(folder, quiet=True, policy_folder=None):
+def start(folder, quiet=True, policy_folder=None, isolated=True):
     """Serves `folder` from a background thread; returns the server (shut it
     down when done) and its address."""
-    server = make_server(folder, quiet=quiet, policy_folder=policy_folder)
+    server = make_server(folder, quiet=quiet, policy_folder=policy_folder, isolated=isolated)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, f"http://127.0.0.1:{server.server_address[1]}/"
 

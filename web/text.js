@@ -1,8 +1,8 @@
 // The text of the box, kept whole however long it grows. A long text lives
 // here in parts, and the box holds the part being read or edited: ranking,
 // result, copy and download see the whole text. What the browser would do
-// to the box as a whole (a long paste, select all and replace, undo of
-// those and of clearing the text) is done here on the whole text instead.
+// to the box as a whole (a long paste or drop, select all and replace, undo
+// of those and of clearing the text) is done here on the whole text instead.
 
 // A text longer than this, in UTF-16 units, is kept in parts of about this
 // size, and the box holds one part at a time: a box holding megabytes costs
@@ -58,7 +58,7 @@ export const sourceText = {
   // `edits` counts the browser's own edits since, which its undo takes back
   // first.
   undoable: [],
-  wholeSelected: false, // whether select all, with the text in parts, chose all of it
+  wholeSelected: false, // whether the note says that all of the text in parts is selected
 
   // The start of the whole text, at least `count` units where it has them.
   head(count) {
@@ -172,11 +172,11 @@ export const sourceText = {
     return true;
   },
 
-  // The text around the selection, with the selection of the box taken as
-  // all of the text after select all.
+  // The text around the selection, with a selection of the whole part in
+  // the box taken as all of the text.
   around() {
-    if (this.wholeSelected || !this.parts) {
-      const whole = this.wholeSelected;
+    if (!this.parts || partSelected()) {
+      const whole = Boolean(this.parts);
       return {
         before: whole ? '' : box.value.slice(0, box.selectionStart),
         after: whole ? '' : box.value.slice(box.selectionEnd),
@@ -206,35 +206,71 @@ export const sourceText = {
   },
 };
 
-// Whether the whole box is selected.
-const boxAllSelected = () => box.selectionStart === 0 && box.selectionEnd === box.value.length;
-
-// A paste that makes the text long is taken here, from the clipboard
-// event, and kept in parts: inserted into the box whole, megabytes would
-// hold up the page for seconds. So is any paste over select all.
-function takePaste(event) {
-  const pasted = event.clipboardData && event.clipboardData.getData('text/plain');
-  if (typeof pasted !== 'string') return;
-  const { before, after } = sourceText.around();
-  if (!sourceText.wholeSelected && before.length + pasted.length + after.length <= PART_SIZE) return;
-  event.preventDefault();
-  sourceText.replace(before + pasted + after, before.length + pasted.length, 'insertFromPaste');
+// Whether the part in the box, with the text in parts, is selected whole:
+// by Ctrl+A, the context menu's Select all (which sends the page no event
+// but the selection's change) or by hand, a visitor selecting all that is
+// in view means all of the text.
+function partSelected() {
+  return Boolean(sourceText.parts) && box.value.length > 0 &&
+    box.selectionStart === 0 && box.selectionEnd === box.value.length;
 }
 
-// With the text in parts, what is typed over select all, or a deletion of
-// it, replaces the whole text.
+// Inserts `text` (a paste or a drop) where the browser would, when it makes
+// the text long or replaces a selection of all of it: inserted into the box
+// whole, megabytes would hold up the page for seconds. Returns whether it
+// took it.
+function insertWhole(text, inputType) {
+  const { before, after } = sourceText.around();
+  if (!partSelected() && before.length + text.length + after.length <= PART_SIZE) return false;
+  sourceText.replace(before + text + after, before.length + text.length, inputType);
+  return true;
+}
+
+// A long paste is taken from the clipboard event and kept in parts.
+function takePaste(event) {
+  const pasted = event.clipboardData && event.clipboardData.getData('text/plain');
+  if (typeof pasted === 'string' && insertWhole(pasted, 'insertFromPaste')) event.preventDefault();
+}
+
+// A drop of text from elsewhere gives its text only with the drop event,
+// and the caret at the drop point only with the insertion's beforeinput
+// that follows it; a drag within the box moves a part's text, which the
+// browser does quickly.
+let dragFromBox = false;
+let dropped = null;
+
+function takeDrop(event) {
+  dropped = dragFromBox || !event.dataTransfer ? null : event.dataTransfer.getData('text/plain');
+}
+
+function insertDrop(event) {
+  const text = dropped;
+  dropped = null;
+  if (typeof text === 'string' && text.length > 0 && insertWhole(text, 'insertFromDrop')) event.preventDefault();
+}
+
+// With the text in parts, what is typed over a selection of all of it, or
+// a deletion of it, replaces the whole text.
 function replaceWholeSelection(event) {
-  if (!sourceText.wholeSelected || !sourceText.parts) return;
-  if (!boxAllSelected()) {
-    sourceText.wholeSelected = false;
-    return;
-  }
+  if (!partSelected()) return;
+  // A drag of the selection moves the text the browser holds, the part;
+  // a cut is the copy's and cut's own below.
   const typed = event.inputType === 'insertText' ? event.data
     : event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph' ? '\n'
-      : event.inputType.startsWith('delete') ? '' : null;
+      : event.inputType.startsWith('delete') && !['deleteByDrag', 'deleteByCut'].includes(event.inputType) ? ''
+        : null;
   if (typed === null) return;
   event.preventDefault();
   sourceText.replace(typed, typed.length, event.inputType);
+}
+
+// A copy or cut of a selection of all of the text takes all of it, not the
+// part in the box.
+function copyWhole(event) {
+  if (!partSelected()) return;
+  event.clipboardData.setData('text/plain', sourceText.parts.join(''));
+  event.preventDefault();
+  if (event.type === 'cut') sourceText.replace('', 0, 'deleteByCut');
 }
 
 function clearWholeText() {
@@ -256,8 +292,14 @@ export function startText() {
     sourceText.update();
   });
   box.addEventListener('paste', takePaste);
+  box.addEventListener('copy', copyWhole);
+  box.addEventListener('cut', copyWhole);
+  box.addEventListener('dragstart', () => { dragFromBox = true; });
+  box.addEventListener('dragend', () => { dragFromBox = false; });
+  box.addEventListener('drop', takeDrop);
   box.addEventListener('beforeinput', (event) => {
     if (event.inputType === 'historyUndo' && sourceText.undo()) event.preventDefault();
+    else if (event.inputType === 'insertFromDrop') insertDrop(event);
     else replaceWholeSelection(event);
   });
   // Ctrl+Z (Cmd+Z) when the browser has nothing of its own to undo fires no
@@ -274,10 +316,9 @@ export function startText() {
     }
   });
   document.addEventListener('selectionchange', () => {
-    if (sourceText.wholeSelected && document.activeElement === box && !boxAllSelected()) {
-      sourceText.wholeSelected = false;
-      sourceText.describe();
-    }
+    if (document.activeElement !== box || sourceText.wholeSelected === partSelected()) return;
+    sourceText.wholeSelected = partSelected();
+    sourceText.describe();
   });
   previousPart.addEventListener('click', () => sourceText.move(-1));
   nextPart.addEventListener('click', () => sourceText.move(1));

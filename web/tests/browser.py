@@ -32,11 +32,12 @@ CHROMIUM_FLAGS = [
 ]
 
 
-def serve(folder, policy_folder=None):
+def serve(folder, policy_folder=None, isolated=True):
     """Serves `folder` on a free port of 127.0.0.1 from a background thread,
-    with the headers that scripts/serve sends; returns the server (shut it
-    down when done) and its address."""
-    return page_server.start(folder, policy_folder=policy_folder)
+    with the headers that scripts/serve sends (but for cross-origin isolation,
+    when not `isolated`); returns the server (shut it down when done) and its
+    address."""
+    return page_server.start(folder, policy_folder=policy_folder, isolated=isolated)
 
 
 class Browser:

@@ -4,17 +4,18 @@
 // with both call forms, and the state the members keep; breaking's texts,
 // bounds, cribs, judgement, lines and previews as they cross into the library.
 //
-// Usage: node module_test.js CAESAR_JS REFERENCE_JS
+// Usage: node module_test.js CAESAR_JS REFERENCE_JS [CAESAR_THREADS_JS]
 
 const assert = require('assert');
 const fs = require('fs');
 
 // The module is given its .wasm file directly: emscripten's loader would
 // otherwise try node's fetch, which cannot read a file path.
-function load(jsPath) {
-  const create = require(jsPath);
-  return create({ wasmBinary: fs.readFileSync(jsPath.replace(/\.js$/, '.wasm')) });
+function create(jsPath, options = {}) {
+  const factory = require(jsPath);
+  return factory({ wasmBinary: fs.readFileSync(jsPath.replace(/\.js$/, '.wasm')), ...options });
 }
+const load = (jsPath) => create(jsPath);
 
 function bytesEqual(actual, expected, what) {
   assert.ok(actual instanceof Uint8Array, `${what}: not a Uint8Array`);
@@ -325,6 +326,40 @@ function checkLines(module, jsPath) {
   cipher.delete();
 }
 
+// The module with threads reads each piece's lines on several at once:
+// the same bytes as one job, whatever the pieces, with every kind of line
+// (shifts changing, plain, blank, without letters, past the bound, bytes
+// that are no UTF-8, a known word held by some lines only).
+async function checkLinesOnThreads(module, threadsPath) {
+  const jobs = 4;
+  const threaded = await create(threadsPath, { readingThreads: jobs - 1 });
+  const modelsOf = (of) => of.builtInLanguages().map(({ name }) => of.LanguageModel.deserialize(
+    fs.readFileSync(threadsPath.replace(/caesar_threads\.js$/, `${name.toLowerCase()}.model`))));
+  const [models, threadedModels] = [modelsOf(module), modelsOf(threaded)];
+  const cipher = new module.Caesar();
+  const sentences = ['The ferry leaves the island twice a day when the sea is calm.',
+                     'Der alte Fischer ging jeden Morgen zum Hafen.', '', '1999 -- 2024, #7',
+                     'Nobody remembered where the spare key to the shed was hidden.'];
+  let seed = 7;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const lines = [];
+  for (let i = 0; i < 3000; i++) lines.push(decoder(cipher.encode(next(26), sentences[next(sentences.length)])));
+  lines.splice(1500, 0, decoder(cipher.encode(9, 'the long road over the hills '.repeat(3000))));
+  const text = new Uint8Array([...Buffer.from(`${lines.join('\n')}\n`, 'latin1'), 0xff, 0x80, 0x0a, 0x57]);
+  for (const cribs of [[], ['the']]) {
+    const expected = module.breakLines(text, models, true, cribs).text;
+    for (const size of [1000, 64 * 1024, text.length]) {
+      const stream = new threaded.LineStream(threadedModels, cribs, jobs);
+      const pieces = [];
+      for (let at = 0; at < text.length; at += size) pieces.push(stream.take(text.subarray(at, at + size)));
+      pieces.push(stream.finish());
+      stream.delete();
+      bytesEqual(Buffer.concat(pieces), Buffer.from(expected), `${jobs} jobs, pieces of ${size}, cribs ${cribs}`);
+    }
+  }
+  cipher.delete();
+}
+
 const decoder = (bytes) => Buffer.from(bytes).toString('latin1');
 
 async function main() {
@@ -336,7 +371,10 @@ async function main() {
   checkBreaking(module, process.argv[2]);
   checkBreakingInLanguages(module, process.argv[2]);
   checkLines(module, process.argv[2]);
+  if (process.argv[4]) await checkLinesOnThreads(module, process.argv[4]);
   console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
+  // The threads' workers, idle in their pool, would keep node running.
+  process.exit(0);
 }
 
 main().catch((error) => {

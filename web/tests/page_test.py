@@ -215,6 +215,8 @@ class PageTest(unittest.TestCase):
         cls.sites = tempfile.TemporaryDirectory(prefix="caesar-sites-")
         site_copies(cls.sites.name)
         cls.server, cls.root = browser.serve(cls.sites.name, policy_folder=SITE)
+        # The servers of the page whose requests are its own.
+        cls.own_roots = [cls.root]
         cls.url = cls.root + PAGE
         cls.downloads = tempfile.TemporaryDirectory(prefix="caesar-downloads-")
         cls.browser = browser.Browser(cls.downloads.name)
@@ -643,6 +645,82 @@ class PageTest(unittest.TestCase):
                 self.assertFalse(self.browser.element("undo-text").is_displayed())
                 self.assertTrue(self.result().startswith(native(long_text[:1000].encode(), 3, False).decode()[:900]))
 
+    def drop_text(self, text, into="text"):
+        """Drags `text` from another program and drops it below the last line
+        of the element, as the browser's own drag and drop does."""
+        driver = self.browser.driver
+        x, y = self.script("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                           "return [r.x + r.width / 2, r.y + r.height - 5]", into)
+        data = {"items": [{"mimeType": "text/plain", "data": text}], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+
+    def test_a_long_drop_and_a_select_all_from_the_menu_work_on_the_whole_text(self):
+        with open("/usr/share/common-licenses/GPL-3", "rb") as file:
+            long_text = (file.read().decode() * 20)[:600_000]
+        box = self.browser.element("text")
+        self.set_options(3, False)
+        self.choose_language("en")
+        box.send_keys("Short note. ")
+        # Dropped long: kept in parts as a long paste is, at the drop point,
+        # the box showing the first part.
+        self.drop_text(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.whole_text(), "Short note. " + long_text)
+        self.assertIn("part 1 of", self.browser.element("text-parts-note").text)
+        self.assertTrue(box.get_attribute("value").startswith("Short note. "))
+        self.undo()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Short note. ")
+        # A short drop is the browser's own.
+        self.drop_text("Dropped.")
+        self.assertEqual(self.whole_text(), "Short note. Dropped.")
+        # The context menu's Select all is the editing command alone, with no
+        # key the page could know; and a selection of all the part in view by
+        # hand. Either selects the whole text, which typing or a deletion
+        # replaces.
+        ways = {"menu": lambda: self.press("F20", "F20", ["selectAll"]),
+                "shift and arrows": lambda: (self.press("Home", "Home", ["moveToBeginningOfDocument"], modifiers=2),
+                                             self.press("End", "End", ["moveToEndOfDocumentAndModifySelection"],
+                                                        modifiers=10))}
+        # Cut takes all of it too, and Ctrl+Z brings it back.
+        self.drop_text(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.focus("text")
+        ways["menu"]()
+        self.press("x", "KeyX", ["cut"], modifiers=2)
+        self.assertEqual(self.whole_text(), "")
+        self.assertEqual(self.script("return navigator.clipboard.readText()"), "Short note. Dropped." + long_text)
+        self.undo()
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Short note. Dropped." + long_text)
+        self.select_all()
+        self.press("Delete", "Delete", ["deleteForward"])
+        for way, select in ways.items():
+            for replacement in ("Zkhuh duh brx?", ""):
+                with self.subTest(way=way, replacement=replacement):
+                    self.drop_text(long_text)
+                    WebDriverWait(self.browser.driver, 10).until(
+                        lambda d: self.browser.element("text-parts").is_displayed())
+                    self.focus("text")
+                    select()
+                    WebDriverWait(self.browser.driver, 5).until(
+                        lambda d: "all of it is selected" in self.browser.element("text-parts-note").text)
+                    if replacement:
+                        box.send_keys(replacement)
+                    else:
+                        self.press("Delete", "Delete", ["deleteForward"])
+                    self.assertEqual(self.whole_text(), replacement)
+                    self.assertFalse(self.browser.element("text-parts").is_displayed())
+        self.assertEqual(self.result(), "")
+        # The part in view selected once it is all of the text is no longer
+        # the whole text's: one part of a text in parts selected by hand.
+        self.drop_text(long_text)
+        WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())
+        self.focus("text")
+        self.press("Home", "Home", ["moveToBeginningOfDocument"], modifiers=2)
+        self.press("ArrowRight", "ArrowRight", ["moveRightAndModifySelection"], modifiers=8)
+        box.send_keys("X")
+        self.assertEqual(self.whole_text(), "X" + long_text[1:])
+
     def file_runs(self):
         """How many times the page has finished a file: each run replaces the
         status's timing."""
@@ -1035,13 +1113,25 @@ class PageTest(unittest.TestCase):
         lines = [native(rng.choice(sentences).encode(), rng.randrange(26), False) for _ in range(2500)]
         cipher = b"\n".join(lines)
         self.assertGreater(len(cipher), 100 * 1024)
-        self.set_text(cipher.decode())
-        self.browser.element("each-line").click()
-        self.assertTrue(self.shown_lines())
-        self.browser.element("save-result").click()
         expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=cipher, stdout=subprocess.PIPE,
                                   check=True).stdout
-        self.assertEqual(self.downloaded("deciphered.txt"), expected)
+        # Served cross-origin isolated, the lines are read on several threads;
+        # by a server without those headers, on one: the same bytes.
+        server, root = browser.serve(self.sites.name, policy_folder=SITE, isolated=False)
+        PageTest.own_roots.append(root)
+        try:
+            for url, isolated in ((self.url, True), (root + PAGE, False)):
+                with self.subTest(isolated=isolated):
+                    self.browser.open(url)
+                    self.assertEqual(self.script("return crossOriginIsolated"), isolated)
+                    self.set_text(cipher.decode())
+                    self.browser.element("each-line").click()
+                    self.assertTrue(self.shown_lines())
+                    self.browser.element("save-result").click()
+                    self.assertEqual(self.downloaded("deciphered.txt"), expected)
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_a_text_that_reads_as_no_language_is_said_to(self):
         rng = random.Random(5)
@@ -1423,6 +1513,9 @@ class PageTest(unittest.TestCase):
         with urllib.request.urlopen(self.url) as response:
             policy = response.headers["Content-Security-Policy"]
         self.assertIn("frame-ancestors 'none'", policy)
+        # Cross-origin isolated, so that the lines of a long text are read on
+        # threads.
+        self.assertTrue(self.script("return crossOriginIsolated"))
         self.assertIn("default-src 'none'", policy)
         self.assertIn("script-src 'self' 'wasm-unsafe-eval'", policy)
         # The page still runs under it, worker and module included.
@@ -1443,8 +1536,8 @@ class PageTest(unittest.TestCase):
         urls += driver.execute_script(
             "return performance.getEntriesByType('resource').map((entry) => entry.name)")
         network = [url for url in urls if url.split(":", 1)[0] in ("http", "https", "ws", "wss", "ftp")]
-        own = [url for url in network if url.startswith(cls.root)]
-        foreign = [url for url in network if not url.startswith(cls.root)]
+        own = [url for url in network if url.startswith(tuple(cls.own_roots))]
+        foreign = [url for url in network if not url.startswith(tuple(cls.own_roots))]
         if foreign or cls.url + "caesar.wasm" not in own:
             raise AssertionError(f"requests beyond {cls.root}: {foreign}; its own: {own}")
         # A request that the page's content security policy stopped, or any

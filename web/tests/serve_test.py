@@ -68,6 +68,25 @@ class ServeTest(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertEqual(self.get(path), (200, body))
 
+    def test_the_page_is_cross_origin_isolated_unless_asked_not_to_be(self):
+        isolation = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
+        plain, _ = serve.start(self.folder, isolated=False)
+        try:
+            for port, expected in ((self.port, isolation), (plain.server_address[1], {})):
+                with self.subTest(isolated=bool(expected)):
+                    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+                    try:
+                        connection.request("GET", "/sub/file.txt")
+                        response = connection.getresponse()
+                        response.read()
+                        self.assertEqual({name: response.headers[name] for name in isolation if response.headers[name]},
+                                         expected)
+                    finally:
+                        connection.close()
+        finally:
+            plain.shutdown()
+            plain.server_close()
+
     def test_only_loopback_host_names(self):
         for host, status in [("localhost", 200), (f"localhost:{self.port}", 200),
                              ("LOCALHOST", 200), ("127.0.0.1", 200), ("[::1]:8000", 200),

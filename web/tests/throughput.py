@@ -3,8 +3,9 @@ run on one machine: each enciphers the same file three times; the medians
 are reported, with the page's result checked against the command's. Then
 how live the page stays with a long text: the longest task on its thread
 while 10 MB are pasted with Ctrl+V, typed into, moved through part by part
-and their shift changed, and how long Copy result takes, with one shift
-and with each line on its own.
+and their shift changed, and dropped onto the box, and how long Copy result and Download result take,
+with one shift and with each line on its own (each line's medians of
+turning it on and pressing Copy, then Download, three times).
 
 Usage: throughput.py SITE_DIR NATIVE_CAESAR [MEGABYTES, default 50]
 """
@@ -77,7 +78,21 @@ def copy_seconds(page):
     return time.perf_counter() - start
 
 
-def live_with_a_long_text(page, url):
+def download_seconds(page, downloads, name):
+    path = os.path.join(downloads, name)
+    if os.path.exists(path):
+        os.remove(path)
+    start = time.perf_counter()
+    page.element("save-result").click()
+    deadline = time.monotonic() + 300
+    while not os.path.exists(path) or os.path.exists(path + ".crdownload"):
+        if time.monotonic() > deadline:
+            sys.exit(f"Download result never finished: {page.element('copy-status').text}")
+        time.sleep(0.01)
+    return time.perf_counter() - start
+
+
+def live_with_a_long_text(page, url, downloads):
     """The figures of a 10 MB text, by what was done."""
     with open("/usr/share/common-licenses/GPL-3", "rb") as file:
         sample = file.read().decode()
@@ -104,9 +119,22 @@ def live_with_a_long_text(page, url):
         shift.send_keys("-7")
     figures["a new shift"] = longest_task(page, new_shift)
     seconds = {"Copy result, one shift": copy_seconds(page)}
-    page.element("each-line").click()
-    seconds["Copy result, each line on its own"] = copy_seconds(page)
-    seconds["Copy result again, each line on its own"] = copy_seconds(page)
+    each_line = {"Copy result, each line on its own": [], "then Download result": []}
+    for _ in range(RUNS):
+        page.element("each-line").click()
+        each_line["Copy result, each line on its own"].append(copy_seconds(page))
+        each_line["then Download result"].append(download_seconds(page, downloads, "deciphered.txt"))
+        page.element("each-line").click()
+    seconds.update((what, statistics.median(taken)) for what, taken in each_line.items())
+    page.element("clear-text").click()
+
+    def drop():
+        x, y = driver.execute_script("const r = document.getElementById('text').getBoundingClientRect();"
+                                     "return [r.x + r.width / 2, r.y + r.height / 2]")
+        data = {"items": [{"mimeType": "text/plain", "data": text}], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+    figures["drop 10 MB onto the box"] = longest_task(page, drop, settle=3)
     seconds["JavaScript heap after the paste (MB)"] = memory / 1e6
     return figures, seconds
 
@@ -142,7 +170,7 @@ def main():
                 if time.monotonic() > deadline:
                     sys.exit("the page's result was never downloaded")
                 time.sleep(0.05)
-            tasks, copies = live_with_a_long_text(page, url)
+            tasks, copies = live_with_a_long_text(page, url, downloads)
         finally:
             page.close()
             server.shutdown()

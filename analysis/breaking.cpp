@@ -146,8 +146,14 @@ Broken Breaker::breakFirstPart(std::string_view firstPart) const
 
 Broken Breaker::broken(std::string_view text, LanguageRanking ranking) const
 {
+    return broken(text, std::move(ranking), detail::tallyLetters(text));
+}
+
+Broken Breaker::broken(std::string_view text, LanguageRanking ranking,
+                       const detail::LetterTally& tally) const
+{
     Broken result;
-    result.hasLetters = hasLetters(text);
+    result.hasLetters = tally.ascii != 0;
     result.candidates =
         cribs_.empty() ? std::move(ranking.candidates)
                        : candidatesContaining(ranking.candidates, text, cribs_, models_.size());
@@ -157,10 +163,11 @@ Broken Breaker::broken(std::string_view text, LanguageRanking ranking) const
     }
     if (!result.candidates.empty()) {
         const Candidate& best = result.candidates.front();
-        result.readsAsNoLanguage = readsAsNoLanguage(text, best);
+        result.readsAsNoLanguage = detail::readsAsNoLanguage(tally, best);
         // A language less probable than not is no finding, whatever the text.
         result.namesLanguage =
-            models_.size() > 1 && result.languageProbability >= 0.5 && namesLanguage(text, best);
+            models_.size() > 1 && result.languageProbability >= 0.5 &&
+            detail::namesLanguage(tally, best);
     }
     return result;
 }
@@ -176,14 +183,24 @@ std::string_view textOf(std::string_view line)
     return line;
 }
 
+// The ranker hands the threads reading ahead the priors of the line it
+// ranks every this many lines: the lines they read are seldom more lines
+// ahead than there are threads, and the priors change little in a few.
+constexpr std::size_t guessEvery = 8;
+
 } // namespace
 
 // The threads that read lines ahead of their ranking. Each batch is the
 // complete lines of one read: the threads take its lines in turn, and the
-// ranker takes each in order as soon as it is read, reading lines ahead
-// itself while the one it needs is not.
+// ranker takes each in order as soon as it is read, reading a line itself
+// when no thread has begun it. The threads read under the latest guess the
+// ranker gave, and free what the ranker is done with, so that the ranker's
+// thread, which every line passes through in turn, does only what must be
+// done in order.
 class LineBreaker::ReadingAhead {
 public:
+    using Guess = std::shared_ptr<const LineRanker::Priors>;
+
     ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
         : models_(models)
     {
@@ -207,22 +224,27 @@ public:
 
     // Starts reading `lines` (each with its line end, all within the bound)
     // ahead under priors near `guess`.
-    void start(const std::vector<std::string_view>& lines, LineRanker::Priors guess)
+    void start(const std::vector<std::string_view>& lines, Guess guess)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        // The threads free what the last batch's rankings are done with.
-        freeing_.clear();
-        freeing_.swap(retired_);
-        freeNext_ = 0;
         lines_ = &lines;
-        guess_ = std::move(guess);
+        setGuess(std::move(guess));
         read_.clear();
         read_.resize(lines.size());
         ready_ = std::make_unique<std::atomic<bool>[]>(lines.size());
         next_ = 0;
+        ranked_ = 0;
+        freed_ = 0;
         busy_ = threads_.size();
         ++batch_;
         work_.notify_all();
+    }
+
+    // Priors nearer those of the lines not yet read.
+    void setGuess(Guess guess)
+    {
+        const std::lock_guard<std::mutex> lock(guessMutex_);
+        guess_ = std::move(guess);
     }
 
     // What was read of a line ahead: what its ranking reads, or for a line
@@ -230,30 +252,31 @@ public:
     struct Ahead {
         std::unique_ptr<detail::TextReadings> readings;
         LanguageRanking ranking;
+        detail::LetterTally tally;
         std::exception_ptr failure; // what reading it threw, thrown again by take()
     };
 
-    // What was read of line `index`, once it is read.
-    Ahead take(std::size_t index)
+    // What was read of line `index`, once it is read; the ranker's until
+    // it calls ranked().
+    Ahead& take(std::size_t index)
     {
-        while (!ready_[index].load(std::memory_order_acquire)) {
-            if (!readNext()) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                done_.wait(lock, [&] { return ready_[index].load(std::memory_order_acquire); });
+        if (!ready_[index].load(std::memory_order_acquire)) {
+            std::size_t unbegun = index;
+            if (next_.compare_exchange_strong(unbegun, index + 1)) {
+                read(index);
+            } else {
+                waitFor(index);
             }
         }
         if (read_[index].failure) {
             std::rethrow_exception(read_[index].failure);
         }
-        return std::move(read_[index]);
+        return read_[index];
     }
 
-    // Hands back what a ranking is done with, for the threads to free while
-    // the ranker goes on.
-    void retire(std::unique_ptr<detail::TextReadings> readings)
-    {
-        retired_.push_back(std::move(readings));
-    }
+    // The ranker is done with every line up to `index`: the threads may
+    // free what was read of them.
+    void ranked(std::size_t index) { ranked_.store(index + 1, std::memory_order_release); }
 
     // Waits until no thread reads the batch any more, so that its lines may
     // go; lines not yet begun are left unread.
@@ -278,10 +301,13 @@ private:
                 }
                 seen = batch_;
             }
-            for (std::size_t index; (index = freeNext_.fetch_add(1)) < freeing_.size();) {
-                freeing_[index].reset();
-            }
-            while (readNext()) {
+            for (;;) {
+                freeRanked();
+                const std::size_t index = next_.fetch_add(1);
+                if (index >= lines_->size()) {
+                    break;
+                }
+                read(index);
             }
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
@@ -291,34 +317,65 @@ private:
         }
     }
 
-    // Reads the next line of the batch not yet taken; false when there is
-    // none.
-    bool readNext()
+    // Frees what was read of the lines ranked so far, for one thread each.
+    void freeRanked()
     {
-        const std::size_t index = next_.fetch_add(1);
-        if (index >= lines_->size()) {
-            return false;
+        std::size_t index = freed_.load();
+        while (index < ranked_.load(std::memory_order_acquire)) {
+            if (freed_.compare_exchange_weak(index, index + 1)) {
+                read_[index].readings.reset();
+                index = freed_.load();
+            }
         }
+    }
+
+    void read(std::size_t index)
+    {
         const std::string_view text = textOf((*lines_)[index]);
         Ahead& ahead = read_[index];
         try {
-            if (hasLetters(text)) {
+            ahead.tally = detail::tallyLetters(text);
+            if (ahead.tally.ascii != 0) {
+                Guess guess;
+                {
+                    const std::lock_guard<std::mutex> lock(guessMutex_);
+                    guess = guess_;
+                }
                 ahead.readings =
                     std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
-                LineRanker::readAhead(*ahead.readings, guess_);
+                LineRanker::readAhead(*ahead.readings, *guess);
             } else {
                 ahead.ranking = rankShifts(text, models_, TextEnd::whole);
             }
         } catch (...) {
             ahead.failure = std::current_exception();
         }
-        ready_[index].store(true, std::memory_order_release);
-        {
-            // So that a wait that has just found it not ready is woken.
-            const std::lock_guard<std::mutex> lock(mutex_);
+        // Each store and load of ready_ and waiting_ in one order for all
+        // threads, so that the ranker either sees the line ready or is told.
+        ready_[index].store(true);
+        if (waiting_.load()) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+            }
+            done_.notify_all();
         }
-        done_.notify_all();
-        return true;
+    }
+
+    // Waits for a line another thread reads: a moment spinning, as a line
+    // takes some microseconds, before sleeping until told.
+    void waitFor(std::size_t index)
+    {
+        for (int spin = 0; spin < 4096; ++spin) {
+            if (ready_[index].load(std::memory_order_acquire)) {
+                return;
+            }
+        }
+        waiting_.store(true);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return ready_[index].load(); });
+        }
+        waiting_.store(false);
     }
 
     const std::vector<const LanguageModel*>& models_;
@@ -330,13 +387,14 @@ private:
     std::size_t batch_ = 0;
     std::size_t busy_ = 0;
     const std::vector<std::string_view>* lines_ = nullptr;
-    LineRanker::Priors guess_;
+    std::mutex guessMutex_;
+    Guess guess_;
     std::vector<Ahead> read_;
-    std::vector<std::unique_ptr<detail::TextReadings>> retired_; // the ranker's alone
-    std::vector<std::unique_ptr<detail::TextReadings>> freeing_; // the threads' during a batch
-    std::atomic<std::size_t> freeNext_{0};
     std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::atomic<bool> waiting_{false};
     std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> ranked_{0};
+    std::atomic<std::size_t> freed_{0};
 };
 
 LineBreaker::LineBreaker(const Breaker& breaker, std::size_t jobs)
@@ -401,17 +459,29 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
         // The ranker's own thread reads ahead too.
         readingAhead_ = std::make_unique<ReadingAhead>(jobs_ - 1, breaker_.models());
     }
-    // Read ahead under the priors the lines so far give the next one.
-    readingAhead_->start(lines, ranker_.priors());
+    // Read ahead under the priors the lines so far give the next one, and
+    // then under those of later lines as the ranking reaches them.
+    readingAhead_->start(lines, std::make_shared<const LineRanker::Priors>(ranker_.priors()));
     // However this ends, no thread reads the lines once they are gone.
     struct Finish {
         ReadingAhead& readingAhead;
         ~Finish() { readingAhead.finish(); }
     } finish{*readingAhead_};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        ReadingAhead::Ahead ahead = readingAhead_->take(i);
-        decide(lines[i], ahead.readings ? ranker_.rank(*ahead.readings) : std::move(ahead.ranking),
-               sink);
+        ReadingAhead::Ahead& ahead = readingAhead_->take(i);
+        LanguageRanking ranking;
+        if (ahead.readings) {
+            const LineRanker::Priors priors = ranker_.priors();
+            if (i % guessEvery == 0) {
+                readingAhead_->setGuess(std::make_shared<const LineRanker::Priors>(priors));
+            }
+            ranking = ranker_.rank(*ahead.readings, priors);
+        } else {
+            ranking = std::move(ahead.ranking);
+        }
+        const detail::LetterTally tally = ahead.tally;
+        readingAhead_->ranked(i);
+        decide(lines[i], std::move(ranking), tally, sink);
     }
     return taken;
 }
@@ -427,9 +497,15 @@ void LineBreaker::finish(LineSink& sink, TextEnd end)
 
 int LineBreaker::decide(std::string_view line, LanguageRanking ranking, LineSink& sink)
 {
+    return decide(line, std::move(ranking), detail::tallyLetters(textOf(line)), sink);
+}
+
+int LineBreaker::decide(std::string_view line, LanguageRanking ranking,
+                        const detail::LetterTally& tally, LineSink& sink)
+{
     ++number_;
     const std::string_view text = textOf(line);
-    const Broken broken = breaker_.broken(text, std::move(ranking));
+    const Broken broken = breaker_.broken(text, std::move(ranking), tally);
     matched_ = matched_ || !broken.candidates.empty();
     const int shift = broken.candidates.empty() ? 0 : broken.candidates.front().shift;
     sink.decided({number_, text, broken, shift});

@@ -77,6 +77,20 @@ inline double expOrZero(double x)
     return x < -746 ? 0.0 : std::exp(x);
 }
 
+// What the judgements of a text take of its letters: the ASCII ones, and
+// those of every alphabet, of them the Latin ones (U+0000..U+024F).
+struct LetterTally {
+    std::size_t ascii = 0;
+    std::size_t letters = 0;
+    std::size_t latin = 0;
+};
+
+LetterTally tallyLetters(std::string_view text);
+
+// readsAsNoLanguage and namesLanguage (analysis.h) of the text tallied.
+bool readsAsNoLanguage(const LetterTally& tally, const Candidate& best);
+bool namesLanguage(const LetterTally& tally, const Candidate& best);
+
 // What has been read of a text under each of some models, each (model,
 // shift) at each reading as far as it was asked for. Every reading is a pure
 // function of the text, the model and the shift, so a ranking may be done
@@ -100,6 +114,11 @@ struct TextReadings {
     std::vector<const LanguageModel*> models;
     ShiftedText shifted;
     std::uint64_t asciiLetters = 0;
+    // The calibration of the text's ranking in as many languages as there
+    // are models (calibration.h).
+    double shiftTemperature = 0;
+    double languageTemperature = 0;
+    double shortTextDoubt = 0;
     // With several models, each one's log-likelihood of the letters one by
     // one, per shift.
     std::vector<ShiftScores> letters;

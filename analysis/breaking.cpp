@@ -192,11 +192,11 @@ constexpr std::size_t guessEvery = 8;
 
 // The threads that read lines ahead of their ranking. Each batch is the
 // complete lines of one read: the threads take its lines in turn, and the
-// ranker takes each in order as soon as it is read, reading a line itself
-// when no thread has begun it. The threads read under the latest guess the
-// ranker gave, and free what the ranker is done with, so that the ranker's
-// thread, which every line passes through in turn, does only what must be
-// done in order.
+// ranker takes each in order as soon as it is read, reading lines ahead
+// itself while the one it needs is not. The threads read under the latest
+// guess the ranker gave, and each frees what it read once the ranker is done
+// with it, so that the ranker's thread, which every line passes through in
+// turn, does little else than what must be done in order.
 class LineBreaker::ReadingAhead {
 public:
     using Guess = std::shared_ptr<const LineRanker::Priors>;
@@ -234,7 +234,7 @@ public:
         ready_ = std::make_unique<std::atomic<bool>[]>(lines.size());
         next_ = 0;
         ranked_ = 0;
-        freed_ = 0;
+        allRanked_ = false;
         busy_ = threads_.size();
         ++batch_;
         work_.notify_all();
@@ -245,6 +245,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(guessMutex_);
         guess_ = std::move(guess);
+        guessNumber_.fetch_add(1, std::memory_order_release);
     }
 
     // What was read of a line ahead: what its ranking reads, or for a line
@@ -254,17 +255,15 @@ public:
         LanguageRanking ranking;
         detail::LetterTally tally;
         std::exception_ptr failure; // what reading it threw, thrown again by take()
+        bool readByRanker = false;
     };
 
     // What was read of line `index`, once it is read; the ranker's until
     // it calls ranked().
     Ahead& take(std::size_t index)
     {
-        if (!ready_[index].load(std::memory_order_acquire)) {
-            std::size_t unbegun = index;
-            if (next_.compare_exchange_strong(unbegun, index + 1)) {
-                read(index);
-            } else {
+        while (!ready_[index].load(std::memory_order_acquire)) {
+            if (!readNext(ranker_)) {
                 waitFor(index);
             }
         }
@@ -274,24 +273,42 @@ public:
         return read_[index];
     }
 
-    // The ranker is done with every line up to `index`: the threads may
-    // free what was read of them.
-    void ranked(std::size_t index) { ranked_.store(index + 1, std::memory_order_release); }
+    // The ranker is done with line `index` and every one before.
+    void ranked(std::size_t index)
+    {
+        if (read_[index].readByRanker) {
+            read_[index].readings.reset();
+        }
+        ranked_.store(index + 1, std::memory_order_release);
+    }
 
-    // Waits until no thread reads the batch any more, so that its lines may
-    // go; lines not yet begun are left unread.
+    // Waits until no thread reads the batch any more and each has freed
+    // what it read, so that its lines may go; lines not yet begun are left
+    // unread.
     void finish()
     {
         next_.store(lines_->size());
         std::unique_lock<std::mutex> lock(mutex_);
+        allRanked_ = true;
+        work_.notify_all();
         done_.wait(lock, [&] { return busy_ == 0; });
         lines_ = nullptr;
     }
 
 private:
+    // What one thread has read of the batch and not yet freed, in order,
+    // and the guess it reads under.
+    struct Reader {
+        std::vector<std::size_t> read;
+        std::size_t freed = 0;
+        Guess guess;
+        std::size_t guessNumber = 0;
+    };
+
     void work()
     {
         std::size_t seen = 0;
+        Reader reader;
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -301,14 +318,17 @@ private:
                 }
                 seen = batch_;
             }
-            for (;;) {
-                freeRanked();
-                const std::size_t index = next_.fetch_add(1);
-                if (index >= lines_->size()) {
-                    break;
-                }
-                read(index);
+            reader.read.clear();
+            reader.freed = 0;
+            do {
+                freeRanked(reader, ranked_.load(std::memory_order_acquire));
+            } while (readNext(reader));
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                // What it read is freed once the ranker is done with it all.
+                work_.wait(lock, [&] { return allRanked_ || stopping_; });
             }
+            freeRanked(reader, read_.size());
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 --busy_;
@@ -317,33 +337,48 @@ private:
         }
     }
 
-    // Frees what was read of the lines ranked so far, for one thread each.
-    void freeRanked()
+    // Frees what the reader read of the lines before `ranked`: on the
+    // thread whose memory it is, which frees it fastest.
+    void freeRanked(Reader& reader, std::size_t ranked)
     {
-        std::size_t index = freed_.load();
-        while (index < ranked_.load(std::memory_order_acquire)) {
-            if (freed_.compare_exchange_weak(index, index + 1)) {
-                read_[index].readings.reset();
-                index = freed_.load();
-            }
+        for (; reader.freed < reader.read.size() && reader.read[reader.freed] < ranked;
+             ++reader.freed) {
+            read_[reader.read[reader.freed]].readings.reset();
         }
     }
 
-    void read(std::size_t index)
+    // Reads the next line of the batch not yet begun; false when there is
+    // none.
+    bool readNext(Reader& reader)
+    {
+        const std::size_t index = next_.fetch_add(1);
+        if (index >= lines_->size()) {
+            return false;
+        }
+        if (reader.guessNumber != guessNumber_.load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> lock(guessMutex_);
+            reader.guess = guess_;
+            reader.guessNumber = guessNumber_.load(std::memory_order_relaxed);
+        }
+        if (&reader == &ranker_) {
+            read_[index].readByRanker = true;
+        } else {
+            reader.read.push_back(index);
+        }
+        read(index, *reader.guess);
+        return true;
+    }
+
+    void read(std::size_t index, const LineRanker::Priors& guess)
     {
         const std::string_view text = textOf((*lines_)[index]);
         Ahead& ahead = read_[index];
         try {
             ahead.tally = detail::tallyLetters(text);
             if (ahead.tally.ascii != 0) {
-                Guess guess;
-                {
-                    const std::lock_guard<std::mutex> lock(guessMutex_);
-                    guess = guess_;
-                }
                 ahead.readings =
                     std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
-                LineRanker::readAhead(*ahead.readings, *guess);
+                LineRanker::readAhead(*ahead.readings, guess);
             } else {
                 ahead.ranking = rankShifts(text, models_, TextEnd::whole);
             }
@@ -361,15 +396,9 @@ private:
         }
     }
 
-    // Waits for a line another thread reads: a moment spinning, as a line
-    // takes some microseconds, before sleeping until told.
+    // Waits for a line another thread reads.
     void waitFor(std::size_t index)
     {
-        for (int spin = 0; spin < 4096; ++spin) {
-            if (ready_[index].load(std::memory_order_acquire)) {
-                return;
-            }
-        }
         waiting_.store(true);
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -386,15 +415,17 @@ private:
     bool stopping_ = false;
     std::size_t batch_ = 0;
     std::size_t busy_ = 0;
+    bool allRanked_ = false;
     const std::vector<std::string_view>* lines_ = nullptr;
     std::mutex guessMutex_;
     Guess guess_;
+    std::atomic<std::size_t> guessNumber_{0};
+    Reader ranker_; // the ranker's own reading, on the caller's thread
     std::vector<Ahead> read_;
     std::unique_ptr<std::atomic<bool>[]> ready_;
     std::atomic<bool> waiting_{false};
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> ranked_{0};
-    std::atomic<std::size_t> freed_{0};
 };
 
 LineBreaker::LineBreaker(const Breaker& breaker, std::size_t jobs)

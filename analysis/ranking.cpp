@@ -228,6 +228,11 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
         each.asDivided.fill(notRead);
         each.full.fill(notRead);
     }
+    unknownCharge.resize(models.size());
+    for (std::size_t model = 0; model < models.size(); ++model) {
+        unknownCharge[model] =
+            -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
+    }
     const std::array<std::uint64_t, 26> counts = letterCounts(text);
     asciiLetters = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
     shiftTemperature = detail::shiftTemperature(text, models.size());
@@ -278,11 +283,6 @@ std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
     // knows few; the words it knows pay that back. So the spellings are
     // compared without that charge.
     const std::size_t models = readings.models.size();
-    std::vector<double> unknownCharge(models);
-    for (std::size_t model = 0; model < models; ++model) {
-        unknownCharge[model] = -readings.shifted.wordCount() *
-                               std::log(partsOf(*readings.models[model]).unknownWeight);
-    }
     const bool prose = readings.shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
     // The few words of a short text may each be known though spelled as
     // no word is (ctf, brb, omg), which lifts them further above their
@@ -292,7 +292,7 @@ std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
                         fewLetters ? std::numeric_limits<double>::infinity()
                         : prose    ? proseSpellingMargin
                                    : unspacedSpellingMargin,
-                        unknownCharge);
+                        readings.unknownCharge);
     // Whatever was read last, the best is read in full: every reading is a
     // bound below the full one.
     reading.readFurther(Reading::full, prose ? proseReadingMargin : unspacedReadingMargin,

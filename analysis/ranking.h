@@ -123,6 +123,9 @@ struct TextReadings {
     // one, per shift.
     std::vector<ShiftScores> letters;
     std::vector<double> floors; // NaN where not made yet
+    // What the spelling bound charges each model for the words, every one
+    // as unknown (see prunedScores).
+    std::vector<double> unknownCharge;
     std::vector<Read> read;
 };
 

@@ -273,6 +273,31 @@ public:
         return read_[index];
     }
 
+    // Brings what was read of line `index`, if it is read, into the
+    // ranker's cache while it ranks the line before: read on other threads,
+    // it is in theirs, and the ranking would wait for each part in turn.
+    void prefetch(std::size_t index) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (index >= read_.size() || !ready_[index].load(std::memory_order_acquire) ||
+            !read_[index].readings) {
+            return;
+        }
+        const detail::TextReadings& readings = *read_[index].readings;
+        const auto bring = [](const void* start, std::size_t bytes) {
+            constexpr std::size_t cacheLine = 64;
+            const auto* byte = static_cast<const char*>(start);
+            for (std::size_t at = 0; at < bytes; at += cacheLine) {
+                __builtin_prefetch(byte + at);
+            }
+        };
+        bring(readings.read.data(), readings.read.size() * sizeof(readings.read.front()));
+        bring(readings.letters.data(), readings.letters.size() * sizeof(detail::ShiftScores));
+#else
+        static_cast<void>(index);
+#endif
+    }
+
     // The ranker is done with line `index` and every one before.
     void ranked(std::size_t index)
     {
@@ -500,6 +525,7 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
     } finish{*readingAhead_};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ReadingAhead::Ahead& ahead = readingAhead_->take(i);
+        readingAhead_->prefetch(i + 1);
         LanguageRanking ranking;
         if (ahead.readings) {
             const LineRanker::Priors priors = ranker_.priors();

@@ -20,20 +20,6 @@ const detail::ModelParts& detail::partsOf(const LanguageModel& model)
     return *model.parts_;
 }
 
-detail::LetterTable detail::letterTable(const LanguageModel& model)
-{
-    const ModelParts& parts = partsOf(model);
-    LetterTable table{};
-    const double total = static_cast<double>(std::accumulate(
-                             parts.letters.begin(), parts.letters.end(), std::uint64_t{0})) +
-                         26.0;
-    for (std::size_t letter = 0; letter < 52; ++letter) {
-        table.logFrequencies[letter] =
-            std::log((static_cast<double>(parts.letters[letter % 26]) + 1.0) / total);
-    }
-    return table;
-}
-
 detail::ShiftScores detail::plainShiftPriors()
 {
     ShiftScores priors{};
@@ -245,7 +231,7 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
     // one, from their counts, in each.
     letters.resize(models.size());
     for (std::size_t model = 0; model < models.size(); ++model) {
-        const std::array<double, 52> logFrequencies = letterTable(*models[model]).logFrequencies;
+        const std::array<double, 52>& logFrequencies = partsOf(*models[model]).letterLogFrequencies;
         ShiftScores& sums = letters[model];
         sums.fill(0);
         for (std::size_t letter = 0; letter < 26; ++letter) {

@@ -36,16 +36,6 @@ inline constexpr double unspacedReadingMargin = 60;
 // with its words as divided, whatever its spelling.
 inline constexpr std::size_t wordReadLetters = 12;
 
-// What a ranking under several models reads of each first: the log of
-// each letter's frequency (with one more of each, so that none is
-// impossible), twice over so that the letters a shift moves a letter back
-// to are one run.
-struct LetterTable {
-    std::array<double, 52> logFrequencies;
-};
-
-LetterTable letterTable(const LanguageModel& model);
-
 // With several models, a reading before the spelling: the log-likelihood
 // of the text's letters one by one, which costs 26 steps a shift whatever
 // the text's length. It bounds nothing, so a (shift, model) that falls

@@ -165,9 +165,8 @@ Broken Breaker::broken(std::string_view text, LanguageRanking ranking,
         const Candidate& best = result.candidates.front();
         result.readsAsNoLanguage = detail::readsAsNoLanguage(tally, best);
         // A language less probable than not is no finding, whatever the text.
-        result.namesLanguage =
-            models_.size() > 1 && result.languageProbability >= 0.5 &&
-            detail::namesLanguage(tally, best);
+        result.namesLanguage = models_.size() > 1 && result.languageProbability >= 0.5 &&
+                               detail::namesLanguage(tally, best);
     }
     return result;
 }

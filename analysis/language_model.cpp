@@ -28,7 +28,8 @@ std::array<double, 52> logFrequenciesOf(const std::array<std::uint64_t, 26>& let
         26.0;
     std::array<double, 52> logFrequencies{};
     for (std::size_t letter = 0; letter < 52; ++letter) {
-        logFrequencies[letter] = std::log((static_cast<double>(letters[letter % 26]) + 1.0) / total);
+        logFrequencies[letter] =
+            std::log((static_cast<double>(letters[letter % 26]) + 1.0) / total);
     }
     return logFrequencies;
 }
@@ -36,7 +37,8 @@ std::array<double, 52> logFrequenciesOf(const std::array<std::uint64_t, 26>& let
 } // namespace
 
 detail::ModelParts::ModelParts(ModelCounts&& counts)
-    : letters(counts.letters), letterLogFrequencies(logFrequenciesOf(letters)), spelling(counts.trigrams), words(counts.words),
+    : letters(counts.letters), letterLogFrequencies(logFrequenciesOf(letters)),
+      spelling(counts.trigrams), words(counts.words),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
 {
@@ -53,7 +55,8 @@ detail::ModelParts::ModelParts(const std::array<std::uint64_t, 26>& letterCounts
 }
 
 detail::ModelParts::ModelParts(const PreparedModel& prepared)
-    : letters(prepared.letters), letterLogFrequencies(logFrequenciesOf(letters)), spelling(prepared.spelling), words(prepared.words),
+    : letters(prepared.letters), letterLogFrequencies(logFrequenciesOf(letters)),
+      spelling(prepared.spelling), words(prepared.words),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size())))
 {

@@ -146,8 +146,14 @@ Broken Breaker::breakFirstPart(std::string_view firstPart) const
 
 Broken Breaker::broken(std::string_view text, LanguageRanking ranking) const
 {
+    return broken(text, std::move(ranking), detail::tallyLetters(text));
+}
+
+Broken Breaker::broken(std::string_view text, LanguageRanking ranking,
+                       const detail::LetterTally& tally) const
+{
     Broken result;
-    result.hasLetters = hasLetters(text);
+    result.hasLetters = tally.ascii != 0;
     result.candidates =
         cribs_.empty() ? std::move(ranking.candidates)
                        : candidatesContaining(ranking.candidates, text, cribs_, models_.size());
@@ -157,10 +163,10 @@ Broken Breaker::broken(std::string_view text, LanguageRanking ranking) const
     }
     if (!result.candidates.empty()) {
         const Candidate& best = result.candidates.front();
-        result.readsAsNoLanguage = readsAsNoLanguage(text, best);
+        result.readsAsNoLanguage = detail::readsAsNoLanguage(tally, best);
         // A language less probable than not is no finding, whatever the text.
-        result.namesLanguage =
-            models_.size() > 1 && result.languageProbability >= 0.5 && namesLanguage(text, best);
+        result.namesLanguage = models_.size() > 1 && result.languageProbability >= 0.5 &&
+                               detail::namesLanguage(tally, best);
     }
     return result;
 }
@@ -176,14 +182,24 @@ std::string_view textOf(std::string_view line)
     return line;
 }
 
+// The ranker hands the threads reading ahead the priors of the line it
+// ranks every this many lines: the lines they read are seldom more lines
+// ahead than there are threads, and the priors change little in a few.
+constexpr std::size_t guessEvery = 8;
+
 } // namespace
 
 // The threads that read lines ahead of their ranking. Each batch is the
 // complete lines of one read: the threads take its lines in turn, and the
 // ranker takes each in order as soon as it is read, reading lines ahead
-// itself while the one it needs is not.
+// itself while the one it needs is not. The threads read under the latest
+// guess the ranker gave, and each frees what it read once the ranker is done
+// with it, so that the ranker's thread, which every line passes through in
+// turn, does little else than what must be done in order.
 class LineBreaker::ReadingAhead {
 public:
+    using Guess = std::shared_ptr<const LineRanker::Priors>;
+
     ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
         : models_(models)
     {
@@ -207,22 +223,28 @@ public:
 
     // Starts reading `lines` (each with its line end, all within the bound)
     // ahead under priors near `guess`.
-    void start(const std::vector<std::string_view>& lines, LineRanker::Priors guess)
+    void start(const std::vector<std::string_view>& lines, Guess guess)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        // The threads free what the last batch's rankings are done with.
-        freeing_.clear();
-        freeing_.swap(retired_);
-        freeNext_ = 0;
         lines_ = &lines;
-        guess_ = std::move(guess);
+        setGuess(std::move(guess));
         read_.clear();
         read_.resize(lines.size());
         ready_ = std::make_unique<std::atomic<bool>[]>(lines.size());
         next_ = 0;
+        ranked_ = 0;
+        allRanked_ = false;
         busy_ = threads_.size();
         ++batch_;
         work_.notify_all();
+    }
+
+    // Priors nearer those of the lines not yet read.
+    void setGuess(Guess guess)
+    {
+        const std::lock_guard<std::mutex> lock(guessMutex_);
+        guess_ = std::move(guess);
+        guessNumber_.fetch_add(1, std::memory_order_release);
     }
 
     // What was read of a line ahead: what its ranking reads, or for a line
@@ -230,45 +252,87 @@ public:
     struct Ahead {
         std::unique_ptr<detail::TextReadings> readings;
         LanguageRanking ranking;
+        detail::LetterTally tally;
         std::exception_ptr failure; // what reading it threw, thrown again by take()
+        bool readByRanker = false;
     };
 
-    // What was read of line `index`, once it is read.
-    Ahead take(std::size_t index)
+    // What was read of line `index`, once it is read; the ranker's until
+    // it calls ranked().
+    Ahead& take(std::size_t index)
     {
         while (!ready_[index].load(std::memory_order_acquire)) {
-            if (!readNext()) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                done_.wait(lock, [&] { return ready_[index].load(std::memory_order_acquire); });
+            if (!readNext(ranker_)) {
+                waitFor(index);
             }
         }
         if (read_[index].failure) {
             std::rethrow_exception(read_[index].failure);
         }
-        return std::move(read_[index]);
+        return read_[index];
     }
 
-    // Hands back what a ranking is done with, for the threads to free while
-    // the ranker goes on.
-    void retire(std::unique_ptr<detail::TextReadings> readings)
+    // Brings what was read of line `index`, if it is read, into the
+    // ranker's cache while it ranks the line before: read on other threads,
+    // it is in theirs, and the ranking would wait for each part in turn.
+    void prefetch(std::size_t index) const
     {
-        retired_.push_back(std::move(readings));
+#if defined(__GNUC__) || defined(__clang__)
+        if (index >= read_.size() || !ready_[index].load(std::memory_order_acquire) ||
+            !read_[index].readings) {
+            return;
+        }
+        const detail::TextReadings& readings = *read_[index].readings;
+        const auto bring = [](const void* start, std::size_t bytes) {
+            constexpr std::size_t cacheLine = 64;
+            const auto* byte = static_cast<const char*>(start);
+            for (std::size_t at = 0; at < bytes; at += cacheLine) {
+                __builtin_prefetch(byte + at);
+            }
+        };
+        bring(readings.read.data(), readings.read.size() * sizeof(readings.read.front()));
+        bring(readings.letters.data(), readings.letters.size() * sizeof(detail::ShiftScores));
+#else
+        static_cast<void>(index);
+#endif
     }
 
-    // Waits until no thread reads the batch any more, so that its lines may
-    // go; lines not yet begun are left unread.
+    // The ranker is done with line `index` and every one before.
+    void ranked(std::size_t index)
+    {
+        if (read_[index].readByRanker) {
+            read_[index].readings.reset();
+        }
+        ranked_.store(index + 1, std::memory_order_release);
+    }
+
+    // Waits until no thread reads the batch any more and each has freed
+    // what it read, so that its lines may go; lines not yet begun are left
+    // unread.
     void finish()
     {
         next_.store(lines_->size());
         std::unique_lock<std::mutex> lock(mutex_);
+        allRanked_ = true;
+        work_.notify_all();
         done_.wait(lock, [&] { return busy_ == 0; });
         lines_ = nullptr;
     }
 
 private:
+    // What one thread has read of the batch and not yet freed, in order,
+    // and the guess it reads under.
+    struct Reader {
+        std::vector<std::size_t> read;
+        std::size_t freed = 0;
+        Guess guess;
+        std::size_t guessNumber = 0;
+    };
+
     void work()
     {
         std::size_t seen = 0;
+        Reader reader;
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -278,11 +342,17 @@ private:
                 }
                 seen = batch_;
             }
-            for (std::size_t index; (index = freeNext_.fetch_add(1)) < freeing_.size();) {
-                freeing_[index].reset();
+            reader.read.clear();
+            reader.freed = 0;
+            do {
+                freeRanked(reader, ranked_.load(std::memory_order_acquire));
+            } while (readNext(reader));
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                // What it read is freed once the ranker is done with it all.
+                work_.wait(lock, [&] { return allRanked_ || stopping_; });
             }
-            while (readNext()) {
-            }
+            freeRanked(reader, read_.size());
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 --busy_;
@@ -291,34 +361,74 @@ private:
         }
     }
 
-    // Reads the next line of the batch not yet taken; false when there is
+    // Frees what the reader read of the lines before `ranked`: on the
+    // thread whose memory it is, which frees it fastest.
+    void freeRanked(Reader& reader, std::size_t ranked)
+    {
+        for (; reader.freed < reader.read.size() && reader.read[reader.freed] < ranked;
+             ++reader.freed) {
+            read_[reader.read[reader.freed]].readings.reset();
+        }
+    }
+
+    // Reads the next line of the batch not yet begun; false when there is
     // none.
-    bool readNext()
+    bool readNext(Reader& reader)
     {
         const std::size_t index = next_.fetch_add(1);
         if (index >= lines_->size()) {
             return false;
         }
+        if (reader.guessNumber != guessNumber_.load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> lock(guessMutex_);
+            reader.guess = guess_;
+            reader.guessNumber = guessNumber_.load(std::memory_order_relaxed);
+        }
+        if (&reader == &ranker_) {
+            read_[index].readByRanker = true;
+        } else {
+            reader.read.push_back(index);
+        }
+        read(index, *reader.guess);
+        return true;
+    }
+
+    void read(std::size_t index, const LineRanker::Priors& guess)
+    {
         const std::string_view text = textOf((*lines_)[index]);
         Ahead& ahead = read_[index];
         try {
-            if (hasLetters(text)) {
+            ahead.tally = detail::tallyLetters(text);
+            if (ahead.tally.ascii != 0) {
                 ahead.readings =
                     std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
-                LineRanker::readAhead(*ahead.readings, guess_);
+                LineRanker::readAhead(*ahead.readings, guess);
             } else {
                 ahead.ranking = rankShifts(text, models_, TextEnd::whole);
             }
         } catch (...) {
             ahead.failure = std::current_exception();
         }
-        ready_[index].store(true, std::memory_order_release);
-        {
-            // So that a wait that has just found it not ready is woken.
-            const std::lock_guard<std::mutex> lock(mutex_);
+        // Each store and load of ready_ and waiting_ in one order for all
+        // threads, so that the ranker either sees the line ready or is told.
+        ready_[index].store(true);
+        if (waiting_.load()) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+            }
+            done_.notify_all();
         }
-        done_.notify_all();
-        return true;
+    }
+
+    // Waits for a line another thread reads.
+    void waitFor(std::size_t index)
+    {
+        waiting_.store(true);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return ready_[index].load(); });
+        }
+        waiting_.store(false);
     }
 
     const std::vector<const LanguageModel*>& models_;
@@ -329,14 +439,17 @@ private:
     bool stopping_ = false;
     std::size_t batch_ = 0;
     std::size_t busy_ = 0;
+    bool allRanked_ = false;
     const std::vector<std::string_view>* lines_ = nullptr;
-    LineRanker::Priors guess_;
+    std::mutex guessMutex_;
+    Guess guess_;
+    std::atomic<std::size_t> guessNumber_{0};
+    Reader ranker_; // the ranker's own reading, on the caller's thread
     std::vector<Ahead> read_;
-    std::vector<std::unique_ptr<detail::TextReadings>> retired_; // the ranker's alone
-    std::vector<std::unique_ptr<detail::TextReadings>> freeing_; // the threads' during a batch
-    std::atomic<std::size_t> freeNext_{0};
     std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::atomic<bool> waiting_{false};
     std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> ranked_{0};
 };
 
 LineBreaker::LineBreaker(const Breaker& breaker, std::size_t jobs)
@@ -401,17 +514,30 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
         // The ranker's own thread reads ahead too.
         readingAhead_ = std::make_unique<ReadingAhead>(jobs_ - 1, breaker_.models());
     }
-    // Read ahead under the priors the lines so far give the next one.
-    readingAhead_->start(lines, ranker_.priors());
+    // Read ahead under the priors the lines so far give the next one, and
+    // then under those of later lines as the ranking reaches them.
+    readingAhead_->start(lines, std::make_shared<const LineRanker::Priors>(ranker_.priors()));
     // However this ends, no thread reads the lines once they are gone.
     struct Finish {
         ReadingAhead& readingAhead;
         ~Finish() { readingAhead.finish(); }
     } finish{*readingAhead_};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        ReadingAhead::Ahead ahead = readingAhead_->take(i);
-        decide(lines[i], ahead.readings ? ranker_.rank(*ahead.readings) : std::move(ahead.ranking),
-               sink);
+        ReadingAhead::Ahead& ahead = readingAhead_->take(i);
+        readingAhead_->prefetch(i + 1);
+        LanguageRanking ranking;
+        if (ahead.readings) {
+            const LineRanker::Priors priors = ranker_.priors();
+            if (i % guessEvery == 0) {
+                readingAhead_->setGuess(std::make_shared<const LineRanker::Priors>(priors));
+            }
+            ranking = ranker_.rank(*ahead.readings, priors);
+        } else {
+            ranking = std::move(ahead.ranking);
+        }
+        const detail::LetterTally tally = ahead.tally;
+        readingAhead_->ranked(i);
+        decide(lines[i], std::move(ranking), tally, sink);
     }
     return taken;
 }
@@ -427,9 +553,15 @@ void LineBreaker::finish(LineSink& sink, TextEnd end)
 
 int LineBreaker::decide(std::string_view line, LanguageRanking ranking, LineSink& sink)
 {
+    return decide(line, std::move(ranking), detail::tallyLetters(textOf(line)), sink);
+}
+
+int LineBreaker::decide(std::string_view line, LanguageRanking ranking,
+                        const detail::LetterTally& tally, LineSink& sink)
+{
     ++number_;
     const std::string_view text = textOf(line);
-    const Broken broken = breaker_.broken(text, std::move(ranking));
+    const Broken broken = breaker_.broken(text, std::move(ranking), tally);
     matched_ = matched_ || !broken.candidates.empty();
     const int shift = broken.candidates.empty() ? 0 : broken.candidates.front().shift;
     sink.decided({number_, text, broken, shift});

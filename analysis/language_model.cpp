@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -19,8 +20,26 @@
 
 namespace caesar::analysis {
 
+namespace {
+
+std::array<double, 52> logFrequenciesOf(const std::array<std::uint64_t, 26>& letters)
+{
+    const double total =
+        static_cast<double>(std::accumulate(letters.begin(), letters.end(), std::uint64_t{0})) +
+        26.0;
+    std::array<double, 52> logFrequencies{};
+    for (std::size_t letter = 0; letter < 52; ++letter) {
+        logFrequencies[letter] =
+            std::log((static_cast<double>(letters[letter % 26]) + 1.0) / total);
+    }
+    return logFrequencies;
+}
+
+} // namespace
+
 detail::ModelParts::ModelParts(ModelCounts&& counts)
-    : letters(counts.letters), spelling(counts.trigrams), words(counts.words),
+    : letters(counts.letters), letterLogFrequencies(logFrequenciesOf(letters)),
+      spelling(counts.trigrams), words(counts.words),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size()))),
       otherLetters(otherLetterCounts(words))
@@ -30,7 +49,7 @@ detail::ModelParts::ModelParts(ModelCounts&& counts)
 
 detail::ModelParts::ModelParts(const std::array<std::uint64_t, 26>& letterCounts,
                                const TrigramCounts& trigrams, SampleWords&& sampleWords)
-    : letters(letterCounts), spelling(trigrams),
+    : letters(letterCounts), letterLogFrequencies(logFrequenciesOf(letters)), spelling(trigrams),
       words(std::move(sampleWords.text), std::move(sampleWords.starts),
             std::move(sampleWords.cumulative)),
       unknownWeight(
@@ -41,7 +60,8 @@ detail::ModelParts::ModelParts(const std::array<std::uint64_t, 26>& letterCounts
 }
 
 detail::ModelParts::ModelParts(const PreparedModel& prepared)
-    : letters(prepared.letters), spelling(prepared.spelling), words(prepared.words),
+    : letters(prepared.letters), letterLogFrequencies(logFrequenciesOf(letters)),
+      spelling(prepared.spelling), words(prepared.words),
       unknownWeight(
           unknownWordWeight(static_cast<double>(words.size()), words.countBefore(words.size()))),
       otherLetters(prepared.otherLetters)

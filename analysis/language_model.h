@@ -35,6 +35,11 @@ struct ModelParts {
     ModelParts& operator=(const ModelParts&) = delete;
 
     std::array<std::uint64_t, 26> letters;
+    // What a ranking under several models reads of each first: the log of
+    // each letter's frequency (with one more of each, so that none is
+    // impossible), twice over so that the letters a shift moves a letter
+    // back to are one run.
+    std::array<double, 52> letterLogFrequencies;
     SpellingModel spelling;
     WordTable words;
     // The share of the probability kept for words the model has not seen.

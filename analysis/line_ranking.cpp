@@ -1,6 +1,5 @@
 // The lines of a file ranked one after another, with what the lines before
 // have said about its languages and shifts.
-#include "calibration.h"
 #include "ranking.h"
 #include <caesar/analysis.h>
 
@@ -95,7 +94,7 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
         return rankShifts(line, models_, end);
     }
     detail::TextReadings readings(line, end, models_);
-    return rank(readings);
+    return rank(readings, priors());
 }
 
 LineRanker::Priors LineRanker::priors() const
@@ -129,10 +128,9 @@ void LineRanker::readAhead(detail::TextReadings& readings, const Priors& guess)
     detail::prunedScores(readings, priors.languages, priors.shifts);
 }
 
-LanguageRanking LineRanker::rank(detail::TextReadings& readings)
+LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& filePriors)
 {
-    const std::string_view line = readings.text;
-    const Priors priors = withOtherLettersOf(line, models_, this->priors());
+    const Priors priors = withOtherLettersOf(readings.text, models_, filePriors);
     const std::vector<double>& languagePriors = priors.languages;
     const std::array<double, 26>& shiftPriors = priors.shifts;
     const std::array<double, 26>& kept = priors.kept;
@@ -140,8 +138,7 @@ LanguageRanking LineRanker::rank(detail::TextReadings& readings)
 
     LanguageRanking ranking = detail::rankLanguages(
         detail::prunedScores(readings, languagePriors, shiftPriors), languagePriors, shiftPriors,
-        detail::shiftTemperature(line, models_.size()), detail::languageTemperature(line),
-        detail::shortTextDoubt(line, models_.size()));
+        readings.shiftTemperature, readings.languageTemperature, readings.shortTextDoubt);
 
     for (std::size_t language = 0; language < models_.size(); ++language) {
         languageMass_[language] =

@@ -20,20 +20,6 @@ const detail::ModelParts& detail::partsOf(const LanguageModel& model)
     return *model.parts_;
 }
 
-detail::LetterTable detail::letterTable(const LanguageModel& model)
-{
-    const ModelParts& parts = partsOf(model);
-    LetterTable table{};
-    const double total = static_cast<double>(std::accumulate(
-                             parts.letters.begin(), parts.letters.end(), std::uint64_t{0})) +
-                         26.0;
-    for (std::size_t letter = 0; letter < 52; ++letter) {
-        table.logFrequencies[letter] =
-            std::log((static_cast<double>(parts.letters[letter % 26]) + 1.0) / total);
-    }
-    return table;
-}
-
 detail::ShiftScores detail::plainShiftPriors()
 {
     ShiftScores priors{};
@@ -300,8 +286,16 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
         each.asDivided.fill(notRead);
         each.full.fill(notRead);
     }
+    unknownCharge.resize(models.size());
+    for (std::size_t model = 0; model < models.size(); ++model) {
+        unknownCharge[model] =
+            -shifted.wordCount() * std::log(partsOf(*models[model]).unknownWeight);
+    }
     const std::array<std::uint64_t, 26> counts = letterCounts(text);
     asciiLetters = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    shiftTemperature = detail::shiftTemperature(text, models.size());
+    languageTemperature = detail::languageTemperature(text);
+    shortTextDoubt = detail::shortTextDoubt(text, models.size());
     if (models.size() == 1) {
         return;
     }
@@ -309,7 +303,7 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
     // one, from their counts, in each.
     letters.resize(models.size());
     for (std::size_t model = 0; model < models.size(); ++model) {
-        const std::array<double, 52> logFrequencies = letterTable(*models[model]).logFrequencies;
+        const std::array<double, 52>& logFrequencies = partsOf(*models[model]).letterLogFrequencies;
         ShiftScores& sums = letters[model];
         sums.fill(0);
         for (std::size_t letter = 0; letter < 26; ++letter) {
@@ -347,11 +341,6 @@ std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
     // knows few; the words it knows pay that back. So the spellings are
     // compared without that charge.
     const std::size_t models = readings.models.size();
-    std::vector<double> unknownCharge(models);
-    for (std::size_t model = 0; model < models; ++model) {
-        unknownCharge[model] = -readings.shifted.wordCount() *
-                               std::log(partsOf(*readings.models[model]).unknownWeight);
-    }
     const bool prose = readings.shifted.anyDivisionWeight() <= proseAnyDivisionWeight;
     // The few words of a short text may each be known though spelled as
     // no word is (ctf, brb, omg), which lifts them further above their
@@ -361,7 +350,7 @@ std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
                         fewLetters ? std::numeric_limits<double>::infinity()
                         : prose    ? proseSpellingMargin
                                    : unspacedSpellingMargin,
-                        unknownCharge);
+                        readings.unknownCharge);
     // Whatever was read last, the best is read in full: every reading is a
     // bound below the full one.
     reading.readFurther(Reading::full, prose ? proseReadingMargin : unspacedReadingMargin,
@@ -390,9 +379,16 @@ std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temp
     for (Candidate& candidate : candidates) {
         candidate.probability /= total;
     }
-    std::stable_sort(
-        candidates.begin(), candidates.end(),
-        [](const Candidate& x, const Candidate& y) { return x.probability > y.probability; });
+    // Stable, and for 26 without the buffer std::stable_sort would allocate
+    // on every line of a file.
+    for (std::size_t sorted = 1; sorted < candidates.size(); ++sorted) {
+        const Candidate next = candidates[sorted];
+        std::size_t at = sorted;
+        for (; at > 0 && candidates[at - 1].probability < next.probability; --at) {
+            candidates[at] = candidates[at - 1];
+        }
+        candidates[at] = next;
+    }
     // After the order is set, so that shifts the doubt makes all but equal
     // keep the order of their evidence.
     for (Candidate& candidate : candidates) {
@@ -572,24 +568,6 @@ namespace {
 // clear of the judgement.
 constexpr double noLanguageMargin = 0.5;
 
-// The letters of any alphabet, as they are spelled, and of them the Latin
-// ones (U+0000..U+024F).
-struct LetterTally {
-    std::size_t letters = 0;
-    std::size_t latin = 0;
-};
-
-LetterTally tallyLetters(std::string_view text)
-{
-    LetterTally tally;
-    detail::forEachLetter(text, [&tally](detail::Letter letter, std::size_t) {
-        ++tally.letters;
-        tally.latin += letter.codePoint < 0x250 ? 1U : 0U;
-        return true;
-    });
-    return tally;
-}
-
 bool readsBelowChance(const Candidate& best, std::size_t letters)
 {
     return best.score / static_cast<double>(letters) < -std::log(26.0) - noLanguageMargin;
@@ -597,22 +575,40 @@ bool readsBelowChance(const Candidate& best, std::size_t letters)
 
 } // namespace
 
+detail::LetterTally detail::tallyLetters(std::string_view text)
+{
+    LetterTally tally;
+    for (char byte : text) {
+        tally.ascii += letterIndex(byte) >= 0 ? 1U : 0U;
+    }
+    forEachLetter(text, [&tally](Letter letter, std::size_t) {
+        ++tally.letters;
+        tally.latin += letter.codePoint < 0x250 ? 1U : 0U;
+        return true;
+    });
+    return tally;
+}
+
+bool detail::readsAsNoLanguage(const LetterTally& tally, const Candidate& best)
+{
+    // Letters of other alphabets are spelled too, and so count as letters.
+    return tally.ascii >= readingJudgedLetters && readsBelowChance(best, tally.letters);
+}
+
+bool detail::namesLanguage(const LetterTally& tally, const Candidate& best)
+{
+    return tally.ascii != 0 && 2 * tally.latin > tally.letters &&
+           !readsBelowChance(best, tally.letters);
+}
+
 bool readsAsNoLanguage(std::string_view text, const Candidate& best)
 {
-    const std::array<std::uint64_t, 26> counts = letterCounts(text);
-    if (std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) < readingJudgedLetters) {
-        return false;
-    }
-    // Letters of other alphabets are spelled too, and so count as letters.
-    return readsBelowChance(best, tallyLetters(text).letters);
+    return detail::readsAsNoLanguage(detail::tallyLetters(text), best);
 }
 
 bool namesLanguage(std::string_view text, const Candidate& best)
 {
-    const std::array<std::uint64_t, 26> counts = letterCounts(text);
-    const LetterTally tally = tallyLetters(text);
-    return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}) != 0 &&
-           2 * tally.latin > tally.letters && !readsBelowChance(best, tally.letters);
+    return detail::namesLanguage(detail::tallyLetters(text), best);
 }
 
 bool hasLetters(std::string_view text)

@@ -36,16 +36,6 @@ inline constexpr double unspacedReadingMargin = 60;
 // with its words as divided, whatever its spelling.
 inline constexpr std::size_t wordReadLetters = 12;
 
-// What a ranking under several models reads of each first: the log of
-// each letter's frequency (with one more of each, so that none is
-// impossible), twice over so that the letters a shift moves a letter back
-// to are one run.
-struct LetterTable {
-    std::array<double, 52> logFrequencies;
-};
-
-LetterTable letterTable(const LanguageModel& model);
-
 // With several models, a reading before the spelling: the log-likelihood
 // of the text's letters one by one, which costs 26 steps a shift whatever
 // the text's length. It bounds nothing: a shift whose best language falls
@@ -105,6 +95,20 @@ inline double expOrZero(double x)
     return x < -746 ? 0.0 : std::exp(x);
 }
 
+// What the judgements of a text take of its letters: the ASCII ones, and
+// those of every alphabet, of them the Latin ones (U+0000..U+024F).
+struct LetterTally {
+    std::size_t ascii = 0;
+    std::size_t letters = 0;
+    std::size_t latin = 0;
+};
+
+LetterTally tallyLetters(std::string_view text);
+
+// readsAsNoLanguage and namesLanguage (analysis.h) of the text tallied.
+bool readsAsNoLanguage(const LetterTally& tally, const Candidate& best);
+bool namesLanguage(const LetterTally& tally, const Candidate& best);
+
 // What has been read of a text under each of some models, each (model,
 // shift) at each reading as far as it was asked for. Every reading is a pure
 // function of the text, the model and the shift, so a ranking may be done
@@ -128,10 +132,18 @@ struct TextReadings {
     std::vector<const LanguageModel*> models;
     ShiftedText shifted;
     std::uint64_t asciiLetters = 0;
+    // The calibration of the text's ranking in as many languages as there
+    // are models (calibration.h).
+    double shiftTemperature = 0;
+    double languageTemperature = 0;
+    double shortTextDoubt = 0;
     // With several models, each one's log-likelihood of the letters one by
     // one, per shift.
     std::vector<ShiftScores> letters;
     std::vector<double> floors; // NaN where not made yet
+    // What the spelling bound charges each model for the words, every one
+    // as unknown (see prunedScores).
+    std::vector<double> unknownCharge;
     std::vector<Read> read;
 };
 

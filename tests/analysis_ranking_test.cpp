@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -265,11 +267,15 @@ struct RecordedLine {
     int shift;
     std::vector<std::pair<int, double>> candidates;  // shift, probability
     std::vector<std::pair<int, std::string>> passed; // shift, bytes
+    // What else was found: whether it has letters, reads as no language,
+    // the language and its probability, and whether it is named.
+    std::tuple<bool, bool, std::optional<std::size_t>, double, bool> found;
 
     bool operator==(const RecordedLine& other) const
     {
-        return std::tie(number, text, shift, candidates, passed) ==
-               std::tie(other.number, other.text, other.shift, other.candidates, other.passed);
+        return std::tie(number, text, shift, candidates, passed, found) ==
+               std::tie(other.number, other.text, other.shift, other.candidates, other.passed,
+                        other.found);
     }
 };
 
@@ -277,8 +283,15 @@ class RecordingSink : public caesar::analysis::LineSink {
 public:
     void decided(const caesar::analysis::BrokenLine& line) override
     {
-        RecordedLine recorded{line.number, std::string(line.text), line.shift, {}, {}};
-        for (const Candidate& candidate : line.broken.candidates) {
+        const caesar::analysis::Broken& broken = line.broken;
+        RecordedLine recorded{line.number,
+                              std::string(line.text),
+                              line.shift,
+                              {},
+                              {},
+                              {broken.hasLetters, broken.readsAsNoLanguage, broken.language,
+                               broken.languageProbability, broken.namesLanguage}};
+        for (const Candidate& candidate : broken.candidates) {
             recorded.candidates.emplace_back(candidate.shift, candidate.probability);
         }
         lines.push_back(recorded);
@@ -421,6 +434,44 @@ TEST(LineBreaker, TheNumberOfJobsChangesNothing)
                 EXPECT_TRUE(several.lines == one.lines) << jobs << " jobs, pieces of " << pieceSize;
             }
         }
+    }
+}
+
+// A sink that fails (a full disk, say) stops the lines on any number of
+// jobs: its failure comes out of take(), in the middle of a read's lines,
+// with no thread left reading them; the breaker then goes, and another
+// breaks the same lines as before.
+TEST(LineBreaker, AFailingSinkStopsTheLinesOnEveryJob)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const caesar::analysis::Breaker breaker({&tiny});
+    class FailingSink : public RecordingSink {
+    public:
+        void decided(const caesar::analysis::BrokenLine& line) override
+        {
+            if (line.number == 40) {
+                throw std::runtime_error("no room left");
+            }
+            RecordingSink::decided(line);
+        }
+    };
+    std::string input;
+    for (int i = 0; i < 200; ++i) {
+        input += i % 2 == 0 ? "az a az\n" : "ba b\n";
+    }
+    const RecordingSink one = breakLines(breaker, input, input.size());
+    for (const std::size_t jobs : {std::size_t{1}, std::size_t{2}, std::size_t{8}}) {
+        {
+            caesar::analysis::LineBreaker lines(breaker, jobs);
+            FailingSink sink;
+            EXPECT_THROW(lines.take(input, sink), std::runtime_error) << jobs << " jobs";
+            ASSERT_EQ(sink.lines.size(), 39U) << jobs << " jobs";
+            EXPECT_TRUE(std::equal(sink.lines.begin(), sink.lines.end(), one.lines.begin()))
+                << jobs << " jobs";
+        }
+        const RecordingSink again =
+            breakLines(breaker, input, input.size(), caesar::analysis::TextEnd::whole, jobs);
+        EXPECT_TRUE(again.lines == one.lines) << jobs << " jobs";
     }
 }
 

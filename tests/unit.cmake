@@ -94,7 +94,7 @@ if(TARGET GTest::gtest_main)
     # Lines read on several threads at once, also under the label that the
     # thread sanitizer's leg runs.
     add_test(NAME analysis.lines_on_several_threads COMMAND caesar_analysis_parts_test
-        --gtest_filter=LineBreaker.TheNumberOfJobsChangesNothing)
+        --gtest_filter=LineBreaker.TheNumberOfJobsChangesNothing:LineBreaker.AFailingSinkStopsTheLinesOnEveryJob)
     set_tests_properties(analysis.lines_on_several_threads PROPERTIES LABELS threads)
 
     # The locale test selects a Latin-1 locale that the set-up generates into the

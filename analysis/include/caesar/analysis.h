@@ -50,6 +50,7 @@ class LanguageModel;
 
 namespace detail {
 struct ModelCounts;
+struct LetterTally;
 struct ModelParts;
 struct TextReadings;
 // What a model is made of, for the analysis inside the library.
@@ -197,8 +198,9 @@ private:
     // Reads what ranking a line will likely need under priors near `guess`;
     // on any thread, as it touches nothing of the ranker.
     static void readAhead(detail::TextReadings& readings, const Priors& guess);
-    // rank() of a line with letters, from what has been read of it.
-    LanguageRanking rank(detail::TextReadings& readings);
+    // rank() of a line with letters, from what has been read of it, under
+    // the priors() of the lines before it.
+    LanguageRanking rank(detail::TextReadings& readings, const Priors& filePriors);
 
     std::vector<const LanguageModel*> models_;
     // Probability mass of the lines so far, faded, per language and shift.
@@ -308,6 +310,8 @@ public:
 private:
     friend class LineBreaker;
     Broken broken(std::string_view text, LanguageRanking ranking) const;
+    Broken broken(std::string_view text, LanguageRanking ranking,
+                  const detail::LetterTally& tally) const;
 
     std::vector<const LanguageModel*> models_;
     std::vector<std::string> cribs_;
@@ -370,6 +374,8 @@ private:
     std::size_t takeCompleteLines(std::string_view bytes, LineSink& sink);
     // Decides a line (its line end included, if it has one) by its ranking.
     int decide(std::string_view line, LanguageRanking ranking, LineSink& sink);
+    int decide(std::string_view line, LanguageRanking ranking, const detail::LetterTally& tally,
+               LineSink& sink);
 
     const Breaker& breaker_;
     LineRanker ranker_;

@@ -22,6 +22,7 @@ import subprocess
 import sys
 import time
 
+from bench_inputs import fortune_lines, split_options
 from compare_lines import encipher
 
 LINES = 200000
@@ -29,17 +30,10 @@ ROUNDS = 5
 
 
 def main():
-    arguments = sys.argv[1:]
-    options = []
-    if "--" in arguments:
-        options = arguments[arguments.index("--") + 1:]
-        arguments = arguments[:arguments.index("--")]
+    arguments, options = split_options(sys.argv[1:])
     caesar, workdir, files = arguments[0], arguments[1], arguments[2:]
     os.makedirs(workdir, exist_ok=True)
-    text = []
-    for name in files:
-        with open(name, encoding="latin-1") as source:
-            text += [line.rstrip("\n") for line in source if line.strip() != "%"]
+    text = fortune_lines(files)
     short = [line for line in text if 20 <= len(line.encode("latin-1")) <= 80]
     rng = random.Random(31)
     path = os.path.join(workdir, "jobs.secret")

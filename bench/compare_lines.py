@@ -24,6 +24,8 @@ import subprocess
 import sys
 import time
 
+from bench_inputs import fortune_lines, split_options
+
 CHARS = 20000
 
 
@@ -60,17 +62,10 @@ def run(command, source, target):
 
 
 def main():
-    arguments = sys.argv[1:]
-    options = []
-    if "--" in arguments:
-        options = arguments[arguments.index("--") + 1:]
-        arguments = arguments[: arguments.index("--")]
+    arguments, options = split_options(sys.argv[1:])
     caesar, workdir, files = arguments[0], arguments[1], arguments[2:]
     os.makedirs(workdir, exist_ok=True)
-    text = []
-    for name in files:
-        with open(name, encoding="latin-1") as f:
-            text += [line.rstrip("\n") for line in f if line.strip() != "%" and letters(line) > 0]
+    text = [line for line in fortune_lines(files) if letters(line) > 0]
     rng = random.Random(20240601)
     crack = [caesar, "--crack", "--lines"] + options
 

@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+from bench_inputs import split_options
+
 MESSAGE = b"wkh hqhpb dwwdfnv dw gdzq\n"  # "the enemy attacks at dawn", shift 3
 
 
@@ -26,11 +28,7 @@ def timed(command):
 
 
 def main():
-    arguments = sys.argv[1:]
-    extra = []
-    if "--" in arguments:
-        extra = arguments[arguments.index("--") + 1:]
-        arguments = arguments[:arguments.index("--")]
+    arguments, extra = split_options(sys.argv[1:])
     caesar = arguments[0]
     runs = int(arguments[1]) if len(arguments) > 1 else 51
     commands = {"-d -s 3": [caesar, "-d", "-s", "3"], "--crack": [caesar, "--crack"]}

@@ -152,6 +152,9 @@ public:
     // `to` that comes within the margin of the best of them, each weighed
     // with its model's `bias` added.
     void readFurther(Reading to, double margin, const std::vector<double>& bias);
+    // Reads in full the (model, shift) that the ranking puts first, which
+    // divides the scores by `temperature` before it adds the shift's prior.
+    void readFirstInFull(double temperature);
 
     std::vector<detail::ShiftScores> scores() && { return std::move(scores_); }
 
@@ -274,6 +277,28 @@ void PrunedReading::readFurther(Reading to, double margin, const std::vector<dou
     }
 }
 
+void PrunedReading::readFirstInFull(double temperature)
+{
+    double best = -std::numeric_limits<double>::infinity();
+    std::size_t firstModel = 0;
+    std::size_t firstShift = 0;
+    for (std::size_t model = 0; model < modelCount(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            const double ranked = (scores_[model][shift] + logModelPriors_[model]) / temperature +
+                                  logShiftPriors_[shift];
+            if (stages_[model][shift] != Reading::letters && ranked > best) {
+                best = ranked;
+                firstModel = model;
+                firstShift = shift;
+            }
+        }
+    }
+    if (readShortOf(firstModel, firstShift, Reading::full)) {
+        scores_[firstModel][firstShift] = reading(Reading::full, firstModel, firstShift);
+        stages_[firstModel][firstShift] = Reading::full;
+    }
+}
+
 } // namespace
 
 detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
@@ -355,6 +380,11 @@ std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
     // bound below the full one.
     reading.readFurther(Reading::full, prose ? proseReadingMargin : unspacedReadingMargin,
                         std::vector<double>(models, 0.0));
+    // The margins are in nats of score, but the ranking weighs a score less
+    // than its prior where the temperature is above 1: a strong prior (shift
+    // 0, with letters beyond a-z that the language seldom has) may put first
+    // a shift that fell outside them. Reading it in full only lifts it.
+    reading.readFirstInFull(readings.shiftTemperature);
     return std::move(reading).scores();
 }
 
@@ -408,10 +438,10 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
     // prior-weighted sum over its shifts. All in logs: the likelihoods of a
     // long text underflow any double.
     // Each sum of exponentials is taken relative to the largest term of all
-    // (priors, logs of shares, lower a term by a few nats at most), which
-    // keeps it from overflowing; terms too far below it to count underflow
-    // to 0, and a sum that has only such terms is taken relative to its own
-    // largest.
+    // (the shifts' priors lower a term by a few nats at most), which keeps
+    // it from overflowing; terms too far below it to count underflow to 0,
+    // and a sum that has only such terms, or that overflows, is taken
+    // relative to its own largest.
     const double minusInfinity = -std::numeric_limits<double>::infinity();
     double top = minusInfinity;
     for (std::size_t language = 0; language < scores.size(); ++language) {
@@ -430,13 +460,18 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
                 sum += std::exp(term - top);
             }
         }
-        if (sum > 0) {
+        // A language's sum adds the shifts' priors in place of its own, so
+        // that one whose prior is far below the others' (the letters beyond
+        // a-z of a long text) may have terms far above the largest, which
+        // overflow; that sum too is taken relative to its own largest.
+        if (sum > 0 && std::isfinite(sum)) {
             return top + std::log(sum);
         }
         double largest = minusInfinity;
         for (double term : terms) {
             largest = std::max(largest, term);
         }
+        sum = 0;
         for (double term : terms) {
             sum += expOrZero(term - largest);
         }

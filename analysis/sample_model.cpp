@@ -116,7 +116,16 @@ std::pair<std::size_t, std::size_t> oneCopy(const std::string& words)
     }
     const std::size_t second = words.find(' ') + 1;
     if (second != 0 && findCopy(words, second, length)) {
-        return {second, length};
+        // Only where the first word is what the end of each copy joined
+        // onto: the last word of the copy ends with it.
+        const std::string_view all = words;
+        const std::string_view first = all.substr(0, second - 1);
+        const std::string_view copy = all.substr(second, length - 1);
+        const std::string_view last = copy.substr(copy.rfind(' ') + 1);
+        if (last.size() > first.size() &&
+            last.compare(last.size() - first.size(), first.size(), first) == 0) {
+            return {second, length};
+        }
     }
     return {0, words.size()};
 }

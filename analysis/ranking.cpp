@@ -43,7 +43,7 @@ template <typename OnLetter>
 void forEachOtherLetter(std::string_view text, OnLetter onLetter)
 {
     detail::forEachLetter(text, [&](detail::Letter letter, std::size_t) {
-        if (letter.codePoint >= 0x80 && letter.codePoint < 0x250) {
+        if (letter.codePoint >= 0xC0 && letter.codePoint < 0x250) {
             onLetter(detail::foldedLetter(letter.codePoint));
         }
         return true;
@@ -344,15 +344,6 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
     }
 }
 
-std::vector<detail::ShiftScores>
-detail::prunedScores(std::string_view text, const std::vector<const LanguageModel*>& models,
-                     const std::vector<double>& logModelPriors, const ShiftScores& logShiftPriors,
-                     TextEnd end)
-{
-    TextReadings readings(text, end, models);
-    return prunedScores(readings, logModelPriors, logShiftPriors);
-}
-
 std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
                                                       const std::vector<double>& logModelPriors,
                                                       const ShiftScores& logShiftPriors)
@@ -517,8 +508,9 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 {
     const std::vector<const LanguageModel*> models{&model};
     const detail::ShiftScores priors = shiftPriorsOf(text, models);
-    return detail::rankScores(detail::prunedScores(text, models, {0.0}, priors, end).front(),
-                              detail::shiftTemperature(text), priors, detail::shortTextDoubt(text));
+    detail::TextReadings readings(text, end, models);
+    return detail::rankScores(detail::prunedScores(readings, {0.0}, priors).front(),
+                              readings.shiftTemperature, priors, readings.shortTextDoubt);
 }
 
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
@@ -530,10 +522,10 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
         text, models,
         std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
     const detail::ShiftScores shiftPriors = shiftPriorsOf(text, models);
-    return detail::rankLanguages(detail::prunedScores(text, models, priors, shiftPriors, end),
-                                 priors, shiftPriors, detail::shiftTemperature(text, models.size()),
-                                 detail::languageTemperature(text),
-                                 detail::shortTextDoubt(text, models.size()));
+    detail::TextReadings readings(text, end, models);
+    return detail::rankLanguages(detail::prunedScores(readings, priors, shiftPriors), priors,
+                                 shiftPriors, readings.shiftTemperature,
+                                 readings.languageTemperature, readings.shortTextDoubt);
 }
 
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)

@@ -150,15 +150,9 @@ struct TextReadings {
 // The score of the text deciphered with each shift under each model, each
 // read as far as it needs (see Candidate in analysis.h). The prior log
 // weights of each model and each shift (0 for none) count in deciding
-// how far to read, as they count in the ranking.
-std::vector<ShiftScores> prunedScores(std::string_view text,
-                                      const std::vector<const LanguageModel*>& models,
-                                      const std::vector<double>& logModelPriors,
-                                      const ShiftScores& logShiftPriors, TextEnd end);
-
-// The same from what has been read of the text so far, reading only what
-// more it needs: read under priors close to these (those the lines before
-// a line give, guessed ahead), it finds nearly all of it read.
+// how far to read, as they count in the ranking. Only what more the
+// readings need is read: read under priors close to these (those the lines
+// before a line give, guessed ahead), they are nearly all read already.
 std::vector<ShiftScores> prunedScores(TextReadings& readings,
                                       const std::vector<double>& logModelPriors,
                                       const ShiftScores& logShiftPriors);

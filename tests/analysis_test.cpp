@@ -81,7 +81,8 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
     for (const bool everyLanguage : {false, true}) {
         for (const char* message : {"help me", "brb", "omg", "see you tomorrow", "on my way",
                                     "idk lol", "thank you", "attack at dawn", "CTF{rot13_ftw}",
-                                    "The flag is CTF{rot13_ftw}", "brb thx wtf btw"}) {
+                                    "The flag is CTF{rot13_ftw}", "brb thx wtf btw",
+                                    "THM{r0t_13}", "DUCTF{w3lc0m3}"}) {
             for (const int shift : {1, 7, 13, 20}) {
                 EXPECT_EQ(found(cipher.encode(shift, message), everyLanguage), shift)
                     << message << ", every language: " << everyLanguage;
@@ -89,7 +90,7 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
             EXPECT_EQ(found(message, everyLanguage), 0) << message;
         }
         for (const char* plain :
-             {"Déjà vu", "Ça va?", "Où es-tu?", "Meet me at 10 pm", "lol", "wow",
+             {"Déjà vu", "Ça va?", "Où es-tu?", "J'arrive", "Je t'aime", "Meet me at 10 pm", "lol", "wow",
               "Wszystkiego najlepszego z okazji urodzin!", "Guten Morgen", "Tack så mycket"}) {
             EXPECT_EQ(found(plain, everyLanguage), 0)
                 << plain << ", every language: " << everyLanguage;

@@ -69,9 +69,10 @@ bool detail::hasFlagForm(std::string_view text)
     return false;
 }
 
-std::vector<double> detail::weighedByWhatNoShiftMoves(
-    std::string_view text, const std::vector<const LanguageModel*>& models,
-    std::vector<double> logPriors)
+std::vector<double>
+detail::weighedByWhatNoShiftMoves(std::string_view text,
+                                  const std::vector<const LanguageModel*>& models,
+                                  std::vector<double> logPriors)
 {
     const bool otherLetters = hasOtherLetters(text);
     const bool flag = hasFlagForm(text);

@@ -75,8 +75,9 @@ double unknownWordWeight(double types, double tokens)
 
 double wordLogProbability(const ModelParts& model, std::string_view word, bool complete)
 {
-    const double whole = wordLogProbability(model, dictionaryProbability(model.words, word, complete),
-                                            model.spelling.logProbability(word, complete));
+    const double whole =
+        wordLogProbability(model, dictionaryProbability(model.words, word, complete),
+                           model.spelling.logProbability(word, complete));
     // An elided article or pronoun ("j'arrive", "t'aime", "dell'utente")
     // makes countless words that no list holds whole, though the model knows
     // both halves: read so, the word is as likely as the elision, followed

@@ -59,8 +59,7 @@ bool detail::hasFlagForm(std::string_view text)
         if (open == 0 || letterIndex(text[open - 1]) < 0) {
             continue;
         }
-        const std::size_t close = text.find_first_not_of(
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", open + 1);
+        const std::size_t close = text.find_first_of("{} \t\n\v\f\r", open + 1);
         if (close != std::string_view::npos && text[close] == '}' &&
             hasLetters(text.substr(open + 1, close - open - 1))) {
             return true;

@@ -69,8 +69,8 @@ ShiftScores plainShiftPriors();
 // - A text's Latin letters beyond a-z ("é", "ç", "ß"): each model weighed
 //   by the likelihood under it of such letters among the letters of other
 //   alphabets of its words (which the spelling does not tell apart).
-// - A flag's form, a word and then letters, digits and underscores in
-//   braces (`CTF{rot13_ftw}`, `THM{r0t_13}`): that of capture-the-flag
+// - A flag's form, a word and then letters in braces, with digits or marks
+//   but no space (`CTF{rot13_ftw}`, `THM{r0t_13}`): that of capture-the-flag
 //   games, whose flags are written in the language the games are named in,
 //   short words and leet digits that read as well as any language's common
 //   words in some other shift. Each model weighed by its probability of

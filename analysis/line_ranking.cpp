@@ -63,7 +63,8 @@ std::array<double, 26> ownPrior()
 }
 
 // The priors of the lines before, with what the line's letters of other
-// alphabets say beforehand, as for a text on its own (see ranking.h).
+// alphabets and its form say beforehand, as for a text on its own (see
+// ranking.h).
 template <typename Priors>
 Priors withOtherLettersOf(std::string_view line, const std::vector<const LanguageModel*>& models,
                           Priors priors)
@@ -72,7 +73,7 @@ Priors withOtherLettersOf(std::string_view line, const std::vector<const Languag
         priors.shifts[0] += detail::plainLogOddsOfOtherLetters(line, *models.front());
         return priors;
     }
-    priors.languages = detail::weighedByOtherLetters(line, models, std::move(priors.languages));
+    priors.languages = detail::weighedByWhatNoShiftMoves(line, models, std::move(priors.languages));
     return priors;
 }
 

@@ -52,18 +52,44 @@ void forEachOtherLetter(std::string_view text, OnLetter onLetter)
 
 } // namespace
 
-std::vector<double> detail::weighedByOtherLetters(std::string_view text,
-                                                  const std::vector<const LanguageModel*>& models,
-                                                  std::vector<double> logPriors)
+bool detail::hasFlagForm(std::string_view text)
 {
-    if (!hasOtherLetters(text)) {
+    for (std::size_t open = text.find('{'); open != std::string_view::npos;
+         open = text.find('{', open + 1)) {
+        if (open == 0 || letterIndex(text[open - 1]) < 0) {
+            continue;
+        }
+        const std::size_t close = text.find_first_of("{} \t\n\v\f\r", open + 1);
+        if (close != std::string_view::npos && text[close] == '}' &&
+            hasLetters(text.substr(open + 1, close - open - 1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<double>
+detail::weighedByWhatNoShiftMoves(std::string_view text,
+                                  const std::vector<const LanguageModel*>& models,
+                                  std::vector<double> logPriors)
+{
+    const bool otherLetters = hasOtherLetters(text);
+    const bool flag = hasFlagForm(text);
+    if (!otherLetters && !flag) {
         return logPriors;
     }
-    forEachOtherLetter(text, [&](std::uint32_t letter) {
+    if (otherLetters) {
+        forEachOtherLetter(text, [&](std::uint32_t letter) {
+            for (std::size_t model = 0; model < models.size(); ++model) {
+                logPriors[model] += partsOf(*models[model]).otherLetterLogShare(letter);
+            }
+        });
+    }
+    if (flag) {
         for (std::size_t model = 0; model < models.size(); ++model) {
-            logPriors[model] += partsOf(*models[model]).otherLetterLogShare(letter);
+            logPriors[model] += wordLogProbability(partsOf(*models[model]), "ctf", true);
         }
-    });
+    }
     const double best = *std::max_element(logPriors.begin(), logPriors.end());
     double total = 0;
     for (double prior : logPriors) {
@@ -516,9 +542,8 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
                            TextEnd end)
 {
-    // Every language equally likely beforehand, but for the letters of other
-    // alphabets, which no shift moves.
-    const std::vector<double> priors = detail::weighedByOtherLetters(
+    // Every language equally likely beforehand, but for what no shift moves.
+    const std::vector<double> priors = detail::weighedByWhatNoShiftMoves(
         text, models,
         std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
     const detail::ShiftScores shiftPriors = shiftPriorsOf(text, models);

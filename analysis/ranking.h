@@ -62,16 +62,25 @@ inline constexpr double plainShiftOdds = 10;
 // The log prior weight of each shift, as a ranking of one text takes them.
 ShiftScores plainShiftPriors();
 
-// A text's Latin letters beyond a-z ("é", "ç", "ß") stay where they are
-// in every shift, so they say nothing of the shift but much of the
-// language: the log prior weights of the models (which sum to 1), weighed
-// by the likelihood under each of which such letters they are among the
-// letters of other alphabets of its words (which the spelling does not
-// tell apart), and made to sum to 1 again. The same for a text without
-// any.
-std::vector<double> weighedByOtherLetters(std::string_view text,
-                                          const std::vector<const LanguageModel*>& models,
-                                          std::vector<double> logPriors);
+// What no shift moves says nothing of the shift but much of the language:
+// the log prior weights of the models (which sum to 1), weighed by it and
+// made to sum to 1 again; the same for a text that has none of it.
+//
+// - A text's Latin letters beyond a-z ("é", "ç", "ß"): each model weighed
+//   by the likelihood under it of such letters among the letters of other
+//   alphabets of its words (which the spelling does not tell apart).
+// - A flag's form, a word and then letters in braces, with digits or marks
+//   but no space (`CTF{rot13_ftw}`, `THM{r0t_13}`): that of capture-the-flag
+//   games, whose flags are written in the language the games are named in,
+//   short words and leet digits that read as well as any language's common
+//   words in some other shift. Each model weighed by its probability of
+//   the word `ctf`, the games' own name.
+std::vector<double> weighedByWhatNoShiftMoves(std::string_view text,
+                                              const std::vector<const LanguageModel*>& models,
+                                              std::vector<double> logPriors);
+
+// Whether the text holds a flag's form (see weighedByWhatNoShiftMoves).
+bool hasFlagForm(std::string_view text);
 
 // A letter of another alphabet that a language has makes at least about
 // this share of its letters ("ç" in French, "ñ" in Spanish, "ź" in

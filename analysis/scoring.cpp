@@ -75,8 +75,36 @@ double unknownWordWeight(double types, double tokens)
 
 double wordLogProbability(const ModelParts& model, std::string_view word, bool complete)
 {
-    return wordLogProbability(model, dictionaryProbability(model.words, word, complete),
-                              model.spelling.logProbability(word, complete));
+    const double whole =
+        wordLogProbability(model, dictionaryProbability(model.words, word, complete),
+                           model.spelling.logProbability(word, complete));
+    // An elided article or pronoun ("j'arrive", "t'aime", "dell'utente")
+    // makes countless words that no list holds whole, though the model knows
+    // both halves: read so, the word is as likely as the elision, followed
+    // by the rest as a word of its own. The elision is as likely as the
+    // words that start with it together, or as its letters alone, as lists
+    // that part words at apostrophes count them, whichever is more. The
+    // likelier reading stands, so a contraction the model knows whole
+    // ("don't", "o'clock") scores as before, and a word never less than its
+    // spelling alone makes it. A single letter after the apostrophe is the
+    // end of a contraction ("I'm", "it's"), not a word: read as one, any
+    // two letters of a wrong shift would pass as two common words ("a'e").
+    const std::size_t apostrophe = word.find('\'');
+    if (apostrophe == std::string_view::npos) {
+        return whole;
+    }
+    const std::string_view rest = word.substr(apostrophe + 1);
+    if (rest.empty() || letterAt(rest, 0).length == rest.size()) {
+        return whole;
+    }
+    const double elided =
+        std::max(dictionaryProbability(model.words, word.substr(0, apostrophe + 1), false),
+                 dictionaryProbability(model.words, word.substr(0, apostrophe), true));
+    if (elided == 0) {
+        return whole;
+    }
+    return std::max(whole, std::log((1.0 - model.unknownWeight) * elided) +
+                               wordLogProbability(model, rest, complete));
 }
 
 double wordLogProbability(const ModelParts& model, double known, double spelledLog)

@@ -240,6 +240,44 @@ TEST(Ranking, ShiftProbabilitiesOverTwoLanguages)
     EXPECT_EQ(alone.languageProbabilities, std::vector<double>{1.0});
 }
 
+// A flag's form (a word, then letters in braces with digits or marks but no
+// space) weighs each language by its probability of the word "ctf", made
+// to sum to 1 with the others; any other text leaves the weights as they
+// were.
+TEST(Ranking, AFlagsFormWeighsTheLanguagesByTheWordCtf)
+{
+    using caesar::analysis::detail::hasFlagForm;
+    const std::pair<std::string_view, bool> cases[] = {
+        {"CTF{rot13_ftw}", true},
+        {"The flag is picoCTF{shift_happens}.", true},
+        {"HTB{y0u_f0und_1t!}", true},
+        {"{rot13}", false},    // no word before it
+        {"4{rot13}", false},   // nor a digit for one
+        {"CTF{13_37}", false}, // no letter inside
+        {"CTF{}", false},
+        {"CTF{rot 13}", false},        // a space
+        {"CTF{rot13", false},          // not closed
+        {"if (x) {return y;}", false}, // code
+        {"x{} CTF{ok}", true},         // the second one
+    };
+    for (const auto& [text, flag] : cases) {
+        EXPECT_EQ(hasFlagForm(text), flag) << text;
+    }
+
+    const LanguageModel games = LanguageModel::fromSample("ctf flag key ctf");
+    const LanguageModel other = LanguageModel::fromSample("och och en");
+    const std::vector<const LanguageModel*> models{&games, &other};
+    const std::vector<double> even(2, std::log(0.5));
+    const double gamesCtf = std::exp(wordLogProbability(games, "ctf"));
+    const double otherCtf = std::exp(wordLogProbability(other, "ctf"));
+    const std::vector<double> weighed =
+        caesar::analysis::detail::weighedByWhatNoShiftMoves("THM{r0t_13}", models, even);
+    EXPECT_NEAR(std::exp(weighed[0]), gamesCtf / (gamesCtf + otherCtf), 1e-12);
+    EXPECT_NEAR(std::exp(weighed[1]), otherCtf / (gamesCtf + otherCtf), 1e-12);
+    EXPECT_EQ(caesar::analysis::detail::weighedByWhatNoShiftMoves("THM r0t 13", models, even),
+              even);
+}
+
 // Text "aab" against a language of half a's, the rest spread evenly (1/50
 // each): at shift 0, 3 letters expect 1.5 a's and 0.06 of each other letter.
 TEST(Ranking, ChiSquaredByHand)

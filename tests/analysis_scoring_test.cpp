@@ -158,6 +158,11 @@ TEST(Scoring, WordProbabilitiesMixCountsAndSpelling)
         {"z", false, 0.4 * (3.0 / 560)},
         {"aza", false, 0.4 * (529.0 / 560) * (502.0 / 875) * (4.0 / 315)},
         {"", false, 0.6 + 0.4}, // every word starts so
+        // An elision, read as the word its letters make (a, 1 of 3) and
+        // then a word of its own, which its whole spelling reads worse:
+        // "a'az" as "a" and then "az".
+        {"a'az", true,
+         0.6 * 1 / 3 * (0.6 * 2 / 3 + 0.4 * (529.0 / 560) * (502.0 / 875) * (284.0 / 315))},
     };
     for (const Case& c : cases) {
         const double expected = std::log(c.probability);

@@ -69,7 +69,9 @@ TEST(RankShifts, FindsTheShiftOfShortTextsWhereChiSquaredFails)
 // shift, in English alone and in all nine languages at once; and the same
 // messages, with accented and foreign plain texts, left as they are when
 // given plain. Among them chat of twelve letters, the most whose words
-// are read as words however they are spelled.
+// are read as words however they are spelled; flags whose short words and
+// leet digits read as Swedish or Polish in another shift, but whose form is
+// English's; and French elisions, which no list holds whole.
 TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
 {
     const auto found = [](const std::string& text, bool everyLanguage) {
@@ -79,9 +81,10 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
     };
     Caesar cipher;
     for (const bool everyLanguage : {false, true}) {
-        for (const char* message : {"help me", "brb", "omg", "see you tomorrow", "on my way",
-                                    "idk lol", "thank you", "attack at dawn", "CTF{rot13_ftw}",
-                                    "The flag is CTF{rot13_ftw}", "brb thx wtf btw"}) {
+        for (const char* message :
+             {"help me", "brb", "omg", "see you tomorrow", "on my way", "idk lol", "thank you",
+              "attack at dawn", "CTF{rot13_ftw}", "The flag is CTF{rot13_ftw}", "brb thx wtf btw",
+              "THM{r0t_13}", "DUCTF{w3lc0m3}"}) {
             for (const int shift : {1, 7, 13, 20}) {
                 EXPECT_EQ(found(cipher.encode(shift, message), everyLanguage), shift)
                     << message << ", every language: " << everyLanguage;
@@ -89,8 +92,9 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
             EXPECT_EQ(found(message, everyLanguage), 0) << message;
         }
         for (const char* plain :
-             {"Déjà vu", "Ça va?", "Où es-tu?", "Meet me at 10 pm", "lol", "wow",
-              "Wszystkiego najlepszego z okazji urodzin!", "Guten Morgen", "Tack så mycket"}) {
+             {"Déjà vu", "Ça va?", "Où es-tu?", "J'arrive", "Je t'aime", "Meet me at 10 pm", "lol",
+              "wow", "Wszystkiego najlepszego z okazji urodzin!", "Guten Morgen",
+              "Tack så mycket"}) {
             EXPECT_EQ(found(plain, everyLanguage), 0)
                 << plain << ", every language: " << everyLanguage;
         }

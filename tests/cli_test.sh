@@ -876,7 +876,7 @@ tr -d '\r' <err | sed -n 1p |
 # same shift, probability, language and judgement that no shift reads as a
 # language in -v, but for the line's number; a line rich in rare letters, a
 # plain line of another language under English, an option's text under
-# Portuguese.
+# Portuguese, a flag, and French elisions plain and enciphered.
 while IFS='|' read -r shift options text; do
     read -ra argv <<<"$options"
     printf '%s\n' "$text" | "${caesar[@]}" -s "$shift" >one.secret
@@ -894,6 +894,9 @@ done <<'EOF'
 0|--language=en|Wszystkiego najlepszego z okazji urodzin!
 0|--language=auto|Wszystkiego najlepszego z okazji urodzin!
 5|--language=pt|-k, --sign-keyid=key-id
+7|--language=auto|THM{r0t_13}
+0|--language=auto|J'arrive
+11|--language=auto|Je t'aime
 EOF
 
 # A thread of plain lines and ROT13 spoilers: its short replies, which

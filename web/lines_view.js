@@ -4,7 +4,7 @@
 // alone, and kept out of a selection so that what is selected and copied by
 // hand is the deciphered text.
 
-import { joinNames, percent } from './format.js';
+import { formatCount, joinNames, percent } from './format.js';
 import { Ranker } from './ranker.js';
 import { RESULT_SHOWN, textChanged } from './result.js';
 import { sourceText } from './text.js';
@@ -155,14 +155,17 @@ export class LineBreaking {
       const listeners = new Set();
       const chosen = this.choices.languages();
       const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
-      const promise = (async () => {
-        await this.wholeRanker.loadAll(chosen);
+      const made = { listeners };
+      made.promise = (async () => {
+        const [bytes] = await Promise.all([sourceText.blob(textChanged), this.wholeRanker.loadAll(chosen)]);
+        // Languages or known words changed meanwhile: another is made.
+        if (this.wholeResult !== made) throw textChanged();
         const answer = await this.wholeRanker.call({
-          type: 'lines', bytes: sourceText.blob(), codes: chosen.map(({ code }) => code), whole: true, cribs,
+          type: 'lines', bytes, codes: chosen.map(({ code }) => code), whole: true, cribs,
         }, [], (progress) => listeners.forEach((listener) => listener(progress)));
         return answer.result;
       })();
-      this.wholeResult = { promise, listeners };
+      this.wholeResult = made;
     }
     return this.wholeResult;
   }
@@ -180,7 +183,7 @@ export class LineBreaking {
     const byUse = [...counts].sort((a, b) => b[1] - a[1]);
     const named = byUse.slice(0, 4).map(([shift, count]) => `${shift} (${count} line${count > 1 ? 's' : ''})`);
     if (byUse.length > 4) named.push(`${byUse.length - 4} more`);
-    const count = `${lines.length.toLocaleString('en')} line${lines.length > 1 ? 's' : ''}` +
+    const count = `${formatCount(lines.length)} line${lines.length > 1 ? 's' : ''}` +
       (whole ? '' : ' in the first part');
     const shifts = byUse.length === 0 ? 'none with letters to decipher'
       : `deciphered with shift${byUse.length > 1 ? 's' : ''} ${joinNames(named)}`;

@@ -34,7 +34,7 @@ export class LineBreaking {
     this.settled = Promise.resolve(); // the latest request's end
     this.shown = null; // the deciphered text, when the lines shown are all of it
     // Every line of a long text, for copy and download, in a worker of its
-    // own, so that it never holds up a fresh ranking, and stopped by any
+    // own, so that it never holds up a fresh ranking, and given up at any
     // change; made once for both, on every core where the page may share
     // memory with threads (the result is the same on one).
     this.wholeRanker = new Ranker(`ranking_worker.js?jobs=${lineJobs}`);
@@ -45,7 +45,7 @@ export class LineBreaking {
   // and the whole text's lines under way stopped.
   invalidate() {
     ++this.request;
-    this.wholeRanker.stop(textChanged());
+    this.wholeRanker.cancel(textChanged());
     this.wholeResult = null;
   }
 

@@ -368,8 +368,7 @@ export function startText() {
   box.addEventListener('dragend', () => { dragFromBox = false; });
   box.addEventListener('drop', takeDrop);
   box.addEventListener('beforeinput', (event) => {
-    // A drop's own insertion comes after its drop event, which took its text.
-    if (event.inputType !== 'insertFromDrop') settle();
+    settle();
     if (event.inputType === 'historyUndo' && sourceText.undo()) event.preventDefault();
     else if (event.inputType === 'insertFromDrop') insertDrop(event);
     else replaceWholeSelection(event);

@@ -110,6 +110,14 @@ async function breakLines(module, message) {
 
 // The calls whose Blob is given up, until they stop.
 const cancelled = new Set();
+// A turn for the messages that came meanwhile: a timer's turn would be held
+// to 4 ms after the first few, more than half a second for 10 MB in pieces
+// of 64 KiB.
+const turns = new MessageChannel();
+const nextTurn = () => new Promise((resolve) => {
+  turns.port1.onmessage = resolve;
+  turns.port2.postMessage(null);
+});
 let longCalls = Promise.resolve();
 const given = () => Object.assign(new Error('given up'), { kind: 'other' });
 
@@ -124,7 +132,7 @@ async function breakBlobLines(module, { id, bytes, codes, cribs }) {
     // Between pieces, the messages that came meanwhile are read: a cancel
     // among them stops this.
     const take = async (piece) => {
-      await new Promise((resolve) => { setTimeout(resolve, 0); });
+      await nextTurn();
       if (cancelled.delete(id)) throw given();
       pieces.push(stream.take(piece));
       done += piece.length;

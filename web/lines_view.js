@@ -156,9 +156,12 @@ export class LineBreaking {
       const chosen = this.choices.languages();
       const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
       const made = { listeners };
+      // Once the text, the languages or the known words have changed, or each
+      // line is off, what fails is of no matter: another is made.
+      const givenUp = (error) => (this.wholeResult !== made ? textChanged() : error);
       made.promise = (async () => {
-        const [bytes] = await Promise.all([sourceText.blob(textChanged), this.wholeRanker.loadAll(chosen)]);
-        // Languages or known words changed meanwhile: another is made.
+        const [bytes] = await Promise.all([sourceText.blob(textChanged), this.wholeRanker.loadAll(chosen)])
+          .catch((error) => { throw givenUp(error); });
         if (this.wholeResult !== made) throw textChanged();
         const answer = await this.wholeRanker.call({
           type: 'lines', bytes, codes: chosen.map(({ code }) => code), whole: true, cribs,
@@ -217,6 +220,9 @@ export class LineBreaking {
   // The result is then the single shift's again, which `showSingleShift` shows.
   turnOff(showSingleShift) {
     this.invalidate();
+    // Its memory, grown to hold a long text's lines (a third of a gigabyte
+    // for 10 MB under every model), goes with it.
+    this.wholeRanker.stop(textChanged());
     this.shown = null;
     box.classList.remove('lines');
     delete box.dataset.lines;

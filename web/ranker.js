@@ -113,6 +113,17 @@ export class Ranker {
     }
   }
 
+  // Ends the worker: every call under way rejects with `reason`; the next
+  // call starts a new one, which is sent the models again.
+  stop(reason) {
+    if (!this.worker) return;
+    for (const { reject } of this.calls.values()) reject(reason);
+    this.calls.clear();
+    this.models.clear();
+    this.worker.terminate();
+    this.worker = null;
+  }
+
   // The model of `language` ({code, name}) in the worker; resolves with the
   // language's letter frequencies, a..z. A failure carries its kind:
   // 'model-missing' when the file could not be fetched, 'model-damaged' when

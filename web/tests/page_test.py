@@ -455,6 +455,13 @@ class PageTest(unittest.TestCase):
         expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=("qqq" + cipher).encode(),
                                   stdout=subprocess.PIPE, check=True).stdout
         self.assertEqual(self.downloaded("deciphered.txt"), expected)
+        # Turned off, each line lets go of its worker; turned on again, it
+        # starts another.
+        for _ in range(2):
+            self.browser.element("each-line").click()
+        self.shown_lines()
+        self.browser.element("save-result").click()
+        self.assertEqual(self.downloaded("deciphered.txt"), expected)
 
     def test_what_breaking_found_is_beside_the_result_on_a_phone(self):
         driver = self.browser.driver

@@ -6,8 +6,8 @@ while 10 MB are pasted with Ctrl+V, typed into, moved through part by part
 and their shift changed, and dropped onto the box (beside the browser's own
 getData of the paste, which no page can split), and how long Copy result and
 Download result take, with one shift and with each line on its own: turned
-on and Copy pressed at once, then Download, on a fresh page and then after
-each of three edits (their medians), which make the text new.
+on and Copy pressed at once, then Download, and then the same after each of
+three edits made with it on (their medians), which make the text new.
 
 Usage: throughput.py SITE_DIR NATIVE_CAESAR [MEGABYTES, default 50]
 """
@@ -140,14 +140,14 @@ def live_with_a_long_text(page, url, downloads):
     figures["a new shift"] = longest_task(page, new_shift)
     seconds = {"Copy result, one shift": copy_seconds(page)}
     each_line = {"Copy result, each line on its own": [], "then Download result": []}
+    page.element("each-line").click()
     for run in range(RUNS + 1):
         if run > 0:
             driver.execute_script("document.getElementById('text').focus()")
             key(page, "x", "KeyX", text="x")
-        page.element("each-line").click()
         each_line["Copy result, each line on its own"].append(copy_seconds(page))
         each_line["then Download result"].append(download_seconds(page, downloads, "deciphered.txt"))
-        page.element("each-line").click()
+    page.element("each-line").click()
     for what, taken in each_line.items():
         seconds[what + ", first"] = taken[0]
         seconds[what + ", after an edit"] = statistics.median(taken[1:])

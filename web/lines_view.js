@@ -220,8 +220,8 @@ export class LineBreaking {
   // The result is then the single shift's again, which `showSingleShift` shows.
   turnOff(showSingleShift) {
     this.invalidate();
-    // Its memory, grown to hold a long text's lines (a third of a gigabyte
-    // for 10 MB under every model), goes with it.
+    // Its memory, grown to hold a long text's lines (some hundreds of
+    // megabytes for 10 MB under every model), goes with it.
     this.wholeRanker.stop(textChanged());
     this.shown = null;
     box.classList.remove('lines');

@@ -14,6 +14,14 @@ export function formatRate(bytesPerSecond) {
   return `${(bytesPerSecond / 1e3).toFixed(0)} kB/s`;
 }
 
+// A count with its thousands separated: "786,299". Made with the module:
+// the browser reads its number formats at their first use, which takes
+// some tens of milliseconds, better spent while the page loads than in the
+// task that first shows a long text.
+const counting = new Intl.NumberFormat('en');
+counting.format(1000);
+export const formatCount = (count) => counting.format(count);
+
 // A number of bytes in megabytes, to a tenth.
 export const megabytes = (count) => (count / 1e6).toFixed(1);
 

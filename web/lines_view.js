@@ -4,7 +4,7 @@
 // alone, and kept out of a selection so that what is selected and copied by
 // hand is the deciphered text.
 
-import { joinNames, percent } from './format.js';
+import { formatCount, joinNames, percent } from './format.js';
 import { Ranker } from './ranker.js';
 import { RESULT_SHOWN, textChanged } from './result.js';
 import { sourceText } from './text.js';
@@ -34,7 +34,7 @@ export class LineBreaking {
     this.settled = Promise.resolve(); // the latest request's end
     this.shown = null; // the deciphered text, when the lines shown are all of it
     // Every line of a long text, for copy and download, in a worker of its
-    // own, so that it never holds up a fresh ranking, and stopped by any
+    // own, so that it never holds up a fresh ranking, and given up at any
     // change; made once for both, on every core where the page may share
     // memory with threads (the result is the same on one).
     this.wholeRanker = new Ranker(`ranking_worker.js?jobs=${lineJobs}`);
@@ -45,7 +45,7 @@ export class LineBreaking {
   // and the whole text's lines under way stopped.
   invalidate() {
     ++this.request;
-    this.wholeRanker.stop(textChanged());
+    this.wholeRanker.cancel(textChanged());
     this.wholeResult = null;
   }
 
@@ -155,14 +155,20 @@ export class LineBreaking {
       const listeners = new Set();
       const chosen = this.choices.languages();
       const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
-      const promise = (async () => {
-        await this.wholeRanker.loadAll(chosen);
+      const made = { listeners };
+      // Once the text, the languages or the known words have changed, or each
+      // line is off, what fails is of no matter: another is made.
+      const givenUp = (error) => (this.wholeResult !== made ? textChanged() : error);
+      made.promise = (async () => {
+        const [bytes] = await Promise.all([sourceText.blob(textChanged), this.wholeRanker.loadAll(chosen)])
+          .catch((error) => { throw givenUp(error); });
+        if (this.wholeResult !== made) throw textChanged();
         const answer = await this.wholeRanker.call({
-          type: 'lines', bytes: sourceText.blob(), codes: chosen.map(({ code }) => code), whole: true, cribs,
+          type: 'lines', bytes, codes: chosen.map(({ code }) => code), whole: true, cribs,
         }, [], (progress) => listeners.forEach((listener) => listener(progress)));
         return answer.result;
       })();
-      this.wholeResult = { promise, listeners };
+      this.wholeResult = made;
     }
     return this.wholeResult;
   }
@@ -180,7 +186,7 @@ export class LineBreaking {
     const byUse = [...counts].sort((a, b) => b[1] - a[1]);
     const named = byUse.slice(0, 4).map(([shift, count]) => `${shift} (${count} line${count > 1 ? 's' : ''})`);
     if (byUse.length > 4) named.push(`${byUse.length - 4} more`);
-    const count = `${lines.length.toLocaleString('en')} line${lines.length > 1 ? 's' : ''}` +
+    const count = `${formatCount(lines.length)} line${lines.length > 1 ? 's' : ''}` +
       (whole ? '' : ' in the first part');
     const shifts = byUse.length === 0 ? 'none with letters to decipher'
       : `deciphered with shift${byUse.length > 1 ? 's' : ''} ${joinNames(named)}`;
@@ -214,6 +220,9 @@ export class LineBreaking {
   // The result is then the single shift's again, which `showSingleShift` shows.
   turnOff(showSingleShift) {
     this.invalidate();
+    // Its memory, grown to hold a long text's lines (some hundreds of
+    // megabytes for 10 MB under every model), goes with it.
+    this.wholeRanker.stop(textChanged());
     this.shown = null;
     box.classList.remove('lines');
     delete box.dataset.lines;

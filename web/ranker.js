@@ -71,8 +71,9 @@ export class Ranker {
       };
     }
     const id = ++this.lastId;
+    const long = message.bytes instanceof Blob;
     return new Promise((resolve, reject) => {
-      this.calls.set(id, { resolve, reject, onProgress });
+      this.calls.set(id, { resolve, reject, onProgress, long });
       this.worker.postMessage({ id, ...message }, transfer);
     });
   }
@@ -99,8 +100,21 @@ export class Ranker {
     this.worker = null;
   }
 
-  // Stops the work under way, whose calls reject with `reason`; the next
-  // call starts a new worker, which is sent the models again.
+  // Gives up the long calls under way (of a Blob's lines), which reject with
+  // `reason`; the worker stops each at its next piece, and keeps its models
+  // and its threads for the next, which starting again would cost most of a
+  // second.
+  cancel(reason) {
+    for (const [id, call] of this.calls) {
+      if (!call.long) continue;
+      this.calls.delete(id);
+      this.worker.postMessage({ id: ++this.lastId, type: 'cancel', of: id });
+      call.reject(reason);
+    }
+  }
+
+  // Ends the worker: every call under way rejects with `reason`; the next
+  // call starts a new one, which is sent the models again.
   stop(reason) {
     if (!this.worker) return;
     for (const { reject } of this.calls.values()) reject(reason);

@@ -34,7 +34,11 @@
 //                                      with {id, result}: a Blob of the text,
 //                                      each line deciphered with its shift,
 //                                      after {id, progress} (0..1) now and
-//                                      then
+//                                      then. One Blob is read at a time, in
+//                                      the order asked
+//   {id, type: 'cancel', of}           the Blob of call `of` is read no
+//                                      further than its piece under way;
+//                                      not answered
 // Any failure is answered with {id, error, kind}: kind 'model-damaged' when a
 // model's bytes could not be read, 'other' for anything else.
 //
@@ -95,15 +99,41 @@ const PIECE = jobs > 1 ? 1024 * 1024 : 64 * 1024;
 // A Blob is the whole of a long text, for its copy or download: its result
 // is made here, a piece at a time, with its progress told, so that neither
 // the breaking nor the deciphering of megabytes holds up the page.
-async function breakLines(module, { id, bytes, codes, whole, cribs }) {
+async function breakLines(module, message) {
+  const { bytes, codes, whole, cribs } = message;
   if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs);
+  // The threads are the module's pool, which two streams at once would not share.
+  const turn = longCalls.then(() => breakBlobLines(module, message));
+  longCalls = turn.catch(() => {});
+  return turn;
+}
+
+// The calls whose Blob is given up, until they stop.
+const cancelled = new Set();
+// A turn for the messages that came meanwhile: a timer's turn would be held
+// to 4 ms after the first few, more than half a second for 10 MB in pieces
+// of 64 KiB.
+const turns = new MessageChannel();
+const nextTurn = () => new Promise((resolve) => {
+  turns.port1.onmessage = resolve;
+  turns.port2.postMessage(null);
+});
+let longCalls = Promise.resolve();
+const given = () => Object.assign(new Error('given up'), { kind: 'other' });
+
+async function breakBlobLines(module, { id, bytes, codes, cribs }) {
+  if (cancelled.delete(id)) throw given();
   const stream = new module.LineStream(modelsOf(codes), cribs, jobs);
   try {
     const reader = bytes.stream().getReader();
     const pieces = [];
     let done = 0;
     let told = performance.now();
-    const take = (piece) => {
+    // Between pieces, the messages that came meanwhile are read: a cancel
+    // among them stops this.
+    const take = async (piece) => {
+      await nextTurn();
+      if (cancelled.delete(id)) throw given();
       pieces.push(stream.take(piece));
       done += piece.length;
       if (performance.now() - told >= PROGRESS_INTERVAL) {
@@ -124,12 +154,12 @@ async function breakLines(module, { id, bytes, codes, whole, cribs }) {
         filled += count;
         at += count;
         if (filled === PIECE) {
-          take(piece);
+          await take(piece);
           filled = 0;
         }
       }
     }
-    if (filled > 0) take(piece.subarray(0, filled));
+    if (filled > 0) await take(piece.subarray(0, filled));
     pieces.push(stream.finish());
     return { result: new Blob(pieces, { type: 'text/plain' }) };
   } finally {
@@ -140,6 +170,10 @@ async function breakLines(module, { id, bytes, codes, whole, cribs }) {
 const handlers = { model: readModel, rank: breakText, lines: breakLines };
 
 self.onmessage = async ({ data }) => {
+  if (data.type === 'cancel') {
+    cancelled.add(data.of);
+    return;
+  }
   try {
     const module = await moduleReady;
     self.postMessage({ id: data.id, ...(await handlers[data.type](module, data)) });

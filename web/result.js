@@ -2,6 +2,7 @@
 // direction, or, while the Break section's "each line on its own" is on, the
 // lines as that view shows them; and the whole result, however long.
 
+import { formatCount } from './format.js';
 import { CipherJobs } from './cipher_jobs.js';
 import { currentShift, decoding, readShift, showShiftError } from './settings.js';
 import { sourceText } from './text.js';
@@ -77,7 +78,7 @@ export class Result {
     // Only ASCII letters change, so UTF-8 in gives UTF-8 out.
     box.textContent = decoder.decode(out);
     note.textContent = shown.length < sourceText.length()
-      ? `The text is long: the first ${shown.length.toLocaleString('en')} characters of its result ` +
+      ? `The text is long: the first ${formatCount(shown.length)} characters of its result ` +
         'are shown here. Copy result and Download result take all of it.'
       : '';
   }
@@ -96,9 +97,10 @@ export class Result {
   async whole(onProgress = () => {}) {
     if (this.lines.on()) return this.lines.whole(onProgress);
     if (sourceText.length() <= RESULT_SHOWN) return new Blob([box.textContent]);
+    const file = await sourceText.blob(textChanged);
     const [shift, decode] = this.offered !== null ? [this.offered, true] : [readShift(), decoding()];
     this.onProgress = onProgress;
-    const done = await this.jobs.run({ file: sourceText.blob(), shift, decode, toDisk: false });
+    const done = await this.jobs.run({ file, shift, decode, toDisk: false });
     return done.result;
   }
 }

@@ -4,12 +4,18 @@
 // to the box as a whole (a long paste or drop, select all and replace, undo
 // of those and of clearing the text) is done here on the whole text instead.
 
+import { formatCount } from './format.js';
+
 // A text longer than this, in UTF-16 units, is kept in parts of about this
 // size, and the box holds one part at a time: a box holding megabytes costs
 // the browser more than a tenth of a second over every key, and setting a
 // box's value costs it in proportion to the value, on every move between
 // parts.
 const PART_SIZE = 64 * 1024;
+
+// How many parts of a long text are made into its Blob in one task: about
+// a megabyte, a few milliseconds.
+const PARTS_A_TASK = 16;
 
 // How many of the changes made here Ctrl+Z can take back.
 const UNDO_DEPTH = 5;
@@ -23,6 +29,33 @@ const clearText = document.getElementById('clear-text');
 const textNote = document.getElementById('text-note');
 const undoButton = document.getElementById('undo-text');
 const encoder = new TextEncoder();
+
+// A long paste or drop is made in the text in a task after the one of its
+// event, whose getData alone, the browser copying megabytes out of the
+// clipboard, takes the better part of a tenth of a second; and what follows
+// from the change (the result, the ranking) in the task after that. What
+// the visitor or the page does meanwhile first makes what is pending, so
+// that everything still happens in the order it was asked for.
+const pending = [];
+let pendingTimer = null;
+
+function later(...steps) {
+  pending.push(...steps);
+  if (pendingTimer === null) pendingTimer = setTimeout(runNextStep, 0);
+}
+
+function runNextStep() {
+  pendingTimer = null;
+  const step = pending.shift();
+  if (pending.length > 0) pendingTimer = setTimeout(runNextStep, 0);
+  if (step) step();
+}
+
+export function settle() {
+  clearTimeout(pendingTimer);
+  pendingTimer = null;
+  while (pending.length > 0) pending.shift()();
+}
 
 // The start of a text, at least `count` UTF-16 units where it has them and
 // never ending inside a surrogate pair. Each unit is at least one byte of
@@ -59,9 +92,11 @@ export const sourceText = {
   // first.
   undoable: [],
   wholeSelected: false, // whether the note says that all of the text in parts is selected
+  version: 0, // one more at every change of the text
 
   // The start of the whole text, at least `count` units where it has them.
   head(count) {
+    settle();
     if (!this.parts) return head(box.value, count);
     let start = '';
     for (const part of this.parts) {
@@ -83,16 +118,31 @@ export const sourceText = {
   },
 
   length() {
+    settle();
     return this.parts ? this.parts.reduce((sum, part) => sum + part.length, 0) : box.value.length;
   },
 
-  blob() {
-    return new Blob(this.parts || [box.value]);
+  // The whole text as a Blob, of the text as it is now, made a few parts a
+  // task: encoding megabytes at once would hold up the page for tens of
+  // milliseconds. Rejects with `changed()` when the text changes first.
+  async blob(changed) {
+    settle();
+    const version = this.version;
+    const parts = this.parts ? [...this.parts] : [box.value];
+    // A Blob made of a Blob refers to its bytes, and copies none.
+    let blob = new Blob(parts.slice(0, PARTS_A_TASK));
+    for (let at = PARTS_A_TASK; at < parts.length; at += PARTS_A_TASK) {
+      await new Promise((resolve) => { setTimeout(resolve, 0); });
+      if (this.version !== version) throw changed();
+      blob = new Blob([blob, ...parts.slice(at, at + PARTS_A_TASK)]);
+    }
+    return blob;
   },
 
   // After every change in the box: a text grown long is cut into parts, a
   // part grown long is cut again, and the box shows the part with the caret.
   update() {
+    ++this.version;
     const value = box.value;
     if (!this.parts && value.length <= PART_SIZE) return;
     if (!this.parts) {
@@ -114,7 +164,11 @@ export const sourceText = {
     this.describe();
   },
 
-  show(index, caret = 0) {
+  // `fromTop` scrolls the box to its top first: done once its new value is
+  // in, it would make the browser lay out all of that value at once, tens
+  // of milliseconds for a part, which its next frame spreads out.
+  show(index, caret = 0, fromTop = false) {
+    if (fromTop) box.scrollTop = 0;
     this.current = index;
     box.value = this.parts[index];
     box.setSelectionRange(caret, caret);
@@ -122,23 +176,27 @@ export const sourceText = {
 
   // The focus stays on the button pressed, so that it can be pressed again.
   move(step) {
-    this.show(Math.min(Math.max(this.current + step, 0), this.parts.length - 1));
-    box.scrollTop = 0;
+    settle();
+    this.show(Math.min(Math.max(this.current + step, 0), this.parts.length - 1), 0, true);
     this.describe();
   },
 
   // The whole text replaced by `text`, the caret at `caret` (its first part
   // shown), as a change of the browser's own, which Ctrl+Z takes back.
-  replace(text, caret, inputType) {
+  // `soon` tells the other listeners in a task of their own.
+  replace(text, caret, inputType, soon = false) {
     this.undoable.push({ parts: this.parts ? [...this.parts] : [box.value], current: this.current,
                          caret: box.selectionStart, edits: 0 });
     // Each may hold megabytes.
     if (this.undoable.length > UNDO_DEPTH) this.undoable.shift();
     this.setWhole(text, caret);
-    box.dispatchEvent(new InputEvent('input', { inputType }));
+    const tell = () => box.dispatchEvent(new InputEvent('input', { inputType }));
+    if (soon) later(tell);
+    else tell();
   },
 
   setWhole(text, caret) {
+    ++this.version;
     this.wholeSelected = false;
     if (text.length <= PART_SIZE) {
       this.parts = null;
@@ -148,14 +206,14 @@ export const sourceText = {
       this.parts = cutIntoParts(text);
       // The box shows where the text starts; the caret is there too when it
       // lies beyond the first part.
-      this.show(0, Math.min(caret, this.parts[0].length));
-      box.scrollTop = 0;
+      this.show(0, Math.min(caret, this.parts[0].length), true);
     }
     this.describe();
   },
 
   // Whether Ctrl+Z is the page's to take back, rather than the browser's.
   undo() {
+    settle();
     const last = this.undoable[this.undoable.length - 1];
     if (!last || last.edits > 0) return false;
     this.undoable.pop();
@@ -172,27 +230,10 @@ export const sourceText = {
     return true;
   },
 
-  // The text around the selection, with a selection of the whole part in
-  // the box taken as all of the text.
-  around() {
-    if (!this.parts || partSelected()) {
-      const whole = Boolean(this.parts);
-      return {
-        before: whole ? '' : box.value.slice(0, box.selectionStart),
-        after: whole ? '' : box.value.slice(box.selectionEnd),
-      };
-    }
-    const earlier = this.parts.slice(0, this.current).join('');
-    return {
-      before: earlier + box.value.slice(0, box.selectionStart),
-      after: box.value.slice(box.selectionEnd) + this.parts.slice(this.current + 1).join(''),
-    };
-  },
-
   describe() {
     partsControls.hidden = !this.parts;
     if (!this.parts) return;
-    partsNote.textContent = `The text is long (${this.length().toLocaleString('en')} ` +
+    partsNote.textContent = `The text is long (${formatCount(this.length())} ` +
       `characters), so the box holds one part of it at a time, and typing stays quick: part ` +
       `${this.current + 1} of ${this.parts.length}. Everything else on the page takes the whole text` +
       (this.wholeSelected ? '; all of it is selected, and what you type or paste replaces it all.' : '.');
@@ -215,19 +256,45 @@ function partSelected() {
     box.selectionStart === 0 && box.selectionEnd === box.value.length;
 }
 
+// Where the selection is now, with a selection of the whole part in the box
+// taken as all of the text: the text around it is joined later, as joining
+// the parts walks all of them.
+function selectionNow() {
+  const parts = sourceText.parts ? [...sourceText.parts] : [''];
+  const current = sourceText.parts ? sourceText.current : 0;
+  parts[current] = box.value;
+  return { parts, current, start: box.selectionStart, end: box.selectionEnd, whole: partSelected() };
+}
+
+function lengthAround({ parts, start, end, whole }) {
+  return whole ? 0 : parts.reduce((sum, part) => sum + part.length, 0) - (end - start);
+}
+
+function around({ parts, current, start, end, whole }) {
+  if (whole) return { before: '', after: '' };
+  return {
+    before: parts.slice(0, current).join('') + parts[current].slice(0, start),
+    after: parts[current].slice(end) + parts.slice(current + 1).join(''),
+  };
+}
+
 // Inserts `text` (a paste or a drop) where the browser would, when it makes
 // the text long or replaces a selection of all of it: inserted into the box
 // whole, megabytes would hold up the page for seconds. Returns whether it
-// took it.
+// took it; it is then made soon.
 function insertWhole(text, inputType) {
-  const { before, after } = sourceText.around();
-  if (!partSelected() && before.length + text.length + after.length <= PART_SIZE) return false;
-  sourceText.replace(before + text + after, before.length + text.length, inputType);
+  const selection = selectionNow();
+  if (!selection.whole && lengthAround(selection) + text.length <= PART_SIZE) return false;
+  later(() => {
+    const { before, after } = around(selection);
+    sourceText.replace(before + text + after, before.length + text.length, inputType, true);
+  });
   return true;
 }
 
 // A long paste is taken from the clipboard event and kept in parts.
 function takePaste(event) {
+  settle();
   const pasted = event.clipboardData && event.clipboardData.getData('text/plain');
   if (typeof pasted === 'string' && insertWhole(pasted, 'insertFromPaste')) event.preventDefault();
 }
@@ -240,6 +307,7 @@ let dragFromBox = false;
 let dropped = null;
 
 function takeDrop(event) {
+  settle();
   dropped = dragFromBox || !event.dataTransfer ? null : event.dataTransfer.getData('text/plain');
 }
 
@@ -267,6 +335,7 @@ function replaceWholeSelection(event) {
 // A copy or cut of a selection of all of the text takes all of it, not the
 // part in the box.
 function copyWhole(event) {
+  settle();
   if (!partSelected()) return;
   event.clipboardData.setData('text/plain', sourceText.parts.join(''));
   event.preventDefault();
@@ -274,6 +343,7 @@ function copyWhole(event) {
 }
 
 function clearWholeText() {
+  settle();
   sourceText.replace('', 0, 'deleteContent');
   textNote.textContent = 'The whole text was cleared: Undo, or Ctrl+Z in the box, brings it back.';
   undoButton.hidden = false;
@@ -298,6 +368,7 @@ export function startText() {
   box.addEventListener('dragend', () => { dragFromBox = false; });
   box.addEventListener('drop', takeDrop);
   box.addEventListener('beforeinput', (event) => {
+    settle();
     if (event.inputType === 'historyUndo' && sourceText.undo()) event.preventDefault();
     else if (event.inputType === 'insertFromDrop') insertDrop(event);
     else replaceWholeSelection(event);
@@ -305,6 +376,7 @@ export function startText() {
   // Ctrl+Z (Cmd+Z) when the browser has nothing of its own to undo fires no
   // beforeinput: the key itself is then the page's.
   box.addEventListener('keydown', (event) => {
+    settle();
     const key = event.key.toLowerCase();
     if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
     if (key === 'z' && !event.shiftKey && sourceText.undo()) event.preventDefault();

@@ -425,8 +425,10 @@ class PageTest(unittest.TestCase):
     def test_each_line_results_are_marked_while_out_of_date_and_long_jobs_stop_at_an_edit(self):
         rng = random.Random(3)
         sentences = list(SENTENCES.values())
-        cipher = "\n".join(native(rng.choice(sentences).encode(), rng.randrange(26), False).decode()
-                           for _ in range(15000)) + "\n"
+        # Each sentence under each shift enciphered once by the command.
+        enciphered = {(sentence, shift): native(sentence.encode(), shift, False).decode()
+                      for sentence in sentences for shift in range(26)}
+        cipher = "\n".join(enciphered[rng.choice(sentences), rng.randrange(26)] for _ in range(30000)) + "\n"
         self.paste(cipher)
         self.browser.element("each-line").click()
         self.shown_lines()
@@ -436,17 +438,30 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.stale("result"), ["true", True])
         self.shown_lines()
         self.assertEqual(self.stale("result"), ["false", False])
-        # A copy of every line, stopped by an edit, says so; the lines of the
-        # new text still come.
+        # A copy of every line, pressed as a new text's lines are begun, shows
+        # its progress; stopped by an edit, it says so; the lines of the new
+        # text still come, all of them.
+        self.press("q", "KeyQ", text="q")
         self.browser.element("copy").click()
-        WebDriverWait(self.browser.driver, 10, poll_frequency=0.02).until(
+        WebDriverWait(self.browser.driver, 20, poll_frequency=0.02).until(
             lambda d: re.fullmatch(r"Making the whole result: \d+%…", self.browser.element("copy-status").text))
         self.focus("text")
         self.press("q", "KeyQ", text="q")
         WebDriverWait(self.browser.driver, 10).until(
             lambda d: "changed before the result was made" in self.browser.element("copy-status").text)
         self.shown_lines()
-        self.assertTrue(self.browser.element("text").get_attribute("value").startswith("qq"))
+        self.assertTrue(self.browser.element("text").get_attribute("value").startswith("qqq"))
+        self.browser.element("save-result").click()
+        expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=("qqq" + cipher).encode(),
+                                  stdout=subprocess.PIPE, check=True).stdout
+        self.assertEqual(self.downloaded("deciphered.txt"), expected)
+        # Turned off, each line lets go of its worker; turned on again, it
+        # starts another.
+        for _ in range(2):
+            self.browser.element("each-line").click()
+        self.shown_lines()
+        self.browser.element("save-result").click()
+        self.assertEqual(self.downloaded("deciphered.txt"), expected)
 
     def test_what_breaking_found_is_beside_the_result_on_a_phone(self):
         driver = self.browser.driver
@@ -605,11 +620,17 @@ class PageTest(unittest.TestCase):
         self.assertTrue(expected.startswith(box.get_attribute("value")))
         self.assertIn("part 1 of", self.browser.element("text-parts-note").text)
         self.assertEqual(self.ranked(), native_candidates(expected.encode()))
-        # Ctrl+Z takes the paste back.
-        self.undo()
-        WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Before  after")
-        self.assertFalse(self.browser.element("text-parts").is_displayed())
-        self.assertEqual(self.result(), "Ehiruh  diwhu")
+        # Ctrl+Z takes the paste back, and so it does when pressed at once,
+        # before the page has made the paste: what comes after a paste waits
+        # for it.
+        for at_once in (False, True):
+            with self.subTest(undo_at_once=at_once):
+                if at_once:
+                    self.paste(long_text)
+                self.undo()
+                WebDriverWait(self.browser.driver, 10).until(lambda d: self.whole_text() == "Before  after")
+                self.assertFalse(self.browser.element("text-parts").is_displayed())
+                self.assertEqual(self.result(), "Ehiruh  diwhu")
         # Select all and type: the whole text is replaced, not the part.
         self.paste(long_text)
         WebDriverWait(self.browser.driver, 10).until(lambda d: self.browser.element("text-parts").is_displayed())

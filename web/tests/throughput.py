@@ -3,9 +3,11 @@ run on one machine: each enciphers the same file three times; the medians
 are reported, with the page's result checked against the command's. Then
 how live the page stays with a long text: the longest task on its thread
 while 10 MB are pasted with Ctrl+V, typed into, moved through part by part
-and their shift changed, and dropped onto the box, and how long Copy result and Download result take,
-with one shift and with each line on its own (each line's medians of
-turning it on and pressing Copy, then Download, three times).
+and their shift changed, and dropped onto the box (beside the browser's own
+getData of the paste, which no page can split), and how long Copy result and
+Download result take, with one shift and with each line on its own: turned
+on and Copy pressed at once, then Download, and then the same after each of
+three edits made with it on (their medians), which make the text new.
 
 Usage: throughput.py SITE_DIR NATIVE_CAESAR [MEGABYTES, default 50]
 """
@@ -72,7 +74,7 @@ def copy_seconds(page):
     page.element("copy").click()
     deadline = time.monotonic() + 300
     while status.text != "Copied.":
-        if time.monotonic() > deadline or "could not" in status.text:
+        if time.monotonic() > deadline or "could not" in status.text or "changed" in status.text:
             sys.exit(f"Copy result never finished: {status.text}")
         time.sleep(0.01)
     return time.perf_counter() - start
@@ -90,6 +92,24 @@ def download_seconds(page, downloads, name):
             sys.exit(f"Download result never finished: {page.element('copy-status').text}")
         time.sleep(0.01)
     return time.perf_counter() - start
+
+
+def get_data_alone(page, text):
+    """How long the browser's clipboardData.getData takes for `text`, pasted
+    into an element of no listener of the page's: the floor of the paste's
+    longest task (ms)."""
+    driver = page.driver
+    driver.execute_script(
+        "const target = document.createElement('div'); target.id = 'bare-paste'; target.contentEditable = 'true';"
+        "document.body.append(target); target.focus();"
+        "target.addEventListener('paste', (event) => { const start = performance.now();"
+        " event.clipboardData.getData('text/plain'); window.getDataTime = performance.now() - start;"
+        " event.preventDefault(); })")
+    driver.execute_async_script("navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
+    key(page, "v", "KeyV", ["paste"], modifiers=2)
+    time.sleep(1)
+    taken = driver.execute_script("document.getElementById('bare-paste').remove(); return window.getDataTime")
+    return taken
 
 
 def live_with_a_long_text(page, url, downloads):
@@ -120,12 +140,17 @@ def live_with_a_long_text(page, url, downloads):
     figures["a new shift"] = longest_task(page, new_shift)
     seconds = {"Copy result, one shift": copy_seconds(page)}
     each_line = {"Copy result, each line on its own": [], "then Download result": []}
-    for _ in range(RUNS):
-        page.element("each-line").click()
+    page.element("each-line").click()
+    for run in range(RUNS + 1):
+        if run > 0:
+            driver.execute_script("document.getElementById('text').focus()")
+            key(page, "x", "KeyX", text="x")
         each_line["Copy result, each line on its own"].append(copy_seconds(page))
         each_line["then Download result"].append(download_seconds(page, downloads, "deciphered.txt"))
-        page.element("each-line").click()
-    seconds.update((what, statistics.median(taken)) for what, taken in each_line.items())
+    page.element("each-line").click()
+    for what, taken in each_line.items():
+        seconds[what + ", first"] = taken[0]
+        seconds[what + ", after an edit"] = statistics.median(taken[1:])
     page.element("clear-text").click()
 
     def drop():
@@ -135,6 +160,7 @@ def live_with_a_long_text(page, url, downloads):
         for kind in ("dragEnter", "dragOver", "drop"):
             driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
     figures["drop 10 MB onto the box"] = longest_task(page, drop, settle=3)
+    figures["the browser's getData of the paste alone"] = get_data_alone(page, text)
     seconds["JavaScript heap after the paste (MB)"] = memory / 1e6
     return figures, seconds
 

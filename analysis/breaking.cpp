@@ -183,9 +183,13 @@ std::string_view textOf(std::string_view line)
 }
 
 // The ranker hands the threads reading ahead the priors of the line it
-// ranks every this many lines: the lines they read are seldom more lines
-// ahead than there are threads, and the priors change little in a few.
-constexpr std::size_t guessEvery = 8;
+// ranks every this many lines, and they read no further ahead of it than
+// this many lines a thread: the nearer the guess is to the true priors, the
+// more often the ranking takes what they read as it is (see
+// LineRanker::readAhead), and the priors of a file's shifts move with
+// every line.
+constexpr std::size_t guessEvery = 2;
+constexpr std::size_t linesAheadPerThread = 4;
 
 } // namespace
 
@@ -201,7 +205,7 @@ public:
     using Guess = std::shared_ptr<const LineRanker::Priors>;
 
     ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
-        : models_(models)
+        : models_(models), linesAhead_(linesAheadPerThread * (threads + 1))
     {
         for (std::size_t i = 0; i < threads; ++i) {
             threads_.emplace_back([this] { work(); });
@@ -216,6 +220,7 @@ public:
             stopping_ = true;
         }
         work_.notify_all();
+        room_.notify_all();
         for (std::thread& thread : threads_) {
             thread.join();
         }
@@ -251,6 +256,7 @@ public:
     // without letters, which the lines before do not weigh, its ranking.
     struct Ahead {
         std::unique_ptr<detail::TextReadings> readings;
+        LineRanker::ReadAhead readAhead;
         LanguageRanking ranking;
         detail::LetterTally tally;
         std::exception_ptr failure; // what reading it threw, thrown again by take()
@@ -292,6 +298,11 @@ public:
         };
         bring(readings.read.data(), readings.read.size() * sizeof(readings.read.front()));
         bring(readings.letters.data(), readings.letters.size() * sizeof(detail::ShiftScores));
+        const LineRanker::ReadAhead& readAhead = read_[index].readAhead;
+        if (readAhead.choices) {
+            bring(readAhead.choices.get(), sizeof(detail::ReadingChoices));
+        }
+        bring(readAhead.scores.data(), readAhead.scores.size() * sizeof(detail::ShiftScores));
 #else
         static_cast<void>(index);
 #endif
@@ -302,8 +313,19 @@ public:
     {
         if (read_[index].readByRanker) {
             read_[index].readings.reset();
+            read_[index].readAhead = {};
         }
-        ranked_.store(index + 1, std::memory_order_release);
+        // Each store and load of ranked_ and waitingForRoom_ in one order for
+        // all threads, so that a thread waiting for room either sees it or
+        // is told. It is told every half of the lines it may read ahead,
+        // which keeps the ranker from taking a lock on every line.
+        ranked_.store(index + 1);
+        if (waitingForRoom_.load() != 0 && (index + 1) % (linesAhead_ / 2) == 0) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+            }
+            room_.notify_all();
+        }
     }
 
     // Waits until no thread reads the batch any more and each has freed
@@ -315,6 +337,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         allRanked_ = true;
         work_.notify_all();
+        room_.notify_all();
         done_.wait(lock, [&] { return busy_ == 0; });
         lines_ = nullptr;
     }
@@ -367,7 +390,9 @@ private:
     {
         for (; reader.freed < reader.read.size() && reader.read[reader.freed] < ranked;
              ++reader.freed) {
-            read_[reader.read[reader.freed]].readings.reset();
+            Ahead& ahead = read_[reader.read[reader.freed]];
+            ahead.readings.reset();
+            ahead.readAhead = {};
         }
     }
 
@@ -375,6 +400,9 @@ private:
     // none.
     bool readNext(Reader& reader)
     {
+        if (&reader != &ranker_) {
+            waitForRoom();
+        }
         const std::size_t index = next_.fetch_add(1);
         if (index >= lines_->size()) {
             return false;
@@ -402,7 +430,7 @@ private:
             if (ahead.tally.ascii != 0) {
                 ahead.readings =
                     std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
-                LineRanker::readAhead(*ahead.readings, guess);
+                ahead.readAhead = LineRanker::readAhead(*ahead.readings, guess);
             } else {
                 ahead.ranking = rankShifts(text, models_, TextEnd::whole);
             }
@@ -418,6 +446,23 @@ private:
             }
             done_.notify_all();
         }
+    }
+
+    // Waits until the next line is near enough the ranker's, or there are
+    // no more to read. The lines it may read are not begun while it waits,
+    // so that the ranker, which needs them, reads them itself.
+    void waitForRoom()
+    {
+        const auto room = [&] {
+            return next_.load() < ranked_.load() + linesAhead_ || allRanked_ || stopping_;
+        };
+        if (next_.load() < ranked_.load() + linesAhead_) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitingForRoom_.fetch_add(1);
+        room_.wait(lock, room);
+        waitingForRoom_.fetch_sub(1);
     }
 
     // Waits for a line another thread reads.
@@ -436,6 +481,9 @@ private:
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable done_;
+    std::condition_variable room_;
+    std::atomic<std::size_t> waitingForRoom_{0};
+    const std::size_t linesAhead_;
     bool stopping_ = false;
     std::size_t batch_ = 0;
     std::size_t busy_ = 0;
@@ -531,7 +579,7 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
             if (i % guessEvery == 0) {
                 readingAhead_->setGuess(std::make_shared<const LineRanker::Priors>(priors));
             }
-            ranking = ranker_.rank(*ahead.readings, priors);
+            ranking = ranker_.rank(*ahead.readings, priors, &ahead.readAhead);
         } else {
             ranking = std::move(ahead.ranking);
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -119,16 +120,22 @@ LineRanker::Priors LineRanker::priors() const
     return priors;
 }
 
-void LineRanker::readAhead(detail::TextReadings& readings, const Priors& guess)
+LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings, const Priors& guess)
 {
     // The priors change little from one line to the next: what the ranking
-    // reads under the true ones is nearly all read under the guess. Reading
-    // more ahead, under wider margins, costs more than the rest costs later.
-    const Priors priors = withOtherLettersOf(readings.text, readings.models, guess);
-    detail::prunedScores(readings, priors.languages, priors.shifts);
+    // reads under the true ones is nearly all read under the guess, and
+    // mostly its choices go the same way. Reading more ahead, under wider
+    // margins, costs more than the rest costs later.
+    ReadAhead ahead{withOtherLettersOf(readings.text, readings.models, guess), {}, {}};
+    auto choices = std::make_shared<detail::ReadingChoices>();
+    ahead.scores =
+        detail::prunedScores(readings, ahead.priors.languages, ahead.priors.shifts, choices.get());
+    ahead.choices = std::move(choices);
+    return ahead;
 }
 
-LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& filePriors)
+LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& filePriors,
+                                 const ReadAhead* readAhead)
 {
     const Priors priors = withOtherLettersOf(readings.text, models_, filePriors);
     const std::vector<double>& languagePriors = priors.languages;
@@ -136,8 +143,16 @@ LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& f
     const std::array<double, 26>& kept = priors.kept;
     static const std::array<double, 26> own = ownPrior();
 
+    const bool readAlike =
+        readAhead != nullptr &&
+        detail::sameChoices(*readAhead->choices, readings, readAhead->priors.languages,
+                            readAhead->priors.shifts, languagePriors, shiftPriors);
+    std::vector<detail::ShiftScores> readNow;
+    if (!readAlike) {
+        readNow = detail::prunedScores(readings, languagePriors, shiftPriors);
+    }
     LanguageRanking ranking = detail::rankLanguages(
-        detail::prunedScores(readings, languagePriors, shiftPriors), languagePriors, shiftPriors,
+        readAlike ? readAhead->scores : readNow, languagePriors, shiftPriors,
         readings.shiftTemperature, readings.languageTemperature, readings.shortTextDoubt);
 
     for (std::size_t language = 0; language < models_.size(); ++language) {

@@ -53,6 +53,7 @@ struct ModelCounts;
 struct LetterTally;
 struct ModelParts;
 struct TextReadings;
+struct ReadingChoices;
 // What a model is made of, for the analysis inside the library.
 const ModelParts& partsOf(const LanguageModel& model);
 } // namespace detail
@@ -195,12 +196,23 @@ private:
         std::array<double, 26> kept{};
     };
     Priors priors() const;
+    // What a line's ranking under a guess of its priors read: the priors
+    // with what its own letters say beforehand, the scores, and how near
+    // the choices of what to read came to going otherwise.
+    struct ReadAhead {
+        Priors priors;
+        std::vector<std::array<double, 26>> scores;
+        std::shared_ptr<const detail::ReadingChoices> choices;
+    };
     // Reads what ranking a line will likely need under priors near `guess`;
     // on any thread, as it touches nothing of the ranker.
-    static void readAhead(detail::TextReadings& readings, const Priors& guess);
+    static ReadAhead readAhead(detail::TextReadings& readings, const Priors& guess);
     // rank() of a line with letters, from what has been read of it, under
-    // the priors() of the lines before it.
-    LanguageRanking rank(detail::TextReadings& readings, const Priors& filePriors);
+    // the priors() of the lines before it; from the scores read ahead,
+    // where the true priors are too near the guess to change any choice of
+    // what to read.
+    LanguageRanking rank(detail::TextReadings& readings, const Priors& filePriors,
+                         const ReadAhead* readAhead = nullptr);
 
     std::vector<const LanguageModel*> models_;
     // Probability mass of the lines so far, faded, per language and shift.

@@ -202,7 +202,12 @@ constexpr std::size_t linesAheadPerThread = 4;
 // turn, does little else than what must be done in order.
 class LineBreaker::ReadingAhead {
 public:
-    using Guess = std::shared_ptr<const LineRanker::Priors>;
+    // The beliefs the ranker had before some line of the batch.
+    struct Believed {
+        LineRanker::Beliefs beliefs;
+        std::size_t line;
+    };
+    using Guess = std::shared_ptr<const Believed>;
 
     ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
         : models_(models), linesAhead_(linesAheadPerThread * (threads + 1))
@@ -227,7 +232,7 @@ public:
     }
 
     // Starts reading `lines` (each with its line end, all within the bound)
-    // ahead under priors near `guess`.
+    // ahead, from the beliefs before the first.
     void start(const std::vector<std::string_view>& lines, Guess guess)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -244,7 +249,7 @@ public:
         work_.notify_all();
     }
 
-    // Priors nearer those of the lines not yet read.
+    // Beliefs nearer those of the lines not yet read.
     void setGuess(Guess guess)
     {
         const std::lock_guard<std::mutex> lock(guessMutex_);
@@ -257,6 +262,10 @@ public:
     struct Ahead {
         std::unique_ptr<detail::TextReadings> readings;
         LineRanker::ReadAhead readAhead;
+        // What its ranking ahead said, kept for the lines after it while
+        // the batch lasts.
+        LineRanker::Said said;
+        bool says = false;
         LanguageRanking ranking;
         detail::LetterTally tally;
         std::exception_ptr failure; // what reading it threw, thrown again by take()
@@ -284,11 +293,6 @@ public:
     void prefetch(std::size_t index) const
     {
 #if defined(__GNUC__) || defined(__clang__)
-        if (index >= read_.size() || !ready_[index].load(std::memory_order_acquire) ||
-            !read_[index].readings) {
-            return;
-        }
-        const detail::TextReadings& readings = *read_[index].readings;
         const auto bring = [](const void* start, std::size_t bytes) {
             constexpr std::size_t cacheLine = 64;
             const auto* byte = static_cast<const char*>(start);
@@ -296,6 +300,16 @@ public:
                 __builtin_prefetch(byte + at);
             }
         };
+        // What the line after says of where its parts are, for the next
+        // call.
+        if (index + 1 < read_.size()) {
+            bring(&read_[index + 1], sizeof(Ahead));
+        }
+        if (index >= read_.size() || !ready_[index].load(std::memory_order_acquire) ||
+            !read_[index].readings) {
+            return;
+        }
+        const detail::TextReadings& readings = *read_[index].readings;
         bring(readings.read.data(), readings.read.size() * sizeof(readings.read.front()));
         bring(readings.letters.data(), readings.letters.size() * sizeof(detail::ShiftScores));
         const LineRanker::ReadAhead& readAhead = read_[index].readAhead;
@@ -407,21 +421,43 @@ private:
         if (index >= lines_->size()) {
             return false;
         }
-        if (reader.guessNumber != guessNumber_.load(std::memory_order_acquire)) {
-            const std::lock_guard<std::mutex> lock(guessMutex_);
-            reader.guess = guess_;
-            reader.guessNumber = guessNumber_.load(std::memory_order_relaxed);
-        }
         if (&reader == &ranker_) {
             read_[index].readByRanker = true;
         } else {
             reader.read.push_back(index);
         }
-        read(index, *reader.guess);
+        read(index, reader);
         return true;
     }
 
-    void read(std::size_t index, const LineRanker::Priors& guess)
+    // The latest beliefs the ranker handed on.
+    const Believed& latest(Reader& reader)
+    {
+        if (reader.guessNumber != guessNumber_.load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> lock(guessMutex_);
+            reader.guess = guess_;
+            reader.guessNumber = guessNumber_.load(std::memory_order_relaxed);
+        }
+        return *reader.guess;
+    }
+
+    // The beliefs before line `index`, as far as the lines read since those
+    // the ranker handed on tell them; a line not yet read is passed over.
+    // Where none is, they are the true beliefs, and the line's ranking ahead
+    // is its ranking.
+    LineRanker::Beliefs believedBefore(std::size_t index, Reader& reader)
+    {
+        const Believed& guess = latest(reader);
+        LineRanker::Beliefs beliefs = guess.beliefs;
+        for (std::size_t line = guess.line; line < index; ++line) {
+            if (ready_[line].load(std::memory_order_acquire) && read_[line].says) {
+                LineRanker::add(beliefs, read_[line].said);
+            }
+        }
+        return beliefs;
+    }
+
+    void read(std::size_t index, Reader& reader)
     {
         const std::string_view text = textOf((*lines_)[index]);
         Ahead& ahead = read_[index];
@@ -430,7 +466,17 @@ private:
             if (ahead.tally.ascii != 0) {
                 ahead.readings =
                     std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
-                ahead.readAhead = LineRanker::readAhead(*ahead.readings, guess);
+                LineRanker::ReadAhead& readAhead = ahead.readAhead;
+                readAhead = LineRanker::readAhead(*ahead.readings, believedBefore(index, reader));
+                // The lines before it read meanwhile tell its beliefs
+                // better; ranked again under them, it reads little more.
+                LineRanker::Beliefs better = believedBefore(index, reader);
+                if (!(better == readAhead.beliefs)) {
+                    readAhead = LineRanker::readAhead(*ahead.readings, std::move(better));
+                }
+                LineRanker::rankAhead(*ahead.readings, readAhead);
+                ahead.said = readAhead.said;
+                ahead.says = true;
             } else {
                 ahead.ranking = rankShifts(text, models_, TextEnd::whole);
             }
@@ -564,7 +610,11 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
     }
     // Read ahead under the priors the lines so far give the next one, and
     // then under those of later lines as the ranking reaches them.
-    readingAhead_->start(lines, std::make_shared<const LineRanker::Priors>(ranker_.priors()));
+    const auto believed = [&](std::size_t line) {
+        return std::make_shared<const ReadingAhead::Believed>(
+            ReadingAhead::Believed{ranker_.beliefs(), line});
+    };
+    readingAhead_->start(lines, believed(0));
     // However this ends, no thread reads the lines once they are gone.
     struct Finish {
         ReadingAhead& readingAhead;
@@ -575,11 +625,10 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
         readingAhead_->prefetch(i + 1);
         LanguageRanking ranking;
         if (ahead.readings) {
-            const LineRanker::Priors priors = ranker_.priors();
             if (i % guessEvery == 0) {
-                readingAhead_->setGuess(std::make_shared<const LineRanker::Priors>(priors));
+                readingAhead_->setGuess(believed(i));
             }
-            ranking = ranker_.rank(*ahead.readings, priors, &ahead.readAhead);
+            ranking = ranker_.rank(*ahead.readings, &ahead.readAhead);
         } else {
             ranking = std::move(ahead.ranking);
         }

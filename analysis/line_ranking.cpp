@@ -79,12 +79,12 @@ Priors withOtherLettersOf(std::string_view line, const std::vector<const Languag
 
 } // namespace
 
-LineRanker::LineRanker(std::vector<const LanguageModel*> models)
-    : models_(std::move(models)), languageMass_(models_.size(), 0.0)
+LineRanker::LineRanker(std::vector<const LanguageModel*> models) : models_(std::move(models))
 {
     if (models_.empty()) {
         throw std::invalid_argument("a line ranker needs a model");
     }
+    beliefs_.languageMass.assign(models_.size(), 0.0);
 }
 
 LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
@@ -95,24 +95,26 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
         return rankShifts(line, models_, end);
     }
     detail::TextReadings readings(line, end, models_);
-    return rank(readings, priors());
+    return rank(readings);
 }
 
-LineRanker::Priors LineRanker::priors() const
+LineRanker::Priors LineRanker::priorsOf(const Beliefs& beliefs)
 {
     Priors priors;
-    priors.languages = logShares(languageMass_, languagePseudoLines);
+    priors.languages = logShares(beliefs.languageMass, languagePseudoLines);
 
     // The next line's shift as the file's shares would have it, and as a
     // text on its own would; weighed by how well each has foretold the
     // lines so far.
     static const std::array<double, 26> own = ownPrior();
-    const double lines = std::accumulate(shiftMass_.begin(), shiftMass_.end(), 0.0);
+    const std::array<double, 26>& mass = beliefs.shiftMass;
+    const double lines = std::accumulate(mass.begin(), mass.end(), 0.0);
     for (std::size_t shift = 0; shift < 26; ++shift) {
         priors.kept[shift] =
-            (shiftMass_[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
+            (mass[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
     }
-    const double keptWeight = std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-keptShiftsEvidence_)));
+    const double keptWeight =
+        std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-beliefs.keptShiftsEvidence)));
     for (std::size_t shift = 0; shift < 26; ++shift) {
         priors.shifts[shift] =
             std::log(keptWeight * priors.kept[shift] + (1 - keptWeight) * own[shift]);
@@ -120,45 +122,24 @@ LineRanker::Priors LineRanker::priors() const
     return priors;
 }
 
-LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings, const Priors& guess)
+void LineRanker::add(Beliefs& beliefs, const Said& said)
 {
-    // The priors change little from one line to the next: what the ranking
-    // reads under the true ones is nearly all read under the guess, and
-    // mostly its choices go the same way. Reading more ahead, under wider
-    // margins, costs more than the rest costs later.
-    ReadAhead ahead{withOtherLettersOf(readings.text, readings.models, guess), {}, {}};
-    auto choices = std::make_shared<detail::ReadingChoices>();
-    ahead.scores =
-        detail::prunedScores(readings, ahead.priors.languages, ahead.priors.shifts, choices.get());
-    ahead.choices = std::move(choices);
-    return ahead;
+    for (std::size_t language = 0; language < beliefs.languageMass.size(); ++language) {
+        beliefs.languageMass[language] =
+            beliefs.languageMass[language] * languageFade + said.languages[language];
+    }
+    beliefs.keptShiftsEvidence = beliefs.keptShiftsEvidence * shiftFade + said.keptShiftsEvidence;
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        beliefs.shiftMass[shift] *= shiftFade;
+        beliefs.shiftMass[shift] += said.shifts[shift];
+    }
 }
 
-LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& filePriors,
-                                 const ReadAhead* readAhead)
+LineRanker::Said LineRanker::saidBy(const LanguageRanking& ranking, const Priors& priors)
 {
-    const Priors priors = withOtherLettersOf(readings.text, models_, filePriors);
-    const std::vector<double>& languagePriors = priors.languages;
-    const std::array<double, 26>& shiftPriors = priors.shifts;
-    const std::array<double, 26>& kept = priors.kept;
     static const std::array<double, 26> own = ownPrior();
-
-    const bool readAlike =
-        readAhead != nullptr &&
-        detail::sameChoices(*readAhead->choices, readings, readAhead->priors.languages,
-                            readAhead->priors.shifts, languagePriors, shiftPriors);
-    std::vector<detail::ShiftScores> readNow;
-    if (!readAlike) {
-        readNow = detail::prunedScores(readings, languagePriors, shiftPriors);
-    }
-    LanguageRanking ranking = detail::rankLanguages(
-        readAlike ? readAhead->scores : readNow, languagePriors, shiftPriors,
-        readings.shiftTemperature, readings.languageTemperature, readings.shortTextDoubt);
-
-    for (std::size_t language = 0; language < models_.size(); ++language) {
-        languageMass_[language] =
-            languageMass_[language] * languageFade + ranking.languageProbabilities[language];
-    }
+    LineRanker::Said said;
+    said.languages = ranking.languageProbabilities;
     // What the line's own letters say of each shift is its probability over
     // its prior; how well the shares and the prior of a text on its own
     // foretold it, their means under that.
@@ -166,23 +147,73 @@ LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& f
     double top = -std::numeric_limits<double>::infinity();
     for (const Candidate& candidate : ranking.candidates) {
         const auto shift = static_cast<std::size_t>(candidate.shift);
-        ownEvidence[shift] = std::log(candidate.probability) - shiftPriors[shift];
+        ownEvidence[shift] = std::log(candidate.probability) - priors.shifts[shift];
         top = std::max(top, ownEvidence[shift]);
+        said.shifts[shift] = candidate.probability;
     }
     double byKept = 0;
     double byOwn = 0;
     for (std::size_t shift = 0; shift < 26; ++shift) {
         const double weight = detail::expOrZero(ownEvidence[shift] - top);
-        byKept += weight * kept[shift];
+        byKept += weight * priors.kept[shift];
         byOwn += weight * own[shift];
     }
-    keptShiftsEvidence_ = keptShiftsEvidence_ * shiftFade + std::log(byKept / byOwn);
-    for (double& mass : shiftMass_) {
-        mass *= shiftFade;
+    said.keptShiftsEvidence = std::log(byKept / byOwn);
+    return said;
+}
+
+namespace {
+
+LanguageRanking rankedUnder(const detail::TextReadings& readings,
+                            const std::vector<detail::ShiftScores>& scores,
+                            const std::vector<double>& languagePriors,
+                            const detail::ShiftScores& shiftPriors)
+{
+    return detail::rankLanguages(scores, languagePriors, shiftPriors, readings.shiftTemperature,
+                                 readings.languageTemperature, readings.shortTextDoubt);
+}
+
+} // namespace
+
+LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings, Beliefs beliefs)
+{
+    ReadAhead ahead;
+    ahead.priors = withOtherLettersOf(readings.text, readings.models, priorsOf(beliefs));
+    ahead.beliefs = std::move(beliefs);
+    auto choices = std::make_shared<detail::ReadingChoices>();
+    ahead.scores =
+        detail::prunedScores(readings, ahead.priors.languages, ahead.priors.shifts, choices.get());
+    ahead.choices = std::move(choices);
+    return ahead;
+}
+
+void LineRanker::rankAhead(const detail::TextReadings& readings, ReadAhead& ahead)
+{
+    ahead.ranking =
+        rankedUnder(readings, ahead.scores, ahead.priors.languages, ahead.priors.shifts);
+    ahead.said = saidBy(ahead.ranking, ahead.priors);
+}
+
+LanguageRanking LineRanker::rank(detail::TextReadings& readings, ReadAhead* readAhead)
+{
+    // Every step from the beliefs to the ranking is a pure function of them
+    // and the line.
+    if (readAhead != nullptr && readAhead->beliefs == beliefs_) {
+        add(beliefs_, readAhead->said);
+        return std::move(readAhead->ranking);
     }
-    for (const Candidate& candidate : ranking.candidates) {
-        shiftMass_[static_cast<std::size_t>(candidate.shift)] += candidate.probability;
+    const Priors priors = withOtherLettersOf(readings.text, models_, this->priors());
+    const bool readAlike =
+        readAhead != nullptr &&
+        detail::sameChoices(*readAhead->choices, readings, readAhead->priors.languages,
+                            readAhead->priors.shifts, priors.languages, priors.shifts);
+    std::vector<detail::ShiftScores> readNow;
+    if (!readAlike) {
+        readNow = detail::prunedScores(readings, priors.languages, priors.shifts);
     }
+    LanguageRanking ranking = rankedUnder(readings, readAlike ? readAhead->scores : readNow,
+                                          priors.languages, priors.shifts);
+    add(beliefs_, saidBy(ranking, priors));
     return ranking;
 }
 

@@ -125,6 +125,35 @@ enum class Reading {
     full,      // in full, as readingScores reads it
 };
 
+// Notes a choice at `shift` made by the sign of `by` (read where it is not
+// below 0).
+void noteChoice(detail::ReadingChoices& choices, detail::ReadingChoices::Group& group,
+                std::size_t shift, double by)
+{
+    if (std::isnan(by)) {
+        choices.unsure = true;
+        return;
+    }
+    double& least = by >= 0 ? group.above[shift] : group.below[shift];
+    least = std::min(least, std::abs(by));
+}
+
+// Notes the best of a set, `valueOf` each shift's value in it (at most the
+// best; -infinity where none), as what the group's choices compare with.
+template <typename ValueOf>
+void noteBest(detail::ReadingChoices::Group& group, double best, ValueOf valueOf)
+{
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        const double value = valueOf(shift);
+        if (value == best) {
+            group.bestShift = shift;
+        }
+        if (value >= best - detail::nearBestWindow) {
+            group.nearBest |= std::uint32_t{1} << shift;
+        }
+    }
+}
+
 // Which (model, shift) are read by their spelling, from their letters, a
 // bit for each shift of each model: with several models, the shifts whose
 // letters fit some language about as well as the best shift's are read in
@@ -134,7 +163,8 @@ enum class Reading {
 // reads far better letter by letter as Polish, and badly in its own shift.
 std::vector<std::uint32_t> spellingsRead(const detail::TextReadings& readings,
                                          const std::vector<double>& logModelPriors,
-                                         const detail::ShiftScores& logShiftPriors)
+                                         const detail::ShiftScores& logShiftPriors,
+                                         detail::ReadingChoices* choices = nullptr)
 {
     const std::size_t models = readings.models.size();
     // A score weighed by the priors, as the ranking weighs it; with one
@@ -168,6 +198,34 @@ std::vector<std::uint32_t> spellingsRead(const detail::TextReadings& readings,
             if (near || (kept && model == bestModel[shift])) {
                 read[model] |= std::uint32_t{1} << shift;
             }
+        }
+        if (choices == nullptr) {
+            continue;
+        }
+        using Choices = detail::ReadingChoices;
+        noteChoice(*choices, choices->groups[Choices::kept], shift,
+                   bestOf(shift) - (bestOfAll - shiftMargin));
+        if (models == 1) {
+            continue; // near or only kept, its one model is read
+        }
+        noteChoice(*choices, choices->groups[Choices::near], shift,
+                   bestOf(shift) - (bestOfAll - letterMargin));
+        if (kept && !near) {
+            double next = -std::numeric_limits<double>::infinity();
+            for (std::size_t model = 0; model < models; ++model) {
+                if (model != bestModel[shift]) {
+                    next = std::max(next, weighted(model, shift));
+                }
+            }
+            const double by = bestOf(shift) - next;
+            choices->unsure = choices->unsure || std::isnan(by);
+            choices->betweenModels = std::min(choices->betweenModels, by);
+        }
+    }
+    if (choices != nullptr) {
+        for (const std::size_t group :
+             {detail::ReadingChoices::kept, detail::ReadingChoices::near}) {
+            noteBest(choices->groups[group], bestOfAll, bestOf);
         }
     }
     return read;
@@ -217,34 +275,6 @@ private:
     double reading(Reading to, std::size_t model, std::size_t shift);
     double floor(std::size_t model);
 
-    // Notes a choice at `shift` made by the sign of `by` (read where it is
-    // not below 0).
-    void note(detail::ReadingChoices::Group& group, std::size_t shift, double by)
-    {
-        if (std::isnan(by)) {
-            choices_->unsure = true;
-            return;
-        }
-        double& least = by >= 0 ? group.above[shift] : group.below[shift];
-        least = std::min(least, std::abs(by));
-    }
-    // Notes the best of a set, `valueOf` each shift's value in it (at most
-    // the best; -infinity where none), as what the group's choices compare
-    // with.
-    template <typename ValueOf>
-    void noteBest(detail::ReadingChoices::Group& group, double best, ValueOf valueOf)
-    {
-        for (std::size_t shift = 0; shift < 26; ++shift) {
-            const double value = valueOf(shift);
-            if (value == best) {
-                group.bestShift = shift;
-            }
-            if (value >= best - detail::nearBestWindow) {
-                group.nearBest |= std::uint32_t{1} << shift;
-            }
-        }
-    }
-
     detail::TextReadings& readings_;
     const std::vector<double>& logModelPriors_;
     const detail::ShiftScores& logShiftPriors_;
@@ -290,7 +320,7 @@ void PrunedReading::chooseSpellings()
         scores_ = readings_.letters;
     }
     const std::vector<std::uint32_t> read =
-        spellingsRead(readings_, logModelPriors_, logShiftPriors_);
+        spellingsRead(readings_, logModelPriors_, logShiftPriors_, choices_);
     for (std::size_t model = 0; model < modelCount(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
             stages_[model][shift] =
@@ -339,7 +369,8 @@ void PrunedReading::readFurther(Reading to, double margin, const std::vector<dou
         for (std::size_t model = 0; model < modelCount(); ++model) {
             for (std::size_t shift = 0; shift < 26; ++shift) {
                 if (readShortOf(model, shift, to)) {
-                    note(group, shift, weighted(model, shift) + bias[model] - (best - margin));
+                    noteChoice(*choices_, group, shift,
+                               weighted(model, shift) + bias[model] - (best - margin));
                 }
             }
         }
@@ -484,9 +515,7 @@ bool detail::sameChoices(const ReadingChoices& choices, const TextReadings& read
                          const std::vector<double>& fromModels, const ShiftScores& fromShifts,
                          const std::vector<double>& toModels, const ShiftScores& toShifts)
 {
-    // The spellings are chosen again, which costs little and is where most
-    // choices are near: they compare the letters of any two shifts.
-    if (choices.unsure || spellingsRead(readings, toModels, toShifts) != choices.spellingsRead) {
+    if (choices.unsure) {
         return false;
     }
     // How far each prior moves; a weighed score moves by its model's and its
@@ -524,7 +553,7 @@ bool detail::sameChoices(const ReadingChoices& choices, const TextReadings& read
     if (!(spread + rounding < nearBestWindow)) {
         return false;
     }
-    for (const ReadingChoices::Group& group : choices.groups) {
+    const auto stays = [&](const ReadingChoices::Group& group) {
         // The best of the set moves at least as its own value and at most
         // as the most of those near it.
         const double bestLeast = shiftMoves[group.bestShift] + leastModel;
@@ -544,6 +573,19 @@ bool detail::sameChoices(const ReadingChoices& choices, const TextReadings& read
                 return false;
             }
         }
+        return true;
+    };
+    // Where the choices of spellings, which compare the letters of any two
+    // shifts, come too near going otherwise, they are made again.
+    const bool spellingsStay = choices.betweenModels > mostModel - leastModel + rounding &&
+                               stays(choices.groups[ReadingChoices::kept]) &&
+                               stays(choices.groups[ReadingChoices::near]);
+    if (!spellingsStay && spellingsRead(readings, toModels, toShifts) != choices.spellingsRead) {
+        return false;
+    }
+    if (!stays(choices.groups[ReadingChoices::asDivided]) ||
+        !stays(choices.groups[ReadingChoices::full])) {
+        return false;
     }
     const double temperature = choices.temperature;
     const double firstMove =

@@ -189,10 +189,14 @@ struct ReadingChoices {
         std::uint32_t nearBest = 0;
     };
     // Which (model, shift) are read by their spelling, a bit for each shift
-    // of each model; then those read as divided and in full.
+    // of each model; the choices that made it (kept; with several models,
+    // near), and those of what is read as divided and in full.
     std::vector<std::uint32_t> spellingsRead;
-    enum { asDivided, full };
-    std::array<Group, 2> groups;
+    enum { kept, near, asDivided, full };
+    std::array<Group, 4> groups;
+    // The least distance between the model a shift's letters fit best and
+    // the next, where that chose what is read.
+    double betweenModels = std::numeric_limits<double>::infinity();
     // The (model, shift) ranked first, the temperature its ranking divides
     // the scores and the models' priors by, and by how much it came above
     // the best rival of each shift whose coming first would change what is

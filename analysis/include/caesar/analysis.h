@@ -187,6 +187,26 @@ public:
 private:
     friend class LineBreaker;
 
+    // What the lines so far have said, faded: their probability mass per
+    // language and shift, and the log of how much likelier they were under
+    // the shares of the lines before each than under the prior of a text on
+    // its own.
+    struct Beliefs {
+        std::vector<double> languageMass;
+        std::array<double, 26> shiftMass{};
+        double keptShiftsEvidence = 0;
+        bool operator==(const Beliefs& other) const
+        {
+            return keptShiftsEvidence == other.keptShiftsEvidence && shiftMass == other.shiftMass &&
+                   languageMass == other.languageMass;
+        }
+    };
+    // What one line's ranking adds to them, in the same terms.
+    struct Said {
+        std::vector<double> languages;
+        std::array<double, 26> shifts{};
+        double keptShiftsEvidence = 0;
+    };
     // What the lines so far make of the next one before it is read: the
     // log priors of the languages and of the shifts, and the shifts' shares
     // among the lines so far.
@@ -195,33 +215,38 @@ private:
         std::array<double, 26> shifts{};
         std::array<double, 26> kept{};
     };
-    Priors priors() const;
-    // What a line's ranking under a guess of its priors read: the priors
-    // with what its own letters say beforehand, the scores, and how near
-    // the choices of what to read came to going otherwise.
+    static Priors priorsOf(const Beliefs& beliefs);
+    Priors priors() const { return priorsOf(beliefs_); }
+    // The beliefs after a line that said `said`.
+    static void add(Beliefs& beliefs, const Said& said);
+    // What a line ranked under `priors` (its own letters' included) says.
+    static Said saidBy(const LanguageRanking& ranking, const Priors& priors);
+
+    // A line's ranking under some beliefs, made on any thread, as it
+    // touches nothing of the ranker: the beliefs, the priors they give with
+    // what its own letters say beforehand, the scores read under them and
+    // how near the choices of what to read came to going otherwise, the
+    // ranking, and what it says.
     struct ReadAhead {
+        Beliefs beliefs;
         Priors priors;
         std::vector<std::array<double, 26>> scores;
         std::shared_ptr<const detail::ReadingChoices> choices;
+        LanguageRanking ranking;
+        Said said;
     };
-    // Reads what ranking a line will likely need under priors near `guess`;
-    // on any thread, as it touches nothing of the ranker.
-    static ReadAhead readAhead(detail::TextReadings& readings, const Priors& guess);
-    // rank() of a line with letters, from what has been read of it, under
-    // the priors() of the lines before it; from the scores read ahead,
-    // where the true priors are too near the guess to change any choice of
-    // what to read.
-    LanguageRanking rank(detail::TextReadings& readings, const Priors& filePriors,
-                         const ReadAhead* readAhead = nullptr);
+    // Reads a line ahead under `beliefs`, and then ranks it as read.
+    static ReadAhead readAhead(detail::TextReadings& readings, Beliefs beliefs);
+    static void rankAhead(const detail::TextReadings& readings, ReadAhead& ahead);
+    // rank() of a line with letters, from what has been read of it: as it
+    // was read ahead where that was under the true beliefs, from the scores
+    // read ahead where the true priors are too near those to change any
+    // choice of what to read, and else read under them.
+    LanguageRanking rank(detail::TextReadings& readings, ReadAhead* readAhead = nullptr);
+    const Beliefs& beliefs() const { return beliefs_; }
 
     std::vector<const LanguageModel*> models_;
-    // Probability mass of the lines so far, faded, per language and shift.
-    std::vector<double> languageMass_;
-    std::array<double, 26> shiftMass_{};
-    // The log of how much likelier the lines so far were under the shares
-    // of the lines before each than under the prior of a text on its own,
-    // faded.
-    double keptShiftsEvidence_ = 0;
+    Beliefs beliefs_;
 };
 
 // Of the candidates of `text`, those whose deciphered text contains every

@@ -188,7 +188,7 @@ std::string_view textOf(std::string_view line)
 // more often the ranking takes what they read as it is (see
 // LineRanker::readAhead), and the priors of a file's shifts move with
 // every line.
-constexpr std::size_t guessEvery = 2;
+constexpr std::size_t guessEvery = 8;
 constexpr std::size_t linesAheadPerThread = 4;
 
 } // namespace
@@ -262,10 +262,10 @@ public:
     struct Ahead {
         std::unique_ptr<detail::TextReadings> readings;
         LineRanker::ReadAhead readAhead;
-        // What its ranking ahead said, kept for the lines after it while
-        // the batch lasts.
-        LineRanker::Said said;
-        bool says = false;
+        // About what its ranking will say, kept for the lines after it
+        // while the batch lasts.
+        LineRanker::Guessed guessed;
+        bool guesses = false;
         LanguageRanking ranking;
         detail::LetterTally tally;
         std::exception_ptr failure; // what reading it threw, thrown again by take()
@@ -364,6 +364,9 @@ private:
         std::size_t freed = 0;
         Guess guess;
         std::size_t guessNumber = 0;
+        // With one model, the priors of the guess.
+        LineRanker::Priors priors;
+        std::size_t priorsNumber = 0;
     };
 
     void work()
@@ -441,20 +444,30 @@ private:
         return *reader.guess;
     }
 
-    // The beliefs before line `index`, as far as the lines read since those
-    // the ranker handed on tell them; a line not yet read is passed over.
-    // Where none is, they are the true beliefs, and the line's ranking ahead
-    // is its ranking.
-    LineRanker::Beliefs believedBefore(std::size_t index, Reader& reader)
+    // The priors of line `index` from the beliefs before it, as far as what
+    // the lines read since those the ranker handed on will about say tells
+    // them; a line not yet read is passed over. With one model, whose
+    // choices of what to read compare little but shifts near the best, the
+    // priors the ranker handed on are near enough, and are worked out once.
+    const LineRanker::Priors& priorsBefore(std::size_t index, Reader& reader)
     {
         const Believed& guess = latest(reader);
+        if (models_.size() == 1) {
+            if (reader.priorsNumber != reader.guessNumber) {
+                reader.priors = LineRanker::priorsOf(guess.beliefs);
+                reader.priorsNumber = reader.guessNumber;
+            }
+            return reader.priors;
+        }
         LineRanker::Beliefs beliefs = guess.beliefs;
         for (std::size_t line = guess.line; line < index; ++line) {
-            if (ready_[line].load(std::memory_order_acquire) && read_[line].says) {
-                LineRanker::add(beliefs, read_[line].said);
+            if (ready_[line].load(std::memory_order_acquire) && read_[line].guesses) {
+                LineRanker::add(beliefs, read_[line].guessed);
             }
         }
-        return beliefs;
+        reader.priors = LineRanker::priorsOf(beliefs);
+        reader.priorsNumber = 0;
+        return reader.priors;
     }
 
     void read(std::size_t index, Reader& reader)
@@ -466,17 +479,10 @@ private:
             if (ahead.tally.ascii != 0) {
                 ahead.readings =
                     std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
-                LineRanker::ReadAhead& readAhead = ahead.readAhead;
-                readAhead = LineRanker::readAhead(*ahead.readings, believedBefore(index, reader));
-                // The lines before it read meanwhile tell its beliefs
-                // better; ranked again under them, it reads little more.
-                LineRanker::Beliefs better = believedBefore(index, reader);
-                if (!(better == readAhead.beliefs)) {
-                    readAhead = LineRanker::readAhead(*ahead.readings, std::move(better));
-                }
-                LineRanker::rankAhead(*ahead.readings, readAhead);
-                ahead.said = readAhead.said;
-                ahead.says = true;
+                ahead.readAhead =
+                    LineRanker::readAhead(*ahead.readings, priorsBefore(index, reader));
+                ahead.guessed = ahead.readAhead.guessed;
+                ahead.guesses = true;
             } else {
                 ahead.ranking = rankShifts(text, models_, TextEnd::whole);
             }

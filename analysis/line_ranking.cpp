@@ -122,17 +122,39 @@ LineRanker::Priors LineRanker::priorsOf(const Beliefs& beliefs)
     return priors;
 }
 
-void LineRanker::add(Beliefs& beliefs, const Said& said)
+namespace {
+
+// The beliefs faded and a line's shares and evidence added.
+template <typename Beliefs, typename LanguageShare, typename ShiftShare>
+void fadeIn(Beliefs& beliefs, LanguageShare languageShare, ShiftShare shiftShare,
+            double keptShiftsEvidence)
 {
     for (std::size_t language = 0; language < beliefs.languageMass.size(); ++language) {
         beliefs.languageMass[language] =
-            beliefs.languageMass[language] * languageFade + said.languages[language];
+            beliefs.languageMass[language] * languageFade + languageShare(language);
     }
-    beliefs.keptShiftsEvidence = beliefs.keptShiftsEvidence * shiftFade + said.keptShiftsEvidence;
+    beliefs.keptShiftsEvidence = beliefs.keptShiftsEvidence * shiftFade + keptShiftsEvidence;
     for (std::size_t shift = 0; shift < 26; ++shift) {
         beliefs.shiftMass[shift] *= shiftFade;
-        beliefs.shiftMass[shift] += said.shifts[shift];
+        beliefs.shiftMass[shift] += shiftShare(shift);
     }
+}
+
+} // namespace
+
+void LineRanker::add(Beliefs& beliefs, const Said& said)
+{
+    fadeIn(
+        beliefs, [&](std::size_t language) { return said.languages[language]; },
+        [&](std::size_t shift) { return said.shifts[shift]; }, said.keptShiftsEvidence);
+}
+
+void LineRanker::add(Beliefs& beliefs, const Guessed& guessed)
+{
+    fadeIn(
+        beliefs, [&](std::size_t language) { return language == guessed.language ? 1.0 : 0.0; },
+        [&](std::size_t shift) { return shift == guessed.shift ? 1.0 : 0.0; },
+        guessed.keptShiftsEvidence);
 }
 
 LineRanker::Said LineRanker::saidBy(const LanguageRanking& ranking, const Priors& priors)
@@ -175,33 +197,36 @@ LanguageRanking rankedUnder(const detail::TextReadings& readings,
 
 } // namespace
 
-LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings, Beliefs beliefs)
+LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings,
+                                            const Priors& filePriors)
 {
     ReadAhead ahead;
-    ahead.priors = withOtherLettersOf(readings.text, readings.models, priorsOf(beliefs));
-    ahead.beliefs = std::move(beliefs);
+    ahead.priors = withOtherLettersOf(readings.text, readings.models, filePriors);
     auto choices = std::make_shared<detail::ReadingChoices>();
     ahead.scores =
         detail::prunedScores(readings, ahead.priors.languages, ahead.priors.shifts, choices.get());
     ahead.choices = std::move(choices);
+    std::size_t bestModel = 0;
+    std::size_t bestShift = 0;
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t model = 0; model < ahead.scores.size(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            const double weighed = ahead.scores[model][shift] + ahead.priors.languages[model] +
+                                   ahead.priors.shifts[shift];
+            if (weighed > best) {
+                best = weighed;
+                bestModel = model;
+                bestShift = shift;
+            }
+        }
+    }
+    static const std::array<double, 26> own = ownPrior();
+    ahead.guessed = {bestModel, bestShift, std::log(ahead.priors.kept[bestShift] / own[bestShift])};
     return ahead;
 }
 
-void LineRanker::rankAhead(const detail::TextReadings& readings, ReadAhead& ahead)
+LanguageRanking LineRanker::rank(detail::TextReadings& readings, const ReadAhead* readAhead)
 {
-    ahead.ranking =
-        rankedUnder(readings, ahead.scores, ahead.priors.languages, ahead.priors.shifts);
-    ahead.said = saidBy(ahead.ranking, ahead.priors);
-}
-
-LanguageRanking LineRanker::rank(detail::TextReadings& readings, ReadAhead* readAhead)
-{
-    // Every step from the beliefs to the ranking is a pure function of them
-    // and the line.
-    if (readAhead != nullptr && readAhead->beliefs == beliefs_) {
-        add(beliefs_, readAhead->said);
-        return std::move(readAhead->ranking);
-    }
     const Priors priors = withOtherLettersOf(readings.text, models_, this->priors());
     const bool readAlike =
         readAhead != nullptr &&

@@ -411,13 +411,18 @@ void PrunedReading::readFirstInFull(double temperature)
         choices_->firstShift = firstShift;
         choices_->temperature = temperature;
         const bool firstInFull = !readShortOf(firstModel, firstShift, Reading::full);
+        // Far within the rounding that sameChoices allows, and without a
+        // division for each.
+        const double inverse = 1 / temperature;
         for (std::size_t model = 0; model < modelCount(); ++model) {
             for (std::size_t shift = 0; shift < 26; ++shift) {
                 const bool rival = (model != firstModel || shift != firstShift) &&
                                    stages_[model][shift] != Reading::letters &&
                                    (!firstInFull || readShortOf(model, shift, Reading::full));
                 if (rival) {
-                    const double by = best - ranked(model, shift);
+                    const double by =
+                        best - ((scores_[model][shift] + logModelPriors_[model]) * inverse +
+                                logShiftPriors_[shift]);
                     choices_->unsure = choices_->unsure || std::isnan(by);
                     choices_->firstAbove[shift] = std::min(choices_->firstAbove[shift], by);
                 }

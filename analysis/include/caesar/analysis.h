@@ -195,11 +195,6 @@ private:
         std::vector<double> languageMass;
         std::array<double, 26> shiftMass{};
         double keptShiftsEvidence = 0;
-        bool operator==(const Beliefs& other) const
-        {
-            return keptShiftsEvidence == other.keptShiftsEvidence && shiftMass == other.shiftMass &&
-                   languageMass == other.languageMass;
-        }
     };
     // What one line's ranking adds to them, in the same terms.
     struct Said {
@@ -217,32 +212,37 @@ private:
     };
     static Priors priorsOf(const Beliefs& beliefs);
     Priors priors() const { return priorsOf(beliefs_); }
+    // About what a line read ahead will say: all its weight on the
+    // language and shift of its best score, as most lines' rankings put
+    // nearly all of theirs.
+    struct Guessed {
+        std::size_t language = 0;
+        std::size_t shift = 0;
+        double keptShiftsEvidence = 0;
+    };
     // The beliefs after a line that said `said`.
     static void add(Beliefs& beliefs, const Said& said);
+    static void add(Beliefs& beliefs, const Guessed& guessed);
     // What a line ranked under `priors` (its own letters' included) says.
     static Said saidBy(const LanguageRanking& ranking, const Priors& priors);
 
-    // A line's ranking under some beliefs, made on any thread, as it
-    // touches nothing of the ranker: the beliefs, the priors they give with
-    // what its own letters say beforehand, the scores read under them and
-    // how near the choices of what to read came to going otherwise, the
-    // ranking, and what it says.
+    // What a line's reading under beliefs near the true ones gave, made on
+    // any thread, as it touches nothing of the ranker: the priors with what
+    // its own letters say beforehand, the scores read under them and how
+    // near the choices of what to read came to going otherwise, and about
+    // what its ranking will say, for the beliefs of the lines after it (it
+    // costs far less than the ranking).
     struct ReadAhead {
-        Beliefs beliefs;
         Priors priors;
         std::vector<std::array<double, 26>> scores;
         std::shared_ptr<const detail::ReadingChoices> choices;
-        LanguageRanking ranking;
-        Said said;
+        Guessed guessed;
     };
-    // Reads a line ahead under `beliefs`, and then ranks it as read.
-    static ReadAhead readAhead(detail::TextReadings& readings, Beliefs beliefs);
-    static void rankAhead(const detail::TextReadings& readings, ReadAhead& ahead);
-    // rank() of a line with letters, from what has been read of it: as it
-    // was read ahead where that was under the true beliefs, from the scores
-    // read ahead where the true priors are too near those to change any
-    // choice of what to read, and else read under them.
-    LanguageRanking rank(detail::TextReadings& readings, ReadAhead* readAhead = nullptr);
+    static ReadAhead readAhead(detail::TextReadings& readings, const Priors& filePriors);
+    // rank() of a line with letters, from what has been read of it: from
+    // the scores read ahead where the true priors are too near those to
+    // change any choice of what to read, and else read under them.
+    LanguageRanking rank(detail::TextReadings& readings, const ReadAhead* readAhead = nullptr);
     const Beliefs& beliefs() const { return beliefs_; }
 
     std::vector<const LanguageModel*> models_;
@@ -385,7 +385,12 @@ public:
     // The breaker must outlive this. With `jobs` above 1 (held to maxJobs), the lines of each
     // take() are read on that many threads at once (the caller's and jobs - 1
     // of the breaker's own), and still decided in order, each exactly as
-    // with one job: the results are the same whatever the number.
+    // with one job: the results are the same whatever the number. Each
+    // thread ranks its line under the beliefs that the lines before it give
+    // as far as they are read; the caller's thread takes that ranking where
+    // those are the true beliefs, and else ranks the line under the true
+    // ones, from the scores read ahead where the true priors would choose
+    // to read the same (see detail::sameChoices).
     explicit LineBreaker(const Breaker& breaker, std::size_t jobs = 1);
     LineBreaker(const LineBreaker&) = delete;
     LineBreaker& operator=(const LineBreaker&) = delete;

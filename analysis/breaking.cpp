@@ -182,12 +182,11 @@ std::string_view textOf(std::string_view line)
     return line;
 }
 
-// The ranker hands the threads reading ahead the priors of the line it
-// ranks every this many lines, and they read no further ahead of it than
-// this many lines a thread: the nearer the guess is to the true priors, the
-// more often the ranking takes what they read as it is (see
-// LineRanker::readAhead), and the priors of a file's shifts move with
-// every line.
+// The ranker hands the threads reading ahead the beliefs before the line
+// it ranks every this many lines, and they read no further ahead of it than
+// this many lines a thread: each carries the beliefs forward over the lines
+// read since, which costs a little for every line, and the lines in flight
+// stay few, as does their memory.
 constexpr std::size_t guessEvery = 8;
 constexpr std::size_t linesAheadPerThread = 4;
 
@@ -196,8 +195,8 @@ constexpr std::size_t linesAheadPerThread = 4;
 // The threads that read lines ahead of their ranking. Each batch is the
 // complete lines of one read: the threads take its lines in turn, and the
 // ranker takes each in order as soon as it is read, reading lines ahead
-// itself while the one it needs is not. The threads read under the latest
-// guess the ranker gave, and each frees what it read once the ranker is done
+// itself while the one it needs is not. The threads read under priors near
+// the true ones (priorsBefore), and each frees what it read once the ranker is done
 // with it, so that the ranker's thread, which every line passes through in
 // turn, does little else than what must be done in order.
 class LineBreaker::ReadingAhead {

@@ -386,11 +386,10 @@ public:
     // take() are read on that many threads at once (the caller's and jobs - 1
     // of the breaker's own), and still decided in order, each exactly as
     // with one job: the results are the same whatever the number. Each
-    // thread ranks its line under the beliefs that the lines before it give
-    // as far as they are read; the caller's thread takes that ranking where
-    // those are the true beliefs, and else ranks the line under the true
-    // ones, from the scores read ahead where the true priors would choose
-    // to read the same (see detail::sameChoices).
+    // thread reads its line under about the priors that the lines before
+    // it give, and the caller's thread ranks it under the true ones from the
+    // scores read ahead where those would choose to read the same (see
+    // detail::sameChoices), reading what more it needs where not.
     explicit LineBreaker(const Breaker& breaker, std::size_t jobs = 1);
     LineBreaker(const LineBreaker&) = delete;
     LineBreaker& operator=(const LineBreaker&) = delete;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -183,12 +184,13 @@ std::string_view textOf(std::string_view line)
 }
 
 // The ranker hands the threads reading ahead the beliefs before the line
-// it ranks every this many lines, and they read no further ahead of it than
-// this many lines a thread: each carries the beliefs forward over the lines
-// read since, which costs a little for every line, and the lines in flight
-// stay few, as does their memory.
+// it ranks every this many lines, and with several models they read no
+// further ahead of it than this many lines a thread: each carries the
+// beliefs forward over the lines read since, which costs a little for every
+// line. With one model they read under the priors handed on, and as far
+// ahead as the batch goes.
 constexpr std::size_t guessEvery = 8;
-constexpr std::size_t linesAheadPerThread = 4;
+constexpr std::size_t linesAheadPerThread = 16;
 
 } // namespace
 
@@ -209,7 +211,9 @@ public:
     using Guess = std::shared_ptr<const Believed>;
 
     ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
-        : models_(models), linesAhead_(linesAheadPerThread * (threads + 1))
+        : models_(models),
+          linesAhead_(models.size() == 1 ? std::numeric_limits<std::size_t>::max() / 2
+                                         : linesAheadPerThread * (threads + 1))
     {
         for (std::size_t i = 0; i < threads; ++i) {
             threads_.emplace_back([this] { work(); });
@@ -299,11 +303,6 @@ public:
                 __builtin_prefetch(byte + at);
             }
         };
-        // What the line after says of where its parts are, for the next
-        // call.
-        if (index + 1 < read_.size()) {
-            bring(&read_[index + 1], sizeof(Ahead));
-        }
         if (index >= read_.size() || !ready_[index].load(std::memory_order_acquire) ||
             !read_[index].readings) {
             return;

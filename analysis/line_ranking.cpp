@@ -202,7 +202,13 @@ LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings,
 {
     ReadAhead ahead;
     ahead.priors = withOtherLettersOf(readings.text, readings.models, filePriors);
-    auto choices = std::make_shared<detail::ReadingChoices>();
+    // One model's choices come near going otherwise seldom enough, and its
+    // ranking costs little enough beside its reading, that watching them
+    // costs its threads more than it saves the ranker.
+    std::shared_ptr<detail::ReadingChoices> choices;
+    if (readings.models.size() > 1) {
+        choices = std::make_shared<detail::ReadingChoices>();
+    }
     ahead.scores =
         detail::prunedScores(readings, ahead.priors.languages, ahead.priors.shifts, choices.get());
     ahead.choices = std::move(choices);
@@ -229,7 +235,7 @@ LanguageRanking LineRanker::rank(detail::TextReadings& readings, const ReadAhead
 {
     const Priors priors = withOtherLettersOf(readings.text, models_, this->priors());
     const bool readAlike =
-        readAhead != nullptr &&
+        readAhead != nullptr && readAhead->choices != nullptr &&
         detail::sameChoices(*readAhead->choices, readings, readAhead->priors.languages,
                             readAhead->priors.shifts, priors.languages, priors.shifts);
     std::vector<detail::ShiftScores> readNow;

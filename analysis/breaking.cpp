@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -182,26 +183,37 @@ std::string_view textOf(std::string_view line)
     return line;
 }
 
-// The ranker hands the threads reading ahead the priors of the line it
-// ranks every this many lines: the lines they read are seldom more lines
-// ahead than there are threads, and the priors change little in a few.
+// The ranker hands the threads reading ahead the beliefs before the line
+// it ranks every this many lines, and with several models they read no
+// further ahead of it than this many lines a thread: each carries the
+// beliefs forward over the lines read since, which costs a little for every
+// line. With one model they read under the priors handed on, and as far
+// ahead as the batch goes.
 constexpr std::size_t guessEvery = 8;
+constexpr std::size_t linesAheadPerThread = 16;
 
 } // namespace
 
 // The threads that read lines ahead of their ranking. Each batch is the
 // complete lines of one read: the threads take its lines in turn, and the
 // ranker takes each in order as soon as it is read, reading lines ahead
-// itself while the one it needs is not. The threads read under the latest
-// guess the ranker gave, and each frees what it read once the ranker is done
+// itself while the one it needs is not. The threads read under priors near
+// the true ones (priorsBefore), and each frees what it read once the ranker is done
 // with it, so that the ranker's thread, which every line passes through in
 // turn, does little else than what must be done in order.
 class LineBreaker::ReadingAhead {
 public:
-    using Guess = std::shared_ptr<const LineRanker::Priors>;
+    // The beliefs the ranker had before some line of the batch.
+    struct Believed {
+        LineRanker::Beliefs beliefs;
+        std::size_t line;
+    };
+    using Guess = std::shared_ptr<const Believed>;
 
     ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
-        : models_(models)
+        : models_(models),
+          linesAhead_(models.size() == 1 ? std::numeric_limits<std::size_t>::max() / 2
+                                         : linesAheadPerThread * (threads + 1))
     {
         for (std::size_t i = 0; i < threads; ++i) {
             threads_.emplace_back([this] { work(); });
@@ -216,13 +228,14 @@ public:
             stopping_ = true;
         }
         work_.notify_all();
+        room_.notify_all();
         for (std::thread& thread : threads_) {
             thread.join();
         }
     }
 
     // Starts reading `lines` (each with its line end, all within the bound)
-    // ahead under priors near `guess`.
+    // ahead, from the beliefs before the first.
     void start(const std::vector<std::string_view>& lines, Guess guess)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -239,7 +252,7 @@ public:
         work_.notify_all();
     }
 
-    // Priors nearer those of the lines not yet read.
+    // Beliefs nearer those of the lines not yet read.
     void setGuess(Guess guess)
     {
         const std::lock_guard<std::mutex> lock(guessMutex_);
@@ -251,6 +264,11 @@ public:
     // without letters, which the lines before do not weigh, its ranking.
     struct Ahead {
         std::unique_ptr<detail::TextReadings> readings;
+        LineRanker::ReadAhead readAhead;
+        // About what its ranking will say, kept for the lines after it
+        // while the batch lasts.
+        LineRanker::Guessed guessed;
+        bool guesses = false;
         LanguageRanking ranking;
         detail::LetterTally tally;
         std::exception_ptr failure; // what reading it threw, thrown again by take()
@@ -278,11 +296,6 @@ public:
     void prefetch(std::size_t index) const
     {
 #if defined(__GNUC__) || defined(__clang__)
-        if (index >= read_.size() || !ready_[index].load(std::memory_order_acquire) ||
-            !read_[index].readings) {
-            return;
-        }
-        const detail::TextReadings& readings = *read_[index].readings;
         const auto bring = [](const void* start, std::size_t bytes) {
             constexpr std::size_t cacheLine = 64;
             const auto* byte = static_cast<const char*>(start);
@@ -290,8 +303,18 @@ public:
                 __builtin_prefetch(byte + at);
             }
         };
+        if (index >= read_.size() || !ready_[index].load(std::memory_order_acquire) ||
+            !read_[index].readings) {
+            return;
+        }
+        const detail::TextReadings& readings = *read_[index].readings;
         bring(readings.read.data(), readings.read.size() * sizeof(readings.read.front()));
         bring(readings.letters.data(), readings.letters.size() * sizeof(detail::ShiftScores));
+        const LineRanker::ReadAhead& readAhead = read_[index].readAhead;
+        if (readAhead.choices) {
+            bring(readAhead.choices.get(), sizeof(detail::ReadingChoices));
+        }
+        bring(readAhead.scores.data(), readAhead.scores.size() * sizeof(detail::ShiftScores));
 #else
         static_cast<void>(index);
 #endif
@@ -302,8 +325,19 @@ public:
     {
         if (read_[index].readByRanker) {
             read_[index].readings.reset();
+            read_[index].readAhead = {};
         }
-        ranked_.store(index + 1, std::memory_order_release);
+        // Each store and load of ranked_ and waitingForRoom_ in one order for
+        // all threads, so that a thread waiting for room either sees it or
+        // is told. It is told every half of the lines it may read ahead,
+        // which keeps the ranker from taking a lock on every line.
+        ranked_.store(index + 1);
+        if (waitingForRoom_.load() != 0 && (index + 1) % (linesAhead_ / 2) == 0) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+            }
+            room_.notify_all();
+        }
     }
 
     // Waits until no thread reads the batch any more and each has freed
@@ -315,6 +349,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         allRanked_ = true;
         work_.notify_all();
+        room_.notify_all();
         done_.wait(lock, [&] { return busy_ == 0; });
         lines_ = nullptr;
     }
@@ -327,6 +362,9 @@ private:
         std::size_t freed = 0;
         Guess guess;
         std::size_t guessNumber = 0;
+        // With one model, the priors of the guess.
+        LineRanker::Priors priors;
+        std::size_t priorsNumber = 0;
     };
 
     void work()
@@ -367,7 +405,9 @@ private:
     {
         for (; reader.freed < reader.read.size() && reader.read[reader.freed] < ranked;
              ++reader.freed) {
-            read_[reader.read[reader.freed]].readings.reset();
+            Ahead& ahead = read_[reader.read[reader.freed]];
+            ahead.readings.reset();
+            ahead.readAhead = {};
         }
     }
 
@@ -375,25 +415,60 @@ private:
     // none.
     bool readNext(Reader& reader)
     {
+        if (&reader != &ranker_) {
+            waitForRoom();
+        }
         const std::size_t index = next_.fetch_add(1);
         if (index >= lines_->size()) {
             return false;
-        }
-        if (reader.guessNumber != guessNumber_.load(std::memory_order_acquire)) {
-            const std::lock_guard<std::mutex> lock(guessMutex_);
-            reader.guess = guess_;
-            reader.guessNumber = guessNumber_.load(std::memory_order_relaxed);
         }
         if (&reader == &ranker_) {
             read_[index].readByRanker = true;
         } else {
             reader.read.push_back(index);
         }
-        read(index, *reader.guess);
+        read(index, reader);
         return true;
     }
 
-    void read(std::size_t index, const LineRanker::Priors& guess)
+    // The latest beliefs the ranker handed on.
+    const Believed& latest(Reader& reader)
+    {
+        if (reader.guessNumber != guessNumber_.load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> lock(guessMutex_);
+            reader.guess = guess_;
+            reader.guessNumber = guessNumber_.load(std::memory_order_relaxed);
+        }
+        return *reader.guess;
+    }
+
+    // The priors of line `index` from the beliefs before it, as far as what
+    // the lines read since those the ranker handed on will about say tells
+    // them; a line not yet read is passed over. With one model, whose
+    // choices of what to read compare little but shifts near the best, the
+    // priors the ranker handed on are near enough, and are worked out once.
+    const LineRanker::Priors& priorsBefore(std::size_t index, Reader& reader)
+    {
+        const Believed& guess = latest(reader);
+        if (models_.size() == 1) {
+            if (reader.priorsNumber != reader.guessNumber) {
+                reader.priors = LineRanker::priorsOf(guess.beliefs);
+                reader.priorsNumber = reader.guessNumber;
+            }
+            return reader.priors;
+        }
+        LineRanker::Beliefs beliefs = guess.beliefs;
+        for (std::size_t line = guess.line; line < index; ++line) {
+            if (ready_[line].load(std::memory_order_acquire) && read_[line].guesses) {
+                LineRanker::add(beliefs, read_[line].guessed);
+            }
+        }
+        reader.priors = LineRanker::priorsOf(beliefs);
+        reader.priorsNumber = 0;
+        return reader.priors;
+    }
+
+    void read(std::size_t index, Reader& reader)
     {
         const std::string_view text = textOf((*lines_)[index]);
         Ahead& ahead = read_[index];
@@ -402,7 +477,10 @@ private:
             if (ahead.tally.ascii != 0) {
                 ahead.readings =
                     std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
-                LineRanker::readAhead(*ahead.readings, guess);
+                ahead.readAhead =
+                    LineRanker::readAhead(*ahead.readings, priorsBefore(index, reader));
+                ahead.guessed = ahead.readAhead.guessed;
+                ahead.guesses = true;
             } else {
                 ahead.ranking = rankShifts(text, models_, TextEnd::whole);
             }
@@ -418,6 +496,23 @@ private:
             }
             done_.notify_all();
         }
+    }
+
+    // Waits until the next line is near enough the ranker's, or there are
+    // no more to read. The lines it may read are not begun while it waits,
+    // so that the ranker, which needs them, reads them itself.
+    void waitForRoom()
+    {
+        const auto room = [&] {
+            return next_.load() < ranked_.load() + linesAhead_ || allRanked_ || stopping_;
+        };
+        if (next_.load() < ranked_.load() + linesAhead_) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitingForRoom_.fetch_add(1);
+        room_.wait(lock, room);
+        waitingForRoom_.fetch_sub(1);
     }
 
     // Waits for a line another thread reads.
@@ -436,6 +531,9 @@ private:
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable done_;
+    std::condition_variable room_;
+    std::atomic<std::size_t> waitingForRoom_{0};
+    const std::size_t linesAhead_;
     bool stopping_ = false;
     std::size_t batch_ = 0;
     std::size_t busy_ = 0;
@@ -516,7 +614,11 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
     }
     // Read ahead under the priors the lines so far give the next one, and
     // then under those of later lines as the ranking reaches them.
-    readingAhead_->start(lines, std::make_shared<const LineRanker::Priors>(ranker_.priors()));
+    const auto believed = [&](std::size_t line) {
+        return std::make_shared<const ReadingAhead::Believed>(
+            ReadingAhead::Believed{ranker_.beliefs(), line});
+    };
+    readingAhead_->start(lines, believed(0));
     // However this ends, no thread reads the lines once they are gone.
     struct Finish {
         ReadingAhead& readingAhead;
@@ -527,11 +629,10 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
         readingAhead_->prefetch(i + 1);
         LanguageRanking ranking;
         if (ahead.readings) {
-            const LineRanker::Priors priors = ranker_.priors();
             if (i % guessEvery == 0) {
-                readingAhead_->setGuess(std::make_shared<const LineRanker::Priors>(priors));
+                readingAhead_->setGuess(believed(i));
             }
-            ranking = ranker_.rank(*ahead.readings, priors);
+            ranking = ranker_.rank(*ahead.readings, &ahead.readAhead);
         } else {
             ranking = std::move(ahead.ranking);
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -79,12 +80,12 @@ Priors withOtherLettersOf(std::string_view line, const std::vector<const Languag
 
 } // namespace
 
-LineRanker::LineRanker(std::vector<const LanguageModel*> models)
-    : models_(std::move(models)), languageMass_(models_.size(), 0.0)
+LineRanker::LineRanker(std::vector<const LanguageModel*> models) : models_(std::move(models))
 {
     if (models_.empty()) {
         throw std::invalid_argument("a line ranker needs a model");
     }
+    beliefs_.languageMass.assign(models_.size(), 0.0);
 }
 
 LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
@@ -95,24 +96,26 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
         return rankShifts(line, models_, end);
     }
     detail::TextReadings readings(line, end, models_);
-    return rank(readings, priors());
+    return rank(readings);
 }
 
-LineRanker::Priors LineRanker::priors() const
+LineRanker::Priors LineRanker::priorsOf(const Beliefs& beliefs)
 {
     Priors priors;
-    priors.languages = logShares(languageMass_, languagePseudoLines);
+    priors.languages = logShares(beliefs.languageMass, languagePseudoLines);
 
     // The next line's shift as the file's shares would have it, and as a
     // text on its own would; weighed by how well each has foretold the
     // lines so far.
     static const std::array<double, 26> own = ownPrior();
-    const double lines = std::accumulate(shiftMass_.begin(), shiftMass_.end(), 0.0);
+    const std::array<double, 26>& mass = beliefs.shiftMass;
+    const double lines = std::accumulate(mass.begin(), mass.end(), 0.0);
     for (std::size_t shift = 0; shift < 26; ++shift) {
         priors.kept[shift] =
-            (shiftMass_[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
+            (mass[shift] + shiftPseudoLines * own[shift]) / (lines + shiftPseudoLines);
     }
-    const double keptWeight = std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-keptShiftsEvidence_)));
+    const double keptWeight =
+        std::min(1 - leastOwnPrior, 1 / (1 + std::exp(-beliefs.keptShiftsEvidence)));
     for (std::size_t shift = 0; shift < 26; ++shift) {
         priors.shifts[shift] =
             std::log(keptWeight * priors.kept[shift] + (1 - keptWeight) * own[shift]);
@@ -120,31 +123,46 @@ LineRanker::Priors LineRanker::priors() const
     return priors;
 }
 
-void LineRanker::readAhead(detail::TextReadings& readings, const Priors& guess)
+namespace {
+
+// The beliefs faded and a line's shares and evidence added.
+template <typename Beliefs, typename LanguageShare, typename ShiftShare>
+void fadeIn(Beliefs& beliefs, LanguageShare languageShare, ShiftShare shiftShare,
+            double keptShiftsEvidence)
 {
-    // The priors change little from one line to the next: what the ranking
-    // reads under the true ones is nearly all read under the guess. Reading
-    // more ahead, under wider margins, costs more than the rest costs later.
-    const Priors priors = withOtherLettersOf(readings.text, readings.models, guess);
-    detail::prunedScores(readings, priors.languages, priors.shifts);
+    for (std::size_t language = 0; language < beliefs.languageMass.size(); ++language) {
+        beliefs.languageMass[language] =
+            beliefs.languageMass[language] * languageFade + languageShare(language);
+    }
+    beliefs.keptShiftsEvidence = beliefs.keptShiftsEvidence * shiftFade + keptShiftsEvidence;
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        beliefs.shiftMass[shift] *= shiftFade;
+        beliefs.shiftMass[shift] += shiftShare(shift);
+    }
 }
 
-LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& filePriors)
+} // namespace
+
+void LineRanker::add(Beliefs& beliefs, const Said& said)
 {
-    const Priors priors = withOtherLettersOf(readings.text, models_, filePriors);
-    const std::vector<double>& languagePriors = priors.languages;
-    const std::array<double, 26>& shiftPriors = priors.shifts;
-    const std::array<double, 26>& kept = priors.kept;
+    fadeIn(
+        beliefs, [&](std::size_t language) { return said.languages[language]; },
+        [&](std::size_t shift) { return said.shifts[shift]; }, said.keptShiftsEvidence);
+}
+
+void LineRanker::add(Beliefs& beliefs, const Guessed& guessed)
+{
+    fadeIn(
+        beliefs, [&](std::size_t language) { return language == guessed.language ? 1.0 : 0.0; },
+        [&](std::size_t shift) { return shift == guessed.shift ? 1.0 : 0.0; },
+        guessed.keptShiftsEvidence);
+}
+
+LineRanker::Said LineRanker::saidBy(const LanguageRanking& ranking, const Priors& priors)
+{
     static const std::array<double, 26> own = ownPrior();
-
-    LanguageRanking ranking = detail::rankLanguages(
-        detail::prunedScores(readings, languagePriors, shiftPriors), languagePriors, shiftPriors,
-        readings.shiftTemperature, readings.languageTemperature, readings.shortTextDoubt);
-
-    for (std::size_t language = 0; language < models_.size(); ++language) {
-        languageMass_[language] =
-            languageMass_[language] * languageFade + ranking.languageProbabilities[language];
-    }
+    LineRanker::Said said;
+    said.languages = ranking.languageProbabilities;
     // What the line's own letters say of each shift is its probability over
     // its prior; how well the shares and the prior of a text on its own
     // foretold it, their means under that.
@@ -152,23 +170,82 @@ LanguageRanking LineRanker::rank(detail::TextReadings& readings, const Priors& f
     double top = -std::numeric_limits<double>::infinity();
     for (const Candidate& candidate : ranking.candidates) {
         const auto shift = static_cast<std::size_t>(candidate.shift);
-        ownEvidence[shift] = std::log(candidate.probability) - shiftPriors[shift];
+        ownEvidence[shift] = std::log(candidate.probability) - priors.shifts[shift];
         top = std::max(top, ownEvidence[shift]);
+        said.shifts[shift] = candidate.probability;
     }
     double byKept = 0;
     double byOwn = 0;
     for (std::size_t shift = 0; shift < 26; ++shift) {
         const double weight = detail::expOrZero(ownEvidence[shift] - top);
-        byKept += weight * kept[shift];
+        byKept += weight * priors.kept[shift];
         byOwn += weight * own[shift];
     }
-    keptShiftsEvidence_ = keptShiftsEvidence_ * shiftFade + std::log(byKept / byOwn);
-    for (double& mass : shiftMass_) {
-        mass *= shiftFade;
+    said.keptShiftsEvidence = std::log(byKept / byOwn);
+    return said;
+}
+
+namespace {
+
+LanguageRanking rankedUnder(const detail::TextReadings& readings,
+                            const std::vector<detail::ShiftScores>& scores,
+                            const std::vector<double>& languagePriors,
+                            const detail::ShiftScores& shiftPriors)
+{
+    return detail::rankLanguages(scores, languagePriors, shiftPriors, readings.shiftTemperature,
+                                 readings.languageTemperature, readings.shortTextDoubt);
+}
+
+} // namespace
+
+LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings,
+                                            const Priors& filePriors)
+{
+    ReadAhead ahead;
+    ahead.priors = withOtherLettersOf(readings.text, readings.models, filePriors);
+    // One model's choices come near going otherwise seldom enough, and its
+    // ranking costs little enough beside its reading, that watching them
+    // costs its threads more than it saves the ranker.
+    std::shared_ptr<detail::ReadingChoices> choices;
+    if (readings.models.size() > 1) {
+        choices = std::make_shared<detail::ReadingChoices>();
     }
-    for (const Candidate& candidate : ranking.candidates) {
-        shiftMass_[static_cast<std::size_t>(candidate.shift)] += candidate.probability;
+    ahead.scores =
+        detail::prunedScores(readings, ahead.priors.languages, ahead.priors.shifts, choices.get());
+    ahead.choices = std::move(choices);
+    std::size_t bestModel = 0;
+    std::size_t bestShift = 0;
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t model = 0; model < ahead.scores.size(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            const double weighed = ahead.scores[model][shift] + ahead.priors.languages[model] +
+                                   ahead.priors.shifts[shift];
+            if (weighed > best) {
+                best = weighed;
+                bestModel = model;
+                bestShift = shift;
+            }
+        }
     }
+    static const std::array<double, 26> own = ownPrior();
+    ahead.guessed = {bestModel, bestShift, std::log(ahead.priors.kept[bestShift] / own[bestShift])};
+    return ahead;
+}
+
+LanguageRanking LineRanker::rank(detail::TextReadings& readings, const ReadAhead* readAhead)
+{
+    const Priors priors = withOtherLettersOf(readings.text, models_, this->priors());
+    const bool readAlike =
+        readAhead != nullptr && readAhead->choices != nullptr &&
+        detail::sameChoices(*readAhead->choices, readings, readAhead->priors.languages,
+                            readAhead->priors.shifts, priors.languages, priors.shifts);
+    std::vector<detail::ShiftScores> readNow;
+    if (!readAlike) {
+        readNow = detail::prunedScores(readings, priors.languages, priors.shifts);
+    }
+    LanguageRanking ranking = rankedUnder(readings, readAlike ? readAhead->scores : readNow,
+                                          priors.languages, priors.shifts);
+    add(beliefs_, saidBy(ranking, priors));
     return ranking;
 }
 

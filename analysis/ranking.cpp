@@ -151,6 +151,112 @@ enum class Reading {
     full,      // in full, as readingScores reads it
 };
 
+// Notes a choice at `shift` made by the sign of `by` (read where it is not
+// below 0).
+void noteChoice(detail::ReadingChoices& choices, detail::ReadingChoices::Group& group,
+                std::size_t shift, double by)
+{
+    if (std::isnan(by)) {
+        choices.unsure = true;
+        return;
+    }
+    double& least = by >= 0 ? group.above[shift] : group.below[shift];
+    least = std::min(least, std::abs(by));
+}
+
+// Notes the best of a set, `valueOf` each shift's value in it (at most the
+// best; -infinity where none), as what the group's choices compare with.
+template <typename ValueOf>
+void noteBest(detail::ReadingChoices::Group& group, double best, ValueOf valueOf)
+{
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        const double value = valueOf(shift);
+        if (value == best) {
+            group.bestShift = shift;
+        }
+        if (value >= best - detail::nearBestWindow) {
+            group.nearBest |= std::uint32_t{1} << shift;
+        }
+    }
+}
+
+// Which (model, shift) are read by their spelling, from their letters, a
+// bit for each shift of each model: with several models, the shifts whose
+// letters fit some language about as well as the best shift's are read in
+// every language, and the rest only in the language they fit best, enough
+// to tell whether its words lift it. Letters alone tell neither the shift
+// nor the language of a text rich in z, q and j: English "the jazz quiz"
+// reads far better letter by letter as Polish, and badly in its own shift.
+std::vector<std::uint32_t> spellingsRead(const detail::TextReadings& readings,
+                                         const std::vector<double>& logModelPriors,
+                                         const detail::ShiftScores& logShiftPriors,
+                                         detail::ReadingChoices* choices = nullptr)
+{
+    const std::size_t models = readings.models.size();
+    // A score weighed by the priors, as the ranking weighs it; with one
+    // model, the priors alone.
+    const auto weighted = [&](std::size_t model, std::size_t shift) {
+        const double letters = models > 1 ? readings.letters[model][shift] : 0.0;
+        return letters + logModelPriors[model] + logShiftPriors[shift];
+    };
+    // The model each shift's letters fit best (the first of equals).
+    std::array<std::size_t, 26> bestModel{};
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        for (std::size_t model = 1; model < models; ++model) {
+            if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
+                bestModel[shift] = model;
+            }
+        }
+    }
+    const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
+    double bestOfAll = -std::numeric_limits<double>::infinity();
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        bestOfAll = std::max(bestOfAll, bestOf(shift));
+    }
+    const double letterMargin = detail::letterMargin;
+    const double shiftMargin =
+        letterMargin + detail::lettersShiftMargin * static_cast<double>(readings.asciiLetters);
+    std::vector<std::uint32_t> read(models);
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        const bool near = bestOf(shift) >= bestOfAll - letterMargin;
+        const bool kept = bestOf(shift) >= bestOfAll - shiftMargin;
+        for (std::size_t model = 0; model < models; ++model) {
+            if (near || (kept && model == bestModel[shift])) {
+                read[model] |= std::uint32_t{1} << shift;
+            }
+        }
+        if (choices == nullptr) {
+            continue;
+        }
+        using Choices = detail::ReadingChoices;
+        noteChoice(*choices, choices->groups[Choices::kept], shift,
+                   bestOf(shift) - (bestOfAll - shiftMargin));
+        if (models == 1) {
+            continue; // near or only kept, its one model is read
+        }
+        noteChoice(*choices, choices->groups[Choices::near], shift,
+                   bestOf(shift) - (bestOfAll - letterMargin));
+        if (kept && !near) {
+            double next = -std::numeric_limits<double>::infinity();
+            for (std::size_t model = 0; model < models; ++model) {
+                if (model != bestModel[shift]) {
+                    next = std::max(next, weighted(model, shift));
+                }
+            }
+            const double by = bestOf(shift) - next;
+            choices->unsure = choices->unsure || std::isnan(by);
+            choices->betweenModels = std::min(choices->betweenModels, by);
+        }
+    }
+    if (choices != nullptr) {
+        for (const std::size_t group :
+             {detail::ReadingChoices::kept, detail::ReadingChoices::near}) {
+            noteBest(choices->groups[group], bestOfAll, bestOf);
+        }
+    }
+    return read;
+}
+
 // The scores of a text deciphered with each shift under each model, read in
 // steps, each (model, shift) only as far as it may still matter. What is
 // read is kept in the text's readings, and what they hold already is not
@@ -158,19 +264,13 @@ enum class Reading {
 class PrunedReading {
 public:
     PrunedReading(detail::TextReadings& readings, const std::vector<double>& logModelPriors,
-                  const detail::ShiftScores& logShiftPriors)
+                  const detail::ShiftScores& logShiftPriors, detail::ReadingChoices* choices)
         : readings_(readings), logModelPriors_(logModelPriors), logShiftPriors_(logShiftPriors),
-          scores_(readings.models.size()), stages_(readings.models.size())
+          scores_(readings.models.size()), stages_(readings.models.size()), choices_(choices)
     {
     }
 
-    // Which (model, shift) are read by their spelling, from their letters:
-    // with several models, the shifts whose letters fit some language about
-    // as well as the best shift's are read in every language, and the rest
-    // only in the language they fit best, enough to tell whether its words
-    // lift it. Letters alone tell neither the shift nor the language of a
-    // text rich in z, q and j: English "the jazz quiz" reads far better
-    // letter by letter as Polish, and badly in its own shift.
+    // Which (model, shift) are read by their spelling (spellingsRead).
     void chooseSpellings();
     // Those chosen score their spelling, the rest the floor below it.
     void readSpellings();
@@ -206,6 +306,7 @@ private:
     const detail::ShiftScores& logShiftPriors_;
     std::vector<detail::ShiftScores> scores_;
     std::vector<std::array<Reading, 26>> stages_;
+    detail::ReadingChoices* choices_; // null where the choices are not watched
 };
 
 double PrunedReading::reading(Reading to, std::size_t model, std::size_t shift)
@@ -244,30 +345,16 @@ void PrunedReading::chooseSpellings()
     if (modelCount() > 1) {
         scores_ = readings_.letters;
     }
-    // The model each shift's letters fit best (the first of equals).
-    std::array<std::size_t, 26> bestModel{};
-    for (std::size_t shift = 0; shift < 26; ++shift) {
-        for (std::size_t model = 1; model < modelCount(); ++model) {
-            if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
-                bestModel[shift] = model;
-            }
+    const std::vector<std::uint32_t> read =
+        spellingsRead(readings_, logModelPriors_, logShiftPriors_, choices_);
+    for (std::size_t model = 0; model < modelCount(); ++model) {
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            stages_[model][shift] =
+                (read[model] >> shift & 1U) != 0 ? Reading::spelling : Reading::letters;
         }
     }
-    const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
-    double bestOfAll = -std::numeric_limits<double>::infinity();
-    for (std::size_t shift = 0; shift < 26; ++shift) {
-        bestOfAll = std::max(bestOfAll, bestOf(shift));
-    }
-    const double letterMargin = detail::letterMargin;
-    const double shiftMargin =
-        letterMargin + detail::lettersShiftMargin * static_cast<double>(readings_.asciiLetters);
-    for (std::size_t shift = 0; shift < 26; ++shift) {
-        const bool near = bestOf(shift) >= bestOfAll - letterMargin;
-        const bool kept = bestOf(shift) >= bestOfAll - shiftMargin;
-        for (std::size_t model = 0; model < modelCount(); ++model) {
-            const bool read = near || (kept && model == bestModel[shift]);
-            stages_[model][shift] = read ? Reading::spelling : Reading::letters;
-        }
+    if (choices_ != nullptr) {
+        choices_->spellingsRead = read;
     }
 }
 
@@ -292,6 +379,28 @@ void PrunedReading::readFurther(Reading to, double margin, const std::vector<dou
             }
         }
     }
+    if (choices_ != nullptr) {
+        detail::ReadingChoices::Group& group =
+            choices_->groups[to == Reading::asDivided ? detail::ReadingChoices::asDivided
+                                                      : detail::ReadingChoices::full];
+        noteBest(group, best, [&](std::size_t shift) {
+            double value = -std::numeric_limits<double>::infinity();
+            for (std::size_t model = 0; model < modelCount(); ++model) {
+                if (readShortOf(model, shift, to)) {
+                    value = std::max(value, weighted(model, shift) + bias[model]);
+                }
+            }
+            return value;
+        });
+        for (std::size_t model = 0; model < modelCount(); ++model) {
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                if (readShortOf(model, shift, to)) {
+                    noteChoice(*choices_, group, shift,
+                               weighted(model, shift) + bias[model] - (best - margin));
+                }
+            }
+        }
+    }
     for (std::size_t model = 0; model < modelCount(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
             if (readShortOf(model, shift, to) &&
@@ -305,17 +414,44 @@ void PrunedReading::readFurther(Reading to, double margin, const std::vector<dou
 
 void PrunedReading::readFirstInFull(double temperature)
 {
+    const auto ranked = [&](std::size_t model, std::size_t shift) {
+        return (scores_[model][shift] + logModelPriors_[model]) / temperature +
+               logShiftPriors_[shift];
+    };
     double best = -std::numeric_limits<double>::infinity();
     std::size_t firstModel = 0;
     std::size_t firstShift = 0;
     for (std::size_t model = 0; model < modelCount(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
-            const double ranked = (scores_[model][shift] + logModelPriors_[model]) / temperature +
-                                  logShiftPriors_[shift];
-            if (stages_[model][shift] != Reading::letters && ranked > best) {
-                best = ranked;
+            if (stages_[model][shift] != Reading::letters && ranked(model, shift) > best) {
+                best = ranked(model, shift);
                 firstModel = model;
                 firstShift = shift;
+            }
+        }
+    }
+    if (choices_ != nullptr) {
+        // A rival put first changes what is read unless both are read in
+        // full already.
+        choices_->firstModel = firstModel;
+        choices_->firstShift = firstShift;
+        choices_->temperature = temperature;
+        const bool firstInFull = !readShortOf(firstModel, firstShift, Reading::full);
+        // Far within the rounding that sameChoices allows, and without a
+        // division for each.
+        const double inverse = 1 / temperature;
+        for (std::size_t model = 0; model < modelCount(); ++model) {
+            for (std::size_t shift = 0; shift < 26; ++shift) {
+                const bool rival = (model != firstModel || shift != firstShift) &&
+                                   stages_[model][shift] != Reading::letters &&
+                                   (!firstInFull || readShortOf(model, shift, Reading::full));
+                if (rival) {
+                    const double by =
+                        best - ((scores_[model][shift] + logModelPriors_[model]) * inverse +
+                                logShiftPriors_[shift]);
+                    choices_->unsure = choices_->unsure || std::isnan(by);
+                    choices_->firstAbove[shift] = std::min(choices_->firstAbove[shift], by);
+                }
             }
         }
     }
@@ -372,9 +508,10 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
 
 std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
                                                       const std::vector<double>& logModelPriors,
-                                                      const ShiftScores& logShiftPriors)
+                                                      const ShiftScores& logShiftPriors,
+                                                      ReadingChoices* choices)
 {
-    PrunedReading reading(readings, logModelPriors, logShiftPriors);
+    PrunedReading reading(readings, logModelPriors, logShiftPriors, choices);
     reading.chooseSpellings();
     reading.readSpellings();
 
@@ -403,6 +540,94 @@ std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
     // a shift that fell outside them. Reading it in full only lifts it.
     reading.readFirstInFull(readings.shiftTemperature);
     return std::move(reading).scores();
+}
+
+bool detail::sameChoices(const ReadingChoices& choices, const TextReadings& readings,
+                         const std::vector<double>& fromModels, const ShiftScores& fromShifts,
+                         const std::vector<double>& toModels, const ShiftScores& toShifts)
+{
+    if (choices.unsure) {
+        return false;
+    }
+    // How far each prior moves; a weighed score moves by its model's and its
+    // shift's. The rounding of a score plus its priors, and of the
+    // differences compared, is some ulps of scores of at most millions of
+    // nats.
+    constexpr double rounding = 1e-6;
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> modelMoves(fromModels.size());
+    double leastModel = infinity;
+    double mostModel = -infinity;
+    for (std::size_t model = 0; model < fromModels.size(); ++model) {
+        modelMoves[model] = toModels[model] - fromModels[model];
+        leastModel = std::min(leastModel, modelMoves[model]);
+        mostModel = std::max(mostModel, modelMoves[model]);
+    }
+    ShiftScores shiftMoves{};
+    double leastShift = infinity;
+    double mostShift = -infinity;
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        shiftMoves[shift] = toShifts[shift] - fromShifts[shift];
+        leastShift = std::min(leastShift, shiftMoves[shift]);
+        mostShift = std::max(mostShift, shiftMoves[shift]);
+    }
+    const auto finite = [](const auto& moves) {
+        return std::all_of(moves.begin(), moves.end(),
+                           [](double move) { return std::isfinite(move); });
+    };
+    if (!finite(modelMoves) || !finite(shiftMoves)) {
+        return false;
+    }
+    // Beyond the window, a value far below the best of its set might
+    // overtake it.
+    const double spread = (mostShift - leastShift) + (mostModel - leastModel);
+    if (!(spread + rounding < nearBestWindow)) {
+        return false;
+    }
+    const auto stays = [&](const ReadingChoices::Group& group) {
+        // The best of the set moves at least as its own value and at most
+        // as the most of those near it.
+        const double bestLeast = shiftMoves[group.bestShift] + leastModel;
+        double bestMost = -infinity;
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            if ((group.nearBest >> shift & 1U) != 0) {
+                bestMost = std::max(bestMost, shiftMoves[shift]);
+            }
+        }
+        bestMost += mostModel;
+        for (std::size_t shift = 0; shift < 26; ++shift) {
+            const bool staysAbove =
+                group.above[shift] + shiftMoves[shift] + leastModel - bestMost > rounding;
+            const bool staysBelow =
+                group.below[shift] - shiftMoves[shift] - mostModel + bestLeast > rounding;
+            if (!staysAbove || !staysBelow) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Where the choices of spellings, which compare the letters of any two
+    // shifts, come too near going otherwise, they are made again.
+    const bool spellingsStay = choices.betweenModels > mostModel - leastModel + rounding &&
+                               stays(choices.groups[ReadingChoices::kept]) &&
+                               stays(choices.groups[ReadingChoices::near]);
+    if (!spellingsStay && spellingsRead(readings, toModels, toShifts) != choices.spellingsRead) {
+        return false;
+    }
+    if (!stays(choices.groups[ReadingChoices::asDivided]) ||
+        !stays(choices.groups[ReadingChoices::full])) {
+        return false;
+    }
+    const double temperature = choices.temperature;
+    const double firstMove =
+        modelMoves[choices.firstModel] / temperature + shiftMoves[choices.firstShift];
+    for (std::size_t shift = 0; shift < 26; ++shift) {
+        const double rivalMost = shiftMoves[shift] + mostModel / temperature;
+        if (!(choices.firstAbove[shift] + firstMove - rivalMost > rounding)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<Candidate> detail::rankScores(const ShiftScores& scores, double temperature,
@@ -462,9 +687,16 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
     const double minusInfinity = -std::numeric_limits<double>::infinity();
     double top = minusInfinity;
     for (std::size_t language = 0; language < scores.size(); ++language) {
-        for (std::size_t shift = 0; shift < 26; ++shift) {
-            top = std::max(top, scores[language][shift] + logModelPriors[language]);
+        // Rounding keeps the order, so the largest sum is that of the
+        // largest score; two chains of comparisons run at once.
+        const ShiftScores& scored = scores[language];
+        double even = scored[0];
+        double odd = scored[1];
+        for (std::size_t shift = 2; shift < 26; shift += 2) {
+            even = std::max(even, scored[shift]);
+            odd = std::max(odd, scored[shift + 1]);
         }
+        top = std::max(top, std::max(even, odd) + logModelPriors[language]);
     }
     // A term this far below the largest adds less than a double's rounding
     // to a sum that holds it, and exp of one further down underflows, and

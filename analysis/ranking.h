@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include <array>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -162,9 +163,71 @@ struct TextReadings {
 // how far to read, as they count in the ranking. Only what more the
 // readings need is read: read under priors close to these (those the lines
 // before a line give, guessed ahead), they are nearly all read already.
+//
+// Where `choices` is given, it is told how near each choice of what to read
+// came to going the other way (see ReadingChoices).
+struct ReadingChoices;
 std::vector<ShiftScores> prunedScores(TextReadings& readings,
                                       const std::vector<double>& logModelPriors,
-                                      const ShiftScores& logShiftPriors);
+                                      const ShiftScores& logShiftPriors,
+                                      ReadingChoices* choices = nullptr);
+
+// How near the choices of what to read that prunedScores made came to going
+// the other way, shift by shift: enough to tell, without reading again,
+// that under other priors every choice goes the same way, and so the scores
+// are the same to the bit (sameChoices). The priors of a file's lines move
+// most on the shifts its latest lines took, and a choice moves only with the
+// priors of the shifts it compares.
+struct ReadingChoices {
+    // Choices each made by how a value at some shift (a (model, shift)'s
+    // weighed score, or the best of its shift's) compares with the best of a
+    // set of such values less a margin.
+    struct Group {
+        Group()
+        {
+            above.fill(std::numeric_limits<double>::infinity());
+            below.fill(std::numeric_limits<double>::infinity());
+        }
+        // The least distance by which a choice at each shift came out above
+        // the mark and below it.
+        ShiftScores above;
+        ShiftScores below;
+        // The shift of the set's best, and the shifts whose values in the
+        // set came within nearBestWindow of it.
+        std::size_t bestShift = 0;
+        std::uint32_t nearBest = 0;
+    };
+    // Which (model, shift) are read by their spelling, a bit for each shift
+    // of each model; the choices that made it (kept; with several models,
+    // near), and those of what is read as divided and in full.
+    std::vector<std::uint32_t> spellingsRead;
+    enum { kept, near, asDivided, full };
+    std::array<Group, 4> groups;
+    // The least distance between the model a shift's letters fit best and
+    // the next, where that chose what is read.
+    double betweenModels = std::numeric_limits<double>::infinity();
+    // The (model, shift) ranked first, the temperature its ranking divides
+    // the scores and the models' priors by, and by how much it came above
+    // the best rival of each shift whose coming first would change what is
+    // read.
+    std::size_t firstModel = 0;
+    std::size_t firstShift = 0;
+    double temperature = 1;
+    ShiftScores firstAbove = Group().above;
+    // A choice between infinite values, which tells nothing.
+    bool unsure = false;
+};
+
+// How near the best of a set the values that may overtake it when the
+// priors move are looked for; priors that move further are not compared.
+inline constexpr double nearBestWindow = 8;
+
+// Whether every choice that prunedScores made of what to read of
+// `readings` under the `from` priors goes the same way under the `to`
+// priors.
+bool sameChoices(const ReadingChoices& choices, const TextReadings& readings,
+                 const std::vector<double>& fromModels, const ShiftScores& fromShifts,
+                 const std::vector<double>& toModels, const ShiftScores& toShifts);
 
 // The candidates of the log-likelihoods of shifts 0..25, each shift
 // weighted by exp(logShiftPriors): each probability exp(score / temperature

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -276,6 +277,61 @@ TEST(Ranking, AFlagsFormWeighsTheLanguagesByTheWordCtf)
     EXPECT_NEAR(std::exp(weighed[1]), otherCtf / (gamesCtf + otherCtf), 1e-12);
     EXPECT_EQ(caesar::analysis::detail::weighedByWhatNoShiftMoves("THM r0t 13", models, even),
               even);
+}
+
+// Where the choices of what to read made under some priors are found to go
+// the same way under others, reading under those gives the same scores to
+// the bit; and priors that move far enough to change a choice are found to.
+// The priors move by a random amount on every shift and model, from far
+// below the choices' distances to beyond them, under one model and two.
+TEST(Ranking, ChoicesFoundToStayGiveTheSameScores)
+{
+    using caesar::analysis::detail::ShiftScores;
+    using caesar::analysis::detail::TextReadings;
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const LanguageModel other =
+        LanguageModel::fromSample("the cat sat on the mat, the dog sat on the log\n");
+    std::mt19937 random(7);
+    bool stayed = false;
+    bool changed = false;
+    for (const std::vector<const LanguageModel*>& models :
+         {std::vector<const LanguageModel*>{&tiny},
+          std::vector<const LanguageModel*>{&tiny, &other}}) {
+        for (const std::string_view text :
+             {"az a az", "ba b", "qeb zxq pxq lk qeb jxq", "thecatsatonthemat", "b"}) {
+            for (int trial = 0; trial < 200; ++trial) {
+                const double reach =
+                    std::pow(10.0, std::uniform_real_distribution<>(-4, 1)(random));
+                std::uniform_real_distribution<> move(-reach, reach);
+                std::vector<double> fromModels(models.size(), -std::log(double(models.size())));
+                ShiftScores fromShifts = caesar::analysis::detail::plainShiftPriors();
+                std::vector<double> toModels = fromModels;
+                ShiftScores toShifts = fromShifts;
+                for (double& prior : toModels) {
+                    prior += move(random);
+                }
+                for (double& prior : toShifts) {
+                    prior += move(random);
+                }
+                TextReadings from(text, caesar::analysis::TextEnd::whole, models);
+                caesar::analysis::detail::ReadingChoices choices;
+                const std::vector<ShiftScores> fromScores =
+                    caesar::analysis::detail::prunedScores(from, fromModels, fromShifts, &choices);
+                TextReadings to(text, caesar::analysis::TextEnd::whole, models);
+                const std::vector<ShiftScores> toScores =
+                    caesar::analysis::detail::prunedScores(to, toModels, toShifts);
+                const bool same = caesar::analysis::detail::sameChoices(
+                    choices, from, fromModels, fromShifts, toModels, toShifts);
+                if (same) {
+                    EXPECT_TRUE(toScores == fromScores) << text << ", moved by " << reach;
+                }
+                stayed = stayed || same;
+                changed = changed || toScores != fromScores;
+            }
+        }
+    }
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(changed);
 }
 
 // Text "aab" against a language of half a's, the rest spread evenly (1/50

@@ -53,6 +53,7 @@ struct ModelCounts;
 struct LetterTally;
 struct ModelParts;
 struct TextReadings;
+struct ReadingChoices;
 // What a model is made of, for the analysis inside the library.
 const ModelParts& partsOf(const LanguageModel& model);
 } // namespace detail
@@ -186,6 +187,21 @@ public:
 private:
     friend class LineBreaker;
 
+    // What the lines so far have said, faded: their probability mass per
+    // language and shift, and the log of how much likelier they were under
+    // the shares of the lines before each than under the prior of a text on
+    // its own.
+    struct Beliefs {
+        std::vector<double> languageMass;
+        std::array<double, 26> shiftMass{};
+        double keptShiftsEvidence = 0;
+    };
+    // What one line's ranking adds to them, in the same terms.
+    struct Said {
+        std::vector<double> languages;
+        std::array<double, 26> shifts{};
+        double keptShiftsEvidence = 0;
+    };
     // What the lines so far make of the next one before it is read: the
     // log priors of the languages and of the shifts, and the shifts' shares
     // among the lines so far.
@@ -194,22 +210,43 @@ private:
         std::array<double, 26> shifts{};
         std::array<double, 26> kept{};
     };
-    Priors priors() const;
-    // Reads what ranking a line will likely need under priors near `guess`;
-    // on any thread, as it touches nothing of the ranker.
-    static void readAhead(detail::TextReadings& readings, const Priors& guess);
-    // rank() of a line with letters, from what has been read of it, under
-    // the priors() of the lines before it.
-    LanguageRanking rank(detail::TextReadings& readings, const Priors& filePriors);
+    static Priors priorsOf(const Beliefs& beliefs);
+    Priors priors() const { return priorsOf(beliefs_); }
+    // About what a line read ahead will say: all its weight on the
+    // language and shift of its best score, as most lines' rankings put
+    // nearly all of theirs.
+    struct Guessed {
+        std::size_t language = 0;
+        std::size_t shift = 0;
+        double keptShiftsEvidence = 0;
+    };
+    // The beliefs after a line that said `said`.
+    static void add(Beliefs& beliefs, const Said& said);
+    static void add(Beliefs& beliefs, const Guessed& guessed);
+    // What a line ranked under `priors` (its own letters' included) says.
+    static Said saidBy(const LanguageRanking& ranking, const Priors& priors);
+
+    // What a line's reading under beliefs near the true ones gave, made on
+    // any thread, as it touches nothing of the ranker: the priors with what
+    // its own letters say beforehand, the scores read under them and how
+    // near the choices of what to read came to going otherwise, and about
+    // what its ranking will say, for the beliefs of the lines after it (it
+    // costs far less than the ranking).
+    struct ReadAhead {
+        Priors priors;
+        std::vector<std::array<double, 26>> scores;
+        std::shared_ptr<const detail::ReadingChoices> choices;
+        Guessed guessed;
+    };
+    static ReadAhead readAhead(detail::TextReadings& readings, const Priors& filePriors);
+    // rank() of a line with letters, from what has been read of it: from
+    // the scores read ahead where the true priors are too near those to
+    // change any choice of what to read, and else read under them.
+    LanguageRanking rank(detail::TextReadings& readings, const ReadAhead* readAhead = nullptr);
+    const Beliefs& beliefs() const { return beliefs_; }
 
     std::vector<const LanguageModel*> models_;
-    // Probability mass of the lines so far, faded, per language and shift.
-    std::vector<double> languageMass_;
-    std::array<double, 26> shiftMass_{};
-    // The log of how much likelier the lines so far were under the shares
-    // of the lines before each than under the prior of a text on its own,
-    // faded.
-    double keptShiftsEvidence_ = 0;
+    Beliefs beliefs_;
 };
 
 // Of the candidates of `text`, those whose deciphered text contains every
@@ -348,7 +385,11 @@ public:
     // The breaker must outlive this. With `jobs` above 1 (held to maxJobs), the lines of each
     // take() are read on that many threads at once (the caller's and jobs - 1
     // of the breaker's own), and still decided in order, each exactly as
-    // with one job: the results are the same whatever the number.
+    // with one job: the results are the same whatever the number. Each
+    // thread reads its line under about the priors that the lines before
+    // it give, and the caller's thread ranks it under the true ones from the
+    // scores read ahead where those would choose to read the same (see
+    // detail::sameChoices), reading what more it needs where not.
     explicit LineBreaker(const Breaker& breaker, std::size_t jobs = 1);
     LineBreaker(const LineBreaker&) = delete;
     LineBreaker& operator=(const LineBreaker&) = delete;

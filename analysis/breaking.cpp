@@ -126,11 +126,16 @@ std::string preview(std::string_view text, int shift)
     return shown;
 }
 
-Breaker::Breaker(std::vector<const LanguageModel*> models, std::vector<std::string> cribs)
+Breaker::Breaker(std::vector<const LanguageModel*> models, std::vector<std::string> cribs,
+                 std::vector<const LanguageModel*> plainModels)
     : models_(std::move(models)), cribs_(std::move(cribs))
 {
     if (models_.empty()) {
         throw std::invalid_argument("breaking needs at least one model");
+    }
+    // Several models read shift 0 in all their languages already.
+    if (models_.size() == 1) {
+        plainModels_ = std::move(plainModels);
     }
 }
 
@@ -140,7 +145,8 @@ Broken Breaker::breakFirstPart(std::string_view firstPart) const
     // A part that fills the bound may stop inside a word.
     const TextEnd end = text.size() < firstPartBound ? TextEnd::whole : TextEnd::cut;
     if (models_.size() == 1) {
-        return broken(text, {rankShifts(text, *models_.front(), end), {1.0}, 0});
+        detail::TextReadings readings(text, end, models_, plainModels_);
+        return broken(text, {detail::rankShifts(readings), {1.0}, 0});
     }
     return broken(text, rankShifts(text, models_, end));
 }
@@ -210,8 +216,9 @@ public:
     };
     using Guess = std::shared_ptr<const Believed>;
 
-    ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models)
-        : models_(models),
+    ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models,
+                 const std::vector<const LanguageModel*>& plainModels)
+        : models_(models), plainModels_(plainModels),
           linesAhead_(models.size() == 1 ? std::numeric_limits<std::size_t>::max() / 2
                                          : linesAheadPerThread * (threads + 1))
     {
@@ -475,8 +482,8 @@ private:
         try {
             ahead.tally = detail::tallyLetters(text);
             if (ahead.tally.ascii != 0) {
-                ahead.readings =
-                    std::make_unique<detail::TextReadings>(text, TextEnd::whole, models_);
+                ahead.readings = std::make_unique<detail::TextReadings>(text, TextEnd::whole,
+                                                                        models_, plainModels_);
                 ahead.readAhead =
                     LineRanker::readAhead(*ahead.readings, priorsBefore(index, reader));
                 ahead.guessed = ahead.readAhead.guessed;
@@ -527,6 +534,7 @@ private:
     }
 
     const std::vector<const LanguageModel*>& models_;
+    const std::vector<const LanguageModel*>& plainModels_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable work_;
@@ -551,7 +559,8 @@ private:
 };
 
 LineBreaker::LineBreaker(const Breaker& breaker, std::size_t jobs)
-    : breaker_(breaker), ranker_(breaker.models()), jobs_(std::clamp<std::size_t>(jobs, 1, maxJobs))
+    : breaker_(breaker), ranker_(breaker.models(), breaker.plainModels()),
+      jobs_(std::clamp<std::size_t>(jobs, 1, maxJobs))
 {
 }
 
@@ -610,7 +619,8 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
     }
     if (!readingAhead_) {
         // The ranker's own thread reads ahead too.
-        readingAhead_ = std::make_unique<ReadingAhead>(jobs_ - 1, breaker_.models());
+        readingAhead_ =
+            std::make_unique<ReadingAhead>(jobs_ - 1, breaker_.models(), breaker_.plainModels());
     }
     // Read ahead under the priors the lines so far give the next one, and
     // then under those of later lines as the ranking reaches them.

@@ -56,6 +56,17 @@ std::vector<const LanguageModel*> Breaker::builtInModels(std::string_view code)
     return {&LanguageModel::builtIn(code)};
 }
 
+std::vector<const LanguageModel*> Breaker::otherBuiltInModels(std::string_view code)
+{
+    if (code == "auto") {
+        return {};
+    }
+    const LanguageModel* own = &LanguageModel::builtIn(code);
+    std::vector<const LanguageModel*> others = builtInLanguageModels();
+    others.erase(std::find(others.begin(), others.end(), own));
+    return others;
+}
+
 LanguageRanking rankShiftsInBuiltInLanguages(std::string_view text, TextEnd end)
 {
     return rankShifts(text, builtInLanguageModels(), end);

@@ -80,8 +80,13 @@ Priors withOtherLettersOf(std::string_view line, const std::vector<const Languag
 
 } // namespace
 
-LineRanker::LineRanker(std::vector<const LanguageModel*> models) : models_(std::move(models))
+LineRanker::LineRanker(std::vector<const LanguageModel*> models,
+                       std::vector<const LanguageModel*> plainModels)
+    : models_(std::move(models))
 {
+    if (models_.size() == 1) {
+        plainModels_ = std::move(plainModels);
+    }
     if (models_.empty()) {
         throw std::invalid_argument("a line ranker needs a model");
     }
@@ -95,7 +100,7 @@ LanguageRanking LineRanker::rank(std::string_view line, TextEnd end)
     if (!hasLetters(line)) {
         return rankShifts(line, models_, end);
     }
-    detail::TextReadings readings(line, end, models_);
+    detail::TextReadings readings(line, end, models_, plainModels_);
     return rank(readings);
 }
 

@@ -463,8 +463,42 @@ void PrunedReading::readFirstInFull(double temperature)
 
 } // namespace
 
+namespace {
+
+// The log-likelihood of the text as it stands in the languages of
+// `plainModels` together, as otherLanguagesPlainWeight reads it: each
+// language weighed beforehand by what no shift moves, as a ranking in all of
+// them weighs them.
+double plainElsewhereOf(std::string_view text, const detail::ShiftedText& shifted,
+                        const LanguageModel& model,
+                        const std::vector<const LanguageModel*>& plainModels)
+{
+    std::vector<const detail::ModelParts*> parts;
+    for (const LanguageModel* plain : plainModels) {
+        parts.push_back(&detail::partsOf(*plain));
+    }
+    const std::vector<double> readings = shifted.asDividedWhereKnown(detail::partsOf(model), parts);
+    std::vector<double> weights = detail::weighedByWhatNoShiftMoves(
+        text, plainModels,
+        std::vector<double>(plainModels.size(),
+                            -std::log(static_cast<double>(plainModels.size()))));
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::size_t plain = 0; plain < plainModels.size(); ++plain) {
+        weights[plain] += readings[plain];
+        most = std::max(most, weights[plain]);
+    }
+    double sum = 0;
+    for (double weighed : weights) {
+        sum += detail::expOrZero(weighed - most);
+    }
+    return std::log(detail::otherLanguagesPlainWeight) + most + std::log(sum);
+}
+
+} // namespace
+
 detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
-                                   const std::vector<const LanguageModel*>& readModels)
+                                   const std::vector<const LanguageModel*>& readModels,
+                                   const std::vector<const LanguageModel*>& plainModels)
     : text(readText), models(readModels), shifted(readText, end),
       floors(readModels.size(), notRead), read(readModels.size())
 {
@@ -484,6 +518,9 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
     languageTemperature = detail::languageTemperature(text);
     shortTextDoubt = detail::shortTextDoubt(text, models.size());
     if (models.size() == 1) {
+        if (!plainModels.empty() && asciiLetters != 0 && asciiLetters <= plainReadLetters) {
+            plainElsewhere = plainElsewhereOf(text, shifted, *models.front(), plainModels);
+        }
         return;
     }
     // With several models, every shift is first read by its letters one by
@@ -539,7 +576,15 @@ std::vector<detail::ShiftScores> detail::prunedScores(TextReadings& readings,
     // 0, with letters beyond a-z that the language seldom has) may put first
     // a shift that fell outside them. Reading it in full only lifts it.
     reading.readFirstInFull(readings.shiftTemperature);
-    return std::move(reading).scores();
+    std::vector<ShiftScores> scores = std::move(reading).scores();
+    if (!std::isnan(readings.plainElsewhere)) {
+        // After the shifts are read in the model's language alone, so that
+        // what it reads of them, and so every other shift's score, is as
+        // without the others.
+        ShiftScores& own = scores.front();
+        own[0] = std::max(own[0], readings.plainElsewhere);
+    }
+    return scores;
 }
 
 bool detail::sameChoices(const ReadingChoices& choices, const TextReadings& readings,
@@ -762,13 +807,17 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
     return ranking;
 }
 
+std::vector<Candidate> detail::rankShifts(TextReadings& readings)
+{
+    const ShiftScores priors = shiftPriorsOf(readings.text, readings.models);
+    return rankScores(prunedScores(readings, {0.0}, priors).front(), readings.shiftTemperature,
+                      priors, readings.shortTextDoubt);
+}
+
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
-    const std::vector<const LanguageModel*> models{&model};
-    const detail::ShiftScores priors = shiftPriorsOf(text, models);
-    detail::TextReadings readings(text, end, models);
-    return detail::rankScores(detail::prunedScores(readings, {0.0}, priors).front(),
-                              readings.shiftTemperature, priors, readings.shortTextDoubt);
+    detail::TextReadings readings(text, end, {&model});
+    return detail::rankShifts(readings);
 }
 
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,

@@ -63,6 +63,28 @@ inline constexpr double plainShiftOdds = 10;
 // The log prior weight of each shift, as a ranking of one text takes them.
 ShiftScores plainShiftPriors();
 
+// Under one model, a plain text may be in another language: a German
+// greeting given to the English breaker reads badly in English as it
+// stands, and a short one reads as well in some shift, though no shift
+// makes English of it. So where the models of other languages are at hand
+// (Breaker's plain models), shift 0 scores as the likelier of its reading in
+// the model's language and its reading in theirs together, each language
+// weighed beforehand by what no shift moves (as weighedByWhatNoShiftMoves
+// weighs them), and all of them together this many times as likely as the
+// model's own: people mostly give a breaker the language they name. In the
+// others' reading, each word that language knows counts by its share of its
+// words, and each other word as the model's own reads it: a word neither
+// knows (a name, a typo, letters of a wrong shift) says nothing of the
+// language, and a small model's cheap unknown words would otherwise make
+// any gibberish likelier plain. Ciphering never makes a text of another
+// language, so only shift 0 is read in them, as divided: a lookup a word.
+inline constexpr double otherLanguagesPlainWeight = 0.1;
+// Past this many ASCII letters, a plain text of another built-in language
+// nearly always reads worse in every shift of the model's than as it stands,
+// and reading the others would cost a line of a file more than a third of
+// its ranking again: they are not read.
+inline constexpr std::size_t plainReadLetters = 24;
+
 // What no shift moves says nothing of the shift but much of the language:
 // the log prior weights of the models (which sum to 1), weighed by it and
 // made to sum to 1 again; the same for a text that has none of it.
@@ -126,8 +148,11 @@ bool namesLanguage(const LetterTally& tally, const Candidate& best);
 // same scores as reading afresh. The text and the models must outlive it;
 // one thread at a time.
 struct TextReadings {
+    // With one model, `plainModels` (other languages' models, none null) read
+    // the text at shift 0 as well (see plainElsewhere).
     TextReadings(std::string_view readText, TextEnd end,
-                 const std::vector<const LanguageModel*>& readModels);
+                 const std::vector<const LanguageModel*>& readModels,
+                 const std::vector<const LanguageModel*>& plainModels = {});
     TextReadings(const TextReadings&) = delete;
     TextReadings& operator=(const TextReadings&) = delete;
 
@@ -147,6 +172,10 @@ struct TextReadings {
     double shiftTemperature = 0;
     double languageTemperature = 0;
     double shortTextDoubt = 0;
+    // With one model and the models of other languages: the log-likelihood
+    // of a text of at most plainReadLetters ASCII letters as it stands in
+    // them (see otherLanguagesPlainWeight); NaN otherwise.
+    double plainElsewhere = std::numeric_limits<double>::quiet_NaN();
     // With several models, each one's log-likelihood of the letters one by
     // one, per shift.
     std::vector<ShiftScores> letters;
@@ -228,6 +257,10 @@ inline constexpr double nearBestWindow = 8;
 bool sameChoices(const ReadingChoices& choices, const TextReadings& readings,
                  const std::vector<double>& fromModels, const ShiftScores& fromShifts,
                  const std::vector<double>& toModels, const ShiftScores& toShifts);
+
+// The ranking of a text read under one model (rankShifts in analysis.h),
+// shift 0 weighed too by its readings in the other languages read with it.
+std::vector<Candidate> rankShifts(TextReadings& readings);
 
 // The candidates of the log-likelihoods of shifts 0..25, each shift
 // weighted by exp(logShiftPriors): each probability exp(score / temperature

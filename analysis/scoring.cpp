@@ -364,6 +364,23 @@ double ShiftedText::asDividedBound(const ModelParts& model, int shift)
     return sum;
 }
 
+std::vector<double>
+ShiftedText::asDividedWhereKnown(const ModelParts& own,
+                                 const std::vector<const ModelParts*>& others) const
+{
+    std::vector<double> sums(others.size(), std::log1p(-weight_));
+    for (const DistinctWords::Word& word : words_.words()) {
+        const double inOwn = wordLogProbability(own, word.letters, word.complete);
+        for (std::size_t other = 0; other < others.size(); ++other) {
+            const ModelParts& model = *others[other];
+            const double known = dictionaryProbability(model.words, word.letters, word.complete);
+            sums[other] += word.occurrences *
+                           (known > 0 ? std::log((1.0 - model.unknownWeight) * known) : inOwn);
+        }
+    }
+    return sums;
+}
+
 double ShiftedText::readingScore(const ModelParts& model, int shift) const
 {
     std::string plain(text_);

@@ -180,6 +180,14 @@ public:
     // text gives it.
     double readingScore(const ModelParts& model, int shift) const;
 
+    // For each of `others`, the readings' score of the text as it stands
+    // with its words read as divided: each word that the other model knows
+    // by its share of that model's words (a bound below its probability
+    // there, which costs a lookup), and each other word by `own`, since a
+    // word the other does not know says nothing of which language it is in.
+    std::vector<double> asDividedWhereKnown(const ModelParts& own,
+                                            const std::vector<const ModelParts*>& others) const;
+
 private:
     // Where a word's spelling symbols end among those of every word, and
     // how often the word occurs.

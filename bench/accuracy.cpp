@@ -68,13 +68,13 @@ std::string regrouped(const std::string& snippet, std::size_t group)
     return out;
 }
 
-double medianMilliseconds(const std::string& text, int runs)
+double medianMilliseconds(const caesar::analysis::Breaker& breaker, const std::string& text,
+                          int runs)
 {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const auto ranking =
-            caesar::analysis::rankShifts(text, caesar::analysis::LanguageModel::builtIn("en"));
+        const auto ranking = breaker.breakFirstPart(text).candidates;
         const auto stop = std::chrono::steady_clock::now();
         if (ranking.size() != 26) {
             std::abort();
@@ -109,6 +109,10 @@ int main(int argc, char** argv)
     const caesar::analysis::LanguageModel& model = caesar::analysis::LanguageModel::builtIn("en");
     const auto loadStop = std::chrono::steady_clock::now();
     const std::array<double, 26> frequencies = model.letterFrequencies();
+    // English as the command breaks it by default: the other languages read
+    // the text at shift 0.
+    const caesar::analysis::Breaker english(caesar::analysis::Breaker::builtInModels("en"), {},
+                                            caesar::analysis::Breaker::otherBuiltInModels("en"));
 
     std::vector<std::size_t> wordStarts;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -133,7 +137,7 @@ int main(int argc, char** argv)
             const int shift = 1 + static_cast<int>(random() % 25);
             const auto found = [&](const std::string& form) {
                 const std::string secret = cipher.encode(shift, form);
-                return caesar::analysis::rankShifts(secret, model).front().shift == shift ? 1 : 0;
+                return english.breakFirstPart(secret).candidates.front().shift == shift ? 1 : 0;
             };
             spacedRight += found(plain);
             for (std::size_t g = 0; g < 4; ++g) {
@@ -175,10 +179,7 @@ int main(int argc, char** argv)
             const int shift = 1 + static_cast<int>(random() % 25);
             for (int f = 0; f < 5; ++f) {
                 const std::string secret = f < 2 ? cipher.encode(shift, forms[f]) : forms[f];
-                judged[f] += caesar::analysis::readsAsNoLanguage(
-                                 secret, caesar::analysis::rankShifts(secret, model).front())
-                                 ? 1
-                                 : 0;
+                judged[f] += english.breakFirstPart(secret).readsAsNoLanguage ? 1 : 0;
             }
         }
         const auto share = [trials](int count) { return count / static_cast<double>(trials); };
@@ -194,5 +195,5 @@ int main(int argc, char** argv)
     sample = cipher.encode(11, sample.substr(0, 65536));
     std::fprintf(stderr, "model load: %.1f ms; ranking 64 KiB: %.2f ms (median of 21)\n",
                  std::chrono::duration<double, std::milli>(loadStop - loadStart).count(),
-                 medianMilliseconds(sample, 21));
+                 medianMilliseconds(english, sample, 21));
 }

@@ -6,15 +6,19 @@
 // Each line of a FILE is a message in the language CODE. Every message is
 // enciphered with each shift 1..25 and broken with the default (English),
 // with its own language's model and with every built-in language at once
-// (auto); and it is also given as it stands, which must keep shift 0. Prints,
-// for each band of letters (of any alphabet) and each way of breaking: the
-// cases, the share whose shift was found, the share of plain messages kept
-// plain, and of the answers printed at 0.9 or more and at 0.99 or more how
-// many there were and how many were wrong; then the same over messages of
-// three letters or more. With --half, only the first (odd lines) or the
-// second half (even lines) of each file is read: one to fit on, one to
-// judge. With --wrong, each wrong answer is printed first (with the default,
-// for English messages only): letters, way, shift, probability, message.
+// (auto), the first two as the command breaks with one language (the
+// others read at shift 0); and it is also given as it stands, which must
+// keep shift 0. Prints, for each band of letters (of any alphabet) and each
+// way of breaking: the cases, the share whose shift was found, the share of
+// plain messages kept plain, and of the answers printed at 0.9 or more and
+// at 0.99 or more how many there were and how many were wrong; then the
+// same over messages of three letters or more; and last ("others"), the
+// plain messages of every length in the eight languages but English under
+// the default. With --half, only the first (odd lines) or the second half
+// (even lines) of each file is read: one to fit on, one to judge. With
+// --wrong, each wrong answer is printed first (with the default, for
+// English messages and plain ones only): letters, way, shift, probability,
+// message.
 #include <Caesar.h>
 #include <caesar/analysis.h>
 #include <model_internals.h>
@@ -165,25 +169,39 @@ int main(int argc, char** argv)
 
     std::vector<std::array<Tally, ways.size()>> bands(bandStarts.size());
     std::map<std::string, std::array<Tally, ways.size()>> languagesFromThree;
+    // The plain messages of the other languages at every length, under the
+    // default: the ones people paste first to see what it does.
+    Tally othersUnderDefault;
     Caesar cipher;
-    const analysis::LanguageModel& english = analysis::LanguageModel::builtIn("en");
+    // Each language as the command breaks it: alone, with the others read at
+    // shift 0.
+    std::map<std::string, analysis::Breaker> breakers;
+    for (const analysis::Language& language : analysis::builtInLanguages()) {
+        const std::string code(language.code);
+        breakers.emplace(code, analysis::Breaker(analysis::Breaker::builtInModels(code), {},
+                                                 analysis::Breaker::otherBuiltInModels(code)));
+    }
+    const analysis::Breaker& english = breakers.at("en");
     for (const Message& message : messages) {
-        const analysis::LanguageModel& own = analysis::LanguageModel::builtIn(message.code);
+        const analysis::Breaker& own = breakers.at(message.code);
         auto& tallies = bands[bandOf(message.letters)];
         for (int shift = 0; shift < 26; ++shift) {
             const std::string text = cipher.encode(shift, message.text);
             const std::array<std::vector<analysis::Candidate>, ways.size()> ranked = {
-                analysis::rankShifts(text, english), analysis::rankShifts(text, own),
+                english.breakFirstPart(text).candidates, own.breakFirstPart(text).candidates,
                 analysis::rankShiftsInBuiltInLanguages(text).candidates};
             for (std::size_t way = 0; way < ways.size(); ++way) {
                 tallies[way].add(ranked[way].front(), shift);
                 if (wrongs && ranked[way].front().shift != shift &&
-                    (way != 0 || message.code == "en")) {
+                    (way != 0 || message.code == "en" || shift == 0)) {
                     std::printf("wrong\t%zu\t%s\t%d\t%.4f\t%s\n", message.letters, ways[way], shift,
                                 ranked[way].front().probability, message.text.c_str());
                 }
                 if (message.letters >= 3) {
                     languagesFromThree[message.code][way].add(ranked[way].front(), shift);
+                }
+                if (way == 0 && shift == 0 && message.code != "en") {
+                    othersUnderDefault.add(ranked[way].front(), shift);
                 }
             }
         }
@@ -207,4 +225,5 @@ int main(int argc, char** argv)
             print(code + " 3+", ways[way], tallies[way]);
         }
     }
+    print("others", ways[0], othersUnderDefault);
 }

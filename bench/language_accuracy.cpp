@@ -13,9 +13,10 @@
 // within one line of prose (see isProse), from a word start chosen at
 // random (fixed seed), enciphers it with a random shift 1..25 and asks for
 // the shift. Prints one tab-separated line per language and length: code,
-// letters, trials, the share right with the language's own model, with all
-// languages, by chi-squared, and the share of snippets whose most probable
-// language is the right one.
+// letters, trials, the share right with the language's own model (as the
+// command breaks with the language given: the others read at shift 0),
+// with all languages, by chi-squared, and the share of snippets whose most
+// probable language is the right one.
 //
 // Each file's first half (to the line nearest its middle) is set aside for
 // fitting the calibration of the probabilities, its second half for
@@ -199,6 +200,23 @@ std::string snippet(const std::string& text, const std::vector<std::size_t>& sta
     return plain;
 }
 
+// The ranking of a text with a language given, as the command makes it:
+// under that language's model, the others reading it at shift 0.
+std::vector<caesar::analysis::Candidate> ownRanking(const std::string& text,
+                                                    const std::string& code)
+{
+    using caesar::analysis::Breaker;
+    static std::map<std::string, Breaker> breakers;
+    auto found = breakers.find(code);
+    if (found == breakers.end()) {
+        found = breakers
+                    .emplace(code, Breaker(Breaker::builtInModels(code), {},
+                                           Breaker::otherBuiltInModels(code)))
+                    .first;
+    }
+    return found->second.breakFirstPart(text).candidates;
+}
+
 // The top candidate's probability as the plain softmax of the scores gives
 // it, before calibration.
 double rawTopProbability(const std::vector<caesar::analysis::Candidate>& candidates)
@@ -374,9 +392,7 @@ int main(int argc, char** argv)
                     const std::string plain = snippet(text, starts, letters, random);
                     const int shift = 1 + static_cast<int>(random() % 25);
                     const std::string secret = cipher.encode(shift, plain);
-                    own.push_back(shiftTrial(
-                        letters, caesar::analysis::rankShifts(secret, LanguageModel::builtIn(code)),
-                        shift));
+                    own.push_back(shiftTrial(letters, ownRanking(secret, code), shift));
                     const caesar::analysis::LanguageRanking ranking =
                         caesar::analysis::rankShiftsInBuiltInLanguages(secret);
                     all.push_back(shiftTrial(letters, ranking.candidates, shift));
@@ -416,7 +432,7 @@ int main(int argc, char** argv)
                 const std::string plain = snippet(text, starts, letters, random);
                 const int shift = 1 + static_cast<int>(random() % 25);
                 const std::string secret = cipher.encode(shift, plain);
-                ownRight += caesar::analysis::rankShifts(secret, own).front().shift == shift;
+                ownRight += ownRanking(secret, code).front().shift == shift;
                 const caesar::analysis::LanguageRanking all =
                     caesar::analysis::rankShiftsInBuiltInLanguages(secret);
                 allRight += all.candidates.front().shift == shift;
@@ -486,8 +502,7 @@ int main(int argc, char** argv)
                 const std::string plain = snippet(text, starts, letters, judgeRandom);
                 const int shift = 1 + static_cast<int>(judgeRandom() % 25);
                 const std::string secret = cipher.encode(shift, plain);
-                const std::vector<caesar::analysis::Candidate> own =
-                    caesar::analysis::rankShifts(secret, LanguageModel::builtIn(code));
+                const std::vector<caesar::analysis::Candidate> own = ownRanking(secret, code);
                 const caesar::analysis::LanguageRanking all =
                     caesar::analysis::rankShiftsInBuiltInLanguages(secret);
                 const bool ownRight = own.front().shift == shift;

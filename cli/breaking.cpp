@@ -57,6 +57,7 @@ std::optional<ModelChoice> chooseModels(const options::Options& options)
     ModelChoice choice;
     // The options accept only "auto" and the codes of built-in languages.
     choice.models = analysis::Breaker::builtInModels(code);
+    choice.plainModels = analysis::Breaker::otherBuiltInModels(code);
     if (code == "auto") {
         choice.languageName = "any of the built-in languages";
         choice.namesLanguageFound = true;

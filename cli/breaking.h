@@ -22,6 +22,8 @@ struct ModelChoice {
     // The model of --sample, which `models` then points to.
     std::shared_ptr<const analysis::LanguageModel> sample;
     std::vector<const analysis::LanguageModel*> models;
+    // With one built-in language, the others, which read a text as it stands.
+    std::vector<const analysis::LanguageModel*> plainModels;
     std::string languageName; // for the message that no shift reads as it
     // Every built-in language at once: messages name the one found, by its
     // index into analysis::builtInLanguages().

@@ -20,7 +20,7 @@ ExitStatus run(const options::Options& options, const breaking::ModelChoice& cho
         // Nothing was read, so nothing is ranked: the errors say why.
         return inputs.status();
     }
-    const analysis::Breaker breaker(choice.models, options.cribs);
+    const analysis::Breaker breaker(choice.models, options.cribs, choice.plainModels);
     const analysis::Broken broken = breaker.breakFirstPart(firstPart);
     if (broken.candidates.empty()) {
         messages::noShiftContains(options.cribs);

@@ -98,7 +98,7 @@ ExitStatus run(const options::Options& options, const breaking::ModelChoice& cho
 {
     // Lists and messages outgrow the lines, and a line waits for its end.
     stream::Inputs inputs(options.files, stream::OutputPace::unbounded);
-    const analysis::Breaker breaker(choice.models, options.cribs);
+    const analysis::Breaker breaker(choice.models, options.cribs, choice.plainModels);
     const std::size_t jobs = options.jobs != 0 ? options.jobs : io::usableProcessors();
     analysis::LineBreaker lines(breaker, jobs);
     LineWriter writer(options, choice);

@@ -290,6 +290,8 @@ Model sampleModel(py::handle sample)
 struct ModelChoice {
     std::vector<Model> kept;
     std::vector<const analysis::LanguageModel*> models;
+    // With one built-in language, the others, which read a text as it stands.
+    std::vector<const analysis::LanguageModel*> plainModels;
     bool namesLanguage = false; // every built-in language: the one found is named
 };
 
@@ -323,6 +325,9 @@ ModelChoice chooseModels(py::handle language, py::handle sample)
     }
     for (const Model& model : choice.kept) {
         choice.models.push_back(model.model.get());
+    }
+    if (choice.kept.size() == 1 && !choice.kept.front().code.empty()) {
+        choice.plainModels = analysis::Breaker::otherBuiltInModels(choice.kept.front().code);
     }
     return choice;
 }
@@ -393,7 +398,7 @@ analysis::Broken breakText(const TextArgument& text, const ModelChoice& choice,
                            std::vector<std::string> cribs)
 {
     py::gil_scoped_release unlocked;
-    const analysis::Breaker breaker(choice.models, std::move(cribs));
+    const analysis::Breaker breaker(choice.models, std::move(cribs), choice.plainModels);
     return breaker.breakFirstPart(text.bytes().substr(0, analysis::firstPartBound));
 }
 
@@ -448,7 +453,8 @@ public:
     LineCracks(py::handle source, py::handle language, py::handle cribs, py::handle sample,
                py::handle jobs)
         : choice_(chooseModels(language, sample)),
-          breaker_(std::make_unique<analysis::Breaker>(choice_.models, cribsArgument(cribs))),
+          breaker_(std::make_unique<analysis::Breaker>(choice_.models, cribsArgument(cribs),
+                                                       choice_.plainModels)),
           lines_(std::make_unique<analysis::LineBreaker>(
               *breaker_, static_cast<std::size_t>(intArgument(
                              jobs, "jobs", 1, static_cast<long>(analysis::LineBreaker::maxJobs)))))

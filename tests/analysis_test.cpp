@@ -65,19 +65,32 @@ TEST(RankShifts, FindsTheShiftOfShortTextsWhereChiSquaredFails)
     }
 }
 
+// English as the command breaks by default: the other languages read each
+// text at shift 0.
+const caesar::analysis::Breaker& defaultBreaker()
+{
+    using caesar::analysis::Breaker;
+    static const Breaker breaker(Breaker::builtInModels("en"), {},
+                                 Breaker::otherBuiltInModels("en"));
+    return breaker;
+}
+
 // The messages people try first: greetings, chat and flags, whatever the
-// shift, in English alone and in all nine languages at once; and the same
-// messages, with accented and foreign plain texts, left as they are when
-// given plain. Among them chat of twelve letters, the most whose words
-// are read as words however they are spelled; flags whose short words and
-// leet digits read as Swedish or Polish in another shift, but whose form is
-// English's; and French elisions, which no list holds whole.
+// shift, in English (as the command breaks by default) and in all nine
+// languages at once; and the same messages, with accented and foreign plain
+// texts, left as they are when given plain. Among them chat of twelve
+// letters, the most whose words are read as words however they are
+// spelled; flags whose short words and leet digits read as Swedish or
+// Polish in another shift, but whose form is English's; French elisions,
+// which no list holds whole; and plain messages of the other languages that
+// some shift makes a few English-looking words of, which English alone
+// took for enciphered (Polish "Przyjdziesz dzisiaj?" at 1.0000).
 TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
 {
     const auto found = [](const std::string& text, bool everyLanguage) {
         return everyLanguage
                    ? caesar::analysis::rankShiftsInBuiltInLanguages(text).candidates.front().shift
-                   : topShift(text, english());
+                   : defaultBreaker().breakFirstPart(text).candidates.front().shift;
     };
     Caesar cipher;
     for (const bool everyLanguage : {false, true}) {
@@ -93,8 +106,9 @@ TEST(RankShifts, BreaksEverydayMessagesAndKeepsPlainTextPlain)
         }
         for (const char* plain :
              {"Déjà vu", "Ça va?", "Où es-tu?", "J'arrive", "Je t'aime", "Meet me at 10 pm", "lol",
-              "wow", "Wszystkiego najlepszego z okazji urodzin!", "Guten Morgen",
-              "Tack så mycket"}) {
+              "wow", "Wszystkiego najlepszego z okazji urodzin!", "Guten Morgen", "Tack så mycket",
+              "Przyjdziesz dzisiaj?", "Cześć, jak się masz?", "Oi, tudo bem?", "Hej, hur mår du?",
+              "Vad gör du?", "Va bene", "Ya voy", "dank je"}) {
             EXPECT_EQ(found(plain, everyLanguage), 0)
                 << plain << ", every language: " << everyLanguage;
         }

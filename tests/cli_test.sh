@@ -876,7 +876,8 @@ tr -d '\r' <err | sed -n 1p |
 # same shift, probability, language and judgement that no shift reads as a
 # language in -v, but for the line's number; a line rich in rare letters, a
 # plain line of another language under English, an option's text under
-# Portuguese, a flag, and French elisions plain and enciphered.
+# Portuguese, a flag, and French elisions plain and enciphered; plain
+# messages of other languages that one language alone took for enciphered.
 while IFS='|' read -r shift options text; do
     read -ra argv <<<"$options"
     printf '%s\n' "$text" | "${caesar[@]}" -s "$shift" >one.secret
@@ -893,6 +894,9 @@ done <<'EOF'
 4|--language=auto|the jazz quiz was fizzy and buzzy
 0|--language=en|Wszystkiego najlepszego z okazji urodzin!
 0|--language=auto|Wszystkiego najlepszego z okazji urodzin!
+0|--language=en|Przyjdziesz dzisiaj?
+0|--language=en|Hej, hur mår du?
+0|--language=it|Hej, hur mår du?
 5|--language=pt|-k, --sign-keyid=key-id
 7|--language=auto|THM{r0t_13}
 0|--language=auto|J'arrive

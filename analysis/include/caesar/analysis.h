@@ -176,8 +176,10 @@ std::vector<const LanguageModel*> builtInLanguageModels();
 // The first line is ranked exactly as rankShifts ranks it.
 class LineRanker {
 public:
-    // At least one model, none null; each must outlive the ranker.
-    explicit LineRanker(std::vector<const LanguageModel*> models);
+    // At least one model, none null; each must outlive the ranker. With one
+    // model, `plainModels` read each line at shift 0 as a Breaker's do.
+    explicit LineRanker(std::vector<const LanguageModel*> models,
+                        std::vector<const LanguageModel*> plainModels = {});
 
     // The ranking of the next line (without its line end), as
     // rankShifts(line, models, end) ranks it but weighed by the lines
@@ -246,6 +248,7 @@ private:
     const Beliefs& beliefs() const { return beliefs_; }
 
     std::vector<const LanguageModel*> models_;
+    std::vector<const LanguageModel*> plainModels_;
     Beliefs beliefs_;
 };
 
@@ -328,14 +331,25 @@ class Breaker {
 public:
     // Ranks under `models` together (at least one, none null; each must
     // outlive the breaker), keeping the candidates whose text holds every
-    // crib. Copies the list and the cribs. Throws std::invalid_argument
+    // crib. With one model, `plainModels` (those of other languages, none
+    // null, each outliving the breaker) read each text, or line, at shift 0
+    // too: a text that reads as one of their languages as it stands is
+    // likelier plain, as a German greeting given to the English breaker is
+    // (see otherLanguagesPlainWeight in ranking.h); no shift is read in
+    // them. Copies the lists and the cribs. Throws std::invalid_argument
     // without a model.
-    explicit Breaker(std::vector<const LanguageModel*> models, std::vector<std::string> cribs = {});
+    explicit Breaker(std::vector<const LanguageModel*> models, std::vector<std::string> cribs = {},
+                     std::vector<const LanguageModel*> plainModels = {});
 
     // The built-in model of a language by its code, or every built-in one
     // for "auto", in the order of builtInLanguages(); throws
     // std::invalid_argument for any other code.
     static std::vector<const LanguageModel*> builtInModels(std::string_view code);
+
+    // The built-in models but that of `code`, the plain models of a breaker
+    // of that language's built-in model; none for "auto", whose models read
+    // every shift in every language. Throws as builtInModels does.
+    static std::vector<const LanguageModel*> otherBuiltInModels(std::string_view code);
 
     // Breaks the first part of a text: its first firstPartBound bytes, or
     // all of it when shorter, in which case it is the whole text.
@@ -343,6 +357,7 @@ public:
 
     const std::vector<const LanguageModel*>& models() const { return models_; }
     const std::vector<std::string>& cribs() const { return cribs_; }
+    const std::vector<const LanguageModel*>& plainModels() const { return plainModels_; }
 
 private:
     friend class LineBreaker;
@@ -352,6 +367,7 @@ private:
 
     std::vector<const LanguageModel*> models_;
     std::vector<std::string> cribs_;
+    std::vector<const LanguageModel*> plainModels_; // none with several models
 };
 
 // A line as a LineBreaker decided it.

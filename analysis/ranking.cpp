@@ -469,22 +469,25 @@ namespace {
 // `plainModels` together, as otherLanguagesPlainWeight reads it: each
 // language weighed beforehand by what no shift moves, as a ranking in all of
 // them weighs them.
-double plainElsewhereOf(std::string_view text, const detail::ShiftedText& shifted,
-                        const LanguageModel& model,
+double plainElsewhereOf(detail::TextReadings& readings,
                         const std::vector<const LanguageModel*>& plainModels)
 {
     std::vector<const detail::ModelParts*> parts;
     for (const LanguageModel* plain : plainModels) {
         parts.push_back(&detail::partsOf(*plain));
     }
-    const std::vector<double> readings = shifted.asDividedWhereKnown(detail::partsOf(model), parts);
+    const detail::ShiftedText::WhereKnown read =
+        readings.shifted.asDividedWhereKnown(detail::partsOf(*readings.models.front()), parts);
+    // The model's own, which its ranking reads first of shift 0.
+    readings.read.front().asDivided[0] = read.own;
+    const std::vector<double>& inOthers = read.others;
     std::vector<double> weights = detail::weighedByWhatNoShiftMoves(
-        text, plainModels,
+        readings.text, plainModels,
         std::vector<double>(plainModels.size(),
                             -std::log(static_cast<double>(plainModels.size()))));
     double most = -std::numeric_limits<double>::infinity();
     for (std::size_t plain = 0; plain < plainModels.size(); ++plain) {
-        weights[plain] += readings[plain];
+        weights[plain] += inOthers[plain];
         most = std::max(most, weights[plain]);
     }
     double sum = 0;
@@ -519,7 +522,7 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
     shortTextDoubt = detail::shortTextDoubt(text, models.size());
     if (models.size() == 1) {
         if (!plainModels.empty() && asciiLetters != 0 && asciiLetters <= plainReadLetters) {
-            plainElsewhere = plainElsewhereOf(text, shifted, *models.front(), plainModels);
+            plainElsewhere = plainElsewhereOf(*this, plainModels);
         }
         return;
     }

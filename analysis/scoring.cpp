@@ -364,18 +364,20 @@ double ShiftedText::asDividedBound(const ModelParts& model, int shift)
     return sum;
 }
 
-std::vector<double>
+ShiftedText::WhereKnown
 ShiftedText::asDividedWhereKnown(const ModelParts& own,
                                  const std::vector<const ModelParts*>& others) const
 {
-    std::vector<double> sums(others.size(), std::log1p(-weight_));
+    WhereKnown sums{std::log1p(-weight_), std::vector<double>(others.size(), std::log1p(-weight_))};
     for (const DistinctWords::Word& word : words_.words()) {
         const double inOwn = wordLogProbability(own, word.letters, word.complete);
+        sums.own += word.occurrences * inOwn;
         for (std::size_t other = 0; other < others.size(); ++other) {
             const ModelParts& model = *others[other];
             const double known = dictionaryProbability(model.words, word.letters, word.complete);
-            sums[other] += word.occurrences *
-                           (known > 0 ? std::log((1.0 - model.unknownWeight) * known) : inOwn);
+            sums.others[other] +=
+                word.occurrences *
+                (known > 0 ? std::log((1.0 - model.unknownWeight) * known) : inOwn);
         }
     }
     return sums;

@@ -180,13 +180,18 @@ public:
     // text gives it.
     double readingScore(const ModelParts& model, int shift) const;
 
-    // For each of `others`, the readings' score of the text as it stands
-    // with its words read as divided: each word that the other model knows
-    // by its share of that model's words (a bound below its probability
-    // there, which costs a lookup), and each other word by `own`, since a
-    // word the other does not know says nothing of which language it is in.
-    std::vector<double> asDividedWhereKnown(const ModelParts& own,
-                                            const std::vector<const ModelParts*>& others) const;
+    // The readings' score of the text as it stands with its words read as
+    // divided: by `own` (asDividedBound of shift 0, to the bit), and for
+    // each of `others`, each word that the other model knows by its share of
+    // that model's words (a bound below its probability there, which costs
+    // a lookup) and each other word by `own`, since a word the other does
+    // not know says nothing of which language it is in.
+    struct WhereKnown {
+        double own;
+        std::vector<double> others;
+    };
+    WhereKnown asDividedWhereKnown(const ModelParts& own,
+                                   const std::vector<const ModelParts*>& others) const;
 
 private:
     // Where a word's spelling symbols end among those of every word, and

@@ -143,6 +143,46 @@ TEST(RankShifts, FindsTheLanguageOfTextsRichInRareLetters)
     }
 }
 
+// The other languages read a short text at shift 0 alone, after the
+// model's own reading: every other shift scores as under the model alone,
+// and shift 0 at least as well, better where another language knows its
+// words; past plainReadLetters letters nothing changes at all.
+TEST(RankShifts, OtherLanguagesLiftOnlyShiftZeroOfShortTexts)
+{
+    const auto scores = [](const std::vector<Candidate>& candidates) {
+        std::vector<double> byShift(26);
+        for (const Candidate& candidate : candidates) {
+            byShift[static_cast<std::size_t>(candidate.shift)] = candidate.score;
+        }
+        return byShift;
+    };
+    Caesar cipher;
+    const struct {
+        std::string text;
+        bool lifted; // whether another language reads it better as it stands
+    } cases[] = {
+        {"Przyjdziesz dzisiaj?", true},
+        {"Hej, hur mår du?", true},
+        {cipher.encode(3, "see you tomorrow"), false},
+        {"the old bridge", false},
+        {"CTF{rot13_ftw}", false},
+        {"Wszystkiego najlepszego z okazji urodzin!", false}, // past the letters read
+    };
+    for (const auto& [text, lifted] : cases) {
+        const std::vector<double> alone = scores(rankShifts(text, english()));
+        const std::vector<double> withOthers =
+            scores(defaultBreaker().breakFirstPart(text).candidates);
+        for (std::size_t shift = 1; shift < 26; ++shift) {
+            EXPECT_EQ(withOthers[shift], alone[shift]) << text << ", shift " << shift;
+        }
+        if (lifted) {
+            EXPECT_GT(withOthers[0], alone[0] + 1) << text;
+        } else {
+            EXPECT_EQ(withOthers[0], alone[0]) << text;
+        }
+    }
+}
+
 // A message of a few letters says too little to be sure of: at two letters
 // even the best reading is not printed as likely as 0.9, however common
 // its word; from about twenty it is printed as certain as ever.

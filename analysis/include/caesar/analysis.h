@@ -332,12 +332,12 @@ public:
     // Ranks under `models` together (at least one, none null; each must
     // outlive the breaker), keeping the candidates whose text holds every
     // crib. With one model, `plainModels` (those of other languages, none
-    // null, each outliving the breaker) read each text, or line, at shift 0
-    // too: a text that reads as one of their languages as it stands is
-    // likelier plain, as a German greeting given to the English breaker is
-    // (see otherLanguagesPlainWeight in ranking.h); no shift is read in
-    // them. Copies the lists and the cribs. Throws std::invalid_argument
-    // without a model.
+    // null, each outliving the breaker) read each short text, or line, at
+    // shift 0 too: one that reads as one of their languages as it stands is
+    // likelier plain, as a Polish greeting given to the English breaker is;
+    // every other shift scores as without them (see otherLanguagesPlainWeight
+    // and plainReadLetters in ranking.h). Copies the lists and the cribs.
+    // Throws std::invalid_argument without a model.
     explicit Breaker(std::vector<const LanguageModel*> models, std::vector<std::string> cribs = {},
                      std::vector<const LanguageModel*> plainModels = {});
 

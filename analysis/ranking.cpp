@@ -473,6 +473,7 @@ double plainElsewhereOf(detail::TextReadings& readings,
                         const std::vector<const LanguageModel*>& plainModels)
 {
     std::vector<const detail::ModelParts*> parts;
+    parts.reserve(plainModels.size());
     for (const LanguageModel* plain : plainModels) {
         parts.push_back(&detail::partsOf(*plain));
     }

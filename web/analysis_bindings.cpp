@@ -47,7 +47,23 @@
 //                                     threads at once (the module's pool
 //                                     must hold jobs - 1), the output the
 //                                     same; the module without threads
-//                                     reads them on one
+//                                     reads them on one.
+//                                     stream.record(count): the beliefs
+//                                     carried after each of the next count
+//                                     line ends are kept, which
+//                                     stream.recorded() gives as a
+//                                     Float64Array of rows [bytes taken by
+//                                     then, beliefs...] (models + 28 numbers
+//                                     a row); stream.joinWith(rows) watches
+//                                     every line end from then on for a row
+//                                     of another stream's (its offsets made
+//                                     this stream's) whose beliefs are this
+//                                     stream's to the bit, and
+//                                     stream.joined() gives where it found
+//                                     one (bytes taken), -1 while it has
+//                                     not, -2 once past the last row: from
+//                                     there on, the other stream's output is
+//                                     this one's
 //   preview(bytes, shift)             the first previewCharacters characters of
 //                                     the text deciphered with shift 0..25,
 //                                     as a list shows them (a Uint8Array of

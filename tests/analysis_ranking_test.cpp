@@ -545,7 +545,10 @@ TEST(LineBreaker, RunsWhoseCarriedBeliefsAreEqualDecideAlikeFromThere)
     const caesar::analysis::Breaker breaker({&tiny, &other});
     std::string input;
     for (int i = 0; i < 12000; ++i) {
-        input += i % 5 == 0 ? "ba b ba\n" : i % 7 == 0 ? "\n" : i % 3 == 0 ? "the cat sat\n" : "az a az\n";
+        input += i % 5 == 0   ? "ba b ba\n"
+                 : i % 7 == 0 ? "\n"
+                 : i % 3 == 0 ? "the cat sat\n"
+                              : "az a az\n";
     }
     // The beliefs after each line end, by the bytes before it.
     struct CarryingSink : RecordingSink {
@@ -574,14 +577,17 @@ TEST(LineBreaker, RunsWhoseCarriedBeliefsAreEqualDecideAlikeFromThere)
             return std::find_if(whole.carried.begin(), whole.carried.end(),
                                 [&](const auto& each) { return each.first == end; });
         };
-        EXPECT_NE(later.carried.front().second, wholeAt(from + later.carried.front().first)->second);
-        const auto joined = std::find_if(later.carried.begin(), later.carried.end(), [&](const auto& each) {
-            return each.second == wholeAt(from + each.first)->second;
-        });
+        EXPECT_NE(later.carried.front().second,
+                  wholeAt(from + later.carried.front().first)->second);
+        const auto joined =
+            std::find_if(later.carried.begin(), later.carried.end(), [&](const auto& each) {
+                return each.second == wholeAt(from + each.first)->second;
+            });
         ASSERT_NE(joined, later.carried.end()) << jobs << " jobs";
         const std::size_t lineAt = static_cast<std::size_t>(joined - later.carried.begin()) + 1;
         EXPECT_GT(lineAt, 100U);
-        const std::size_t wholeLine = static_cast<std::size_t>(wholeAt(from + joined->first) - whole.carried.begin()) + 1;
+        const std::size_t wholeLine =
+            static_cast<std::size_t>(wholeAt(from + joined->first) - whole.carried.begin()) + 1;
         ASSERT_EQ(later.lines.size() - lineAt, whole.lines.size() - wholeLine);
         for (std::size_t i = 0; i < later.lines.size() - lineAt; ++i) {
             const RecordedLine& a = later.lines[lineAt + i];

@@ -256,7 +256,10 @@ val breakLines(const val& text, const val& models, bool whole, const val& cribs)
 // told how many bytes have passed whenever a line has ended.
 class DecipheringLines final : public LineSink {
 public:
-    explicit DecipheringLines(std::function<void(double)> lineEnded) : lineEnded_(std::move(lineEnded)) {}
+    explicit DecipheringLines(std::function<void(double)> lineEnded)
+        : lineEnded_(std::move(lineEnded))
+    {
+    }
 
     void decided(const BrokenLine& /*line*/) override {}
 
@@ -361,7 +364,8 @@ private:
             nextRow_ += width;
         }
         if (nextRow_ + width <= joinRows_.size() && joinRows_[nextRow_] == passed) {
-            if (std::memcmp(&joinRows_[nextRow_ + 1], carried.data(), carried.size() * sizeof(double)) == 0) {
+            if (std::memcmp(&joinRows_[nextRow_ + 1], carried.data(),
+                            carried.size() * sizeof(double)) == 0) {
                 joined_ = passed;
                 return;
             }

@@ -19,9 +19,10 @@ const decoder = new TextDecoder();
 // The whole text's lines are broken in runs, each in a worker of its own
 // from its own place in the text, and each run's lines are read on threads
 // where the page may share memory with them: as many of both as the browser
-// offers, up to these. One run is held up by the ranking of its lines in
-// order, on one thread, past about four threads; so runs are many and their
-// threads few.
+// offers, up to these. One run of 8 threads is held up by the ranking of its
+// lines in order, on one thread; on 15, three runs of five threads, four of
+// four and eight of two broke 10 MB alike, in about half its time,
+// and the fewer runs hold the fewer modules.
 const MOST_LINE_THREADS = 16;
 const THREADS_A_RUN = 4;
 const lineThreads = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, MOST_LINE_THREADS));

@@ -1152,10 +1152,15 @@ class PageTest(unittest.TestCase):
                     self.browser.open(url)
                     self.assertEqual(self.script("return crossOriginIsolated"), isolated)
                     self.paste(cipher.decode())
+                    # The text long, the workers of its lines get their models while
+                    # the page is idle: turning each line on fetches none.
+                    fetched = self.models_fetched_by_now()
+                    self.assertTrue(all(count >= 2 for count in fetched.values()), fetched)
                     self.browser.element("each-line").click()
                     self.assertTrue(self.shown_lines())
                     self.browser.element("save-result").click()
                     self.assertEqual(self.downloaded("deciphered.txt"), expected)
+                    self.assertEqual(self.model_requests(), fetched)
         finally:
             server.shutdown()
             server.server_close()
@@ -1224,6 +1229,19 @@ class PageTest(unittest.TestCase):
             "  if (file.endsWith('.model')) counts[file] = (counts[file] || 0) + 1;"
             "}"
             "return counts;")
+
+    def models_fetched_by_now(self):
+        """The model requests once every model has been fetched and no more
+        come for a second."""
+        seen = [None]
+
+        def settled(_):
+            now = self.model_requests()
+            done = len(now) == len(LANGUAGES) and now == seen[0]
+            seen[0] = now
+            return done
+        WebDriverWait(self.browser.driver, 30, poll_frequency=1).until(settled)
+        return seen[0]
 
     def test_models_are_fetched_on_need_and_once(self):
         every = {f"{name}.model": 1 for name in LANGUAGES.values()}

@@ -121,7 +121,13 @@ async function breakLines(module, message) {
   const { bytes, codes, whole, cribs } = message;
   if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs);
   // The threads are the module's pool, which two streams at once would not share.
-  const turn = longCalls.then(() => breakBlobLines(module, message));
+  openCalls.add(message.id);
+  const turn = longCalls.then(() => breakBlobLines(module, message)).finally(() => {
+    openCalls.delete(message.id);
+    rowsOf.delete(message.id);
+    rowsWaited.delete(message.id);
+    cancelWaited.delete(message.id);
+  });
   longCalls = turn.catch(() => {});
   return turn;
 }
@@ -140,7 +146,9 @@ let longCalls = Promise.resolve();
 const given = () => Object.assign(new Error('given up'), { kind: 'other' });
 
 // A run's beliefs, recorded for the run before it: {call id -> rows} as
-// they come, and whoever waits for them.
+// they come, for the calls queued or under way (`openCalls`), and whoever waits
+// for them.
+const openCalls = new Set();
 const rowsOf = new Map();
 const rowsWaited = new Map();
 const rowsFor = (id) => (rowsOf.has(id) ? Promise.resolve(rowsOf.get(id))
@@ -213,9 +221,6 @@ async function breakBlobLines(module, { id, bytes, codes, cribs, from = 0, to = 
       : { result, start, end: bytes.size, joined: false };
   } finally {
     stream.delete();
-    rowsOf.delete(id);
-    rowsWaited.delete(id);
-    cancelWaited.delete(id);
   }
 }
 
@@ -232,6 +237,7 @@ self.onmessage = async ({ data }) => {
     return;
   }
   if (data.type === 'rows') {
+    if (!openCalls.has(data.of)) return;
     rowsOf.set(data.of, data);
     if (rowsWaited.has(data.of)) rowsWaited.get(data.of)(data);
     return;

@@ -653,6 +653,15 @@ std::size_t LineBreaker::takeCompleteLines(std::string_view bytes, LineSink& sin
     return taken;
 }
 
+std::vector<double> LineBreaker::carriedBeliefs() const
+{
+    const LineRanker::Beliefs& beliefs = ranker_.beliefs();
+    std::vector<double> carried = beliefs.languageMass;
+    carried.insert(carried.end(), beliefs.shiftMass.begin(), beliefs.shiftMass.end());
+    carried.push_back(beliefs.keptShiftsEvidence);
+    return carried;
+}
+
 void LineBreaker::finish(LineSink& sink, TextEnd end)
 {
     if (!line_.empty()) {

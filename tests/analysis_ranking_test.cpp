@@ -531,6 +531,74 @@ TEST(LineBreaker, TheNumberOfJobsChangesNothing)
     }
 }
 
+// A run of the lines begun at a line in the middle, with the beliefs of a
+// text on its own, carries other beliefs than the run from the start at
+// first, and comes to theirs to the bit within some thousands of lines
+// (each line's word fades); from the first line end where they are equal,
+// it decides every line as the run from the start does, on one job or
+// several.
+TEST(LineBreaker, RunsWhoseCarriedBeliefsAreEqualDecideAlikeFromThere)
+{
+    const LanguageModel tiny = LanguageModel::deserialize(caesar::analysis::test::tinyModelFile);
+    const LanguageModel other =
+        LanguageModel::fromSample("the cat sat on the mat, the dog sat on the log\n");
+    const caesar::analysis::Breaker breaker({&tiny, &other});
+    std::string input;
+    for (int i = 0; i < 12000; ++i) {
+        input += i % 5 == 0   ? "ba b ba\n"
+                 : i % 7 == 0 ? "\n"
+                 : i % 3 == 0 ? "the cat sat\n"
+                              : "az a az\n";
+    }
+    // The beliefs after each line end, by the bytes before it.
+    struct CarryingSink : RecordingSink {
+        const caesar::analysis::LineBreaker* carrier = nullptr;
+        std::vector<std::pair<std::size_t, std::vector<double>>> carried;
+        void pass(std::string_view bytes, int shift) override
+        {
+            RecordingSink::pass(bytes, shift);
+            carried.emplace_back(all.size(), carrier->carriedBeliefs());
+        }
+    };
+    const auto run = [&](std::size_t from, std::size_t jobs) {
+        caesar::analysis::LineBreaker lines(breaker, jobs);
+        CarryingSink sink;
+        sink.carrier = &lines;
+        lines.take(std::string_view(input).substr(from), sink);
+        lines.finish(sink);
+        return sink;
+    };
+    const CarryingSink whole = run(0, 1);
+    ASSERT_EQ(whole.carried.front().second.size(), 2U + 26 + 1);
+    const std::size_t from = input.find('\n', input.size() / 3) + 1;
+    for (const std::size_t jobs : {std::size_t{1}, std::size_t{4}}) {
+        const CarryingSink later = run(from, jobs);
+        const auto wholeAt = [&](std::size_t end) {
+            return std::find_if(whole.carried.begin(), whole.carried.end(),
+                                [&](const auto& each) { return each.first == end; });
+        };
+        EXPECT_NE(later.carried.front().second,
+                  wholeAt(from + later.carried.front().first)->second);
+        const auto joined =
+            std::find_if(later.carried.begin(), later.carried.end(), [&](const auto& each) {
+                return each.second == wholeAt(from + each.first)->second;
+            });
+        ASSERT_NE(joined, later.carried.end()) << jobs << " jobs";
+        const std::size_t lineAt = static_cast<std::size_t>(joined - later.carried.begin()) + 1;
+        EXPECT_GT(lineAt, 100U);
+        const std::size_t wholeLine =
+            static_cast<std::size_t>(wholeAt(from + joined->first) - whole.carried.begin()) + 1;
+        ASSERT_EQ(later.lines.size() - lineAt, whole.lines.size() - wholeLine);
+        for (std::size_t i = 0; i < later.lines.size() - lineAt; ++i) {
+            const RecordedLine& a = later.lines[lineAt + i];
+            const RecordedLine& b = whole.lines[wholeLine + i];
+            EXPECT_TRUE(a.candidates == b.candidates && a.passed == b.passed && a.found == b.found)
+                << jobs << " jobs, line " << wholeLine + i + 1;
+        }
+        EXPECT_EQ(later.all.substr(joined->first), whole.all.substr(from + joined->first));
+    }
+}
+
 // A sink that fails (a full disk, say) stops the lines on any number of
 // jobs: its failure comes out of take(), in the middle of a read's lines,
 // with no thread left reading them; the breaker then goes, and another

@@ -47,7 +47,23 @@
 //                                     threads at once (the module's pool
 //                                     must hold jobs - 1), the output the
 //                                     same; the module without threads
-//                                     reads them on one
+//                                     reads them on one.
+//                                     stream.record(count): the beliefs
+//                                     carried after each of the next count
+//                                     line ends are kept, which
+//                                     stream.recorded() gives as a
+//                                     Float64Array of rows [bytes taken by
+//                                     then, beliefs...] (models + 28 numbers
+//                                     a row); stream.joinWith(rows) watches
+//                                     every line end from then on for a row
+//                                     of another stream's (its offsets made
+//                                     this stream's) whose beliefs are this
+//                                     stream's to the bit, and
+//                                     stream.joined() gives where it found
+//                                     one (bytes taken), -1 while it has
+//                                     not, -2 once past the last row: from
+//                                     there on, the other stream's output is
+//                                     this one's
 //   preview(bytes, shift)             the first previewCharacters characters of
 //                                     the text deciphered with shift 0..25,
 //                                     as a list shows them (a Uint8Array of
@@ -72,6 +88,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -234,14 +252,24 @@ val breakLines(const val& text, const val& models, bool whole, const val& cribs)
 
 // Each line of a long text deciphered with its shift as the text comes in
 // pieces, for the page's copy and download of a whole text: only the
-// deciphered bytes, which are handed over as they are made.
+// deciphered bytes, which are handed over as they are made. `lineEnded` is
+// told how many bytes have passed whenever a line has ended.
 class DecipheringLines final : public LineSink {
 public:
+    explicit DecipheringLines(std::function<void(double)> lineEnded)
+        : lineEnded_(std::move(lineEnded))
+    {
+    }
+
     void decided(const BrokenLine& /*line*/) override {}
 
     void pass(std::string_view bytes, int shift) override
     {
         text_ += cipher_.decode(shift, std::string(bytes));
+        passed_ += static_cast<double>(bytes.size());
+        if (!bytes.empty() && bytes.back() == '\n') {
+            lineEnded_(passed_);
+        }
     }
 
     val takeText() { return toUint8Array(std::exchange(text_, {})); }
@@ -249,6 +277,8 @@ public:
 private:
     Caesar cipher_;
     std::string text_;
+    double passed_ = 0;
+    std::function<void(double)> lineEnded_;
 };
 
 // Whether this module runs threads: without them, a LineBreaker of several
@@ -263,7 +293,8 @@ class LineStream {
 public:
     LineStream(const val& models, const val& cribs, std::size_t jobs = 1)
         : models_(modelsFrom(models)), breaker_(pointersTo(models_), textsFrom(cribs)),
-          lines_(breaker_, hasThreads ? jobs : 1)
+          lines_(breaker_, hasThreads ? jobs : 1),
+          sink_([this](double passed) { lineEnded(passed); })
     {
     }
 
@@ -279,11 +310,81 @@ public:
         return sink_.takeText();
     }
 
+    // The beliefs after each of the next `count` line ends are kept, each
+    // a row of what recorded() gives.
+    void record(std::size_t count) { toRecord_ = count; }
+    // Whether line ends are still to be recorded.
+    bool recording() const { return toRecord_ > 0; }
+
+    // Rows of [bytes taken by that line end, the beliefs carried there...],
+    // one after another.
+    val recorded() const
+    {
+        return val(emscripten::typed_memory_view(recorded_.size(), recorded_.data()))
+            .call<val>("slice");
+    }
+
+    // Each line end is compared with the rows of another stream's
+    // recorded(), their offsets counted as this stream's, until one whose
+    // beliefs are this stream's to the bit: from there on the other stream
+    // decides every line as this one would.
+    void joinWith(const val& rows)
+    {
+        const auto count = rows["length"].as<std::size_t>();
+        std::vector<double> given(count);
+        val(emscripten::typed_memory_view(given.size(), given.data())).call<void>("set", rows);
+        joinRows_ = std::move(given);
+        nextRow_ = 0;
+        joined_ = joinRows_.empty() ? -2 : -1;
+    }
+
+    // Where this stream's beliefs came to one of the joined rows' (bytes
+    // taken by then), or -1: not yet, or -2: never, past the last row.
+    double joined() const { return joined_; }
+
 private:
+    std::size_t rowWidth() const { return models_.size() + 27 + 1; }
+
+    void lineEnded(double passed)
+    {
+        if (toRecord_ == 0 && joinRows_.empty()) {
+            return;
+        }
+        const std::vector<double> carried = lines_.carriedBeliefs();
+        if (toRecord_ > 0) {
+            --toRecord_;
+            recorded_.push_back(passed);
+            recorded_.insert(recorded_.end(), carried.begin(), carried.end());
+        }
+        if (joined_ != -1 || joinRows_.empty()) {
+            return;
+        }
+        const std::size_t width = rowWidth();
+        while (nextRow_ + width <= joinRows_.size() && joinRows_[nextRow_] < passed) {
+            nextRow_ += width;
+        }
+        if (nextRow_ + width <= joinRows_.size() && joinRows_[nextRow_] == passed) {
+            if (std::memcmp(&joinRows_[nextRow_ + 1], carried.data(),
+                            carried.size() * sizeof(double)) == 0) {
+                joined_ = passed;
+                return;
+            }
+            nextRow_ += width;
+        }
+        if (nextRow_ + width > joinRows_.size()) {
+            joined_ = -2;
+        }
+    }
+
     std::vector<LanguageModel> models_; // before the breaker, which points at them
     Breaker breaker_;
     LineBreaker lines_;
     DecipheringLines sink_;
+    std::size_t toRecord_ = 0;
+    std::vector<double> recorded_;
+    std::vector<double> joinRows_;
+    std::size_t nextRow_ = 0;
+    double joined_ = -1;
 };
 
 val preview(const val& text, int shift)
@@ -321,7 +422,12 @@ EMSCRIPTEN_BINDINGS(analysis)
         .constructor<const val&, const val&>()
         .constructor<const val&, const val&, std::size_t>()
         .function("take", &LineStream::take)
-        .function("finish", &LineStream::finish);
+        .function("finish", &LineStream::finish)
+        .function("record", &LineStream::record)
+        .function("recorded", &LineStream::recorded)
+        .function("recording", &LineStream::recording)
+        .function("joinWith", &LineStream::joinWith)
+        .function("joined", &LineStream::joined);
     emscripten::constant("firstPartBound", caesar::analysis::firstPartBound);
     emscripten::constant("previewCharacters", caesar::analysis::previewCharacters);
     emscripten::function("builtInLanguages", &builtInLanguages);

@@ -16,11 +16,27 @@ const note = byId('result-note');
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
-// The whole text's lines are read on as many threads as the browser offers,
-// up to this: past it, the ranking of the lines in order, on one thread,
-// holds them up, and more threads only cost memory and their start.
-const MOST_LINE_JOBS = 8;
-const lineJobs = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, MOST_LINE_JOBS));
+// The whole text's lines are broken in runs, each in a worker of its own
+// from its own place in the text, and each run's lines are read on threads
+// where the page may share memory with them: as many of both as the browser
+// offers, up to these. One run of 8 threads is held up by the ranking of its
+// lines in order, on one thread; on 15, three runs of five threads, four of
+// four and eight of two broke 10 MB alike, in about half its time,
+// and the fewer runs hold the fewer modules.
+const MOST_LINE_THREADS = 16;
+const THREADS_A_RUN = 4;
+const lineThreads = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, MOST_LINE_THREADS));
+const lineRuns = Math.max(1, Math.floor(lineThreads / THREADS_A_RUN));
+const lineJobs = Math.max(1, Math.floor(lineThreads / lineRuns));
+// A run starts with the beliefs of a text on its own, and joins the run
+// before it at the first line end where that run's beliefs are its own to
+// the bit, which has come within some thousands of lines (about 5,200 lines
+// of English, 270 KB): its first lines' beliefs are recorded for that. A run
+// that never joins is followed by the one before it to the end of the text,
+// so the result is always that of one run. A text shorter than a few such
+// overlaps is one run.
+const RECORDED_LINES = 16384;
+const LEAST_RUN = 512 * 1024;
 
 export class LineBreaking {
   // `choices` gives the languages chosen and the known words; `tell` shows
@@ -37,7 +53,7 @@ export class LineBreaking {
     // own, so that it never holds up a fresh ranking, and given up at any
     // change; made once for both, on every core where the page may share
     // memory with threads (the result is the same on one).
-    this.wholeRanker = new Ranker(`ranking_worker.js?jobs=${lineJobs}`);
+    this.wholeRankers = Array.from({ length: lineRuns }, () => new Ranker(`ranking_worker.js?jobs=${lineJobs}`));
     this.wholeResult = null; // {promise of its Blob, listeners of its progress}
   }
 
@@ -45,7 +61,7 @@ export class LineBreaking {
   // and the whole text's lines under way stopped.
   invalidate() {
     ++this.request;
-    this.wholeRanker.cancel(textChanged());
+    for (const ranker of this.wholeRankers) ranker.cancel(textChanged());
     this.wholeResult = null;
   }
 
@@ -67,8 +83,11 @@ export class LineBreaking {
 
   async rankFirstPart() {
     const mine = ++this.request;
-    if (!this.on()) return;
     const { bytes, whole } = sourceText.firstBytes(this.module.firstPartBound);
+    if (!this.on()) {
+      if (!whole) this.prepareWhole();
+      return;
+    }
     // Begun at once, beside the first part's lines, for the copy and the
     // download that may follow.
     if (!whole) this.startWhole().promise.catch(() => {});
@@ -148,7 +167,19 @@ export class LineBreaking {
     }
   }
 
-  // Every line of the text as it is now broken in the worker of long jobs,
+  // With a long text, the workers of its lines are started and given their
+  // models while the page is idle, so that turning each line on does not
+  // wait for them (most of a second).
+  prepareWhole() {
+    const ready = () => {
+      const chosen = this.choices.languages();
+      for (const ranker of this.wholeRankers) ranker.loadAll(chosen).catch(() => {});
+    };
+    if (self.requestIdleCallback) requestIdleCallback(ready, { timeout: 1000 });
+    else setTimeout(ready, 0);
+  }
+
+  // Every line of the text as it is now broken in the workers of long jobs,
   // once: {promise of its Blob, listeners of its progress}. An edit stops it.
   startWhole() {
     if (!this.wholeResult) {
@@ -160,17 +191,53 @@ export class LineBreaking {
       // line is off, what fails is of no matter: another is made.
       const givenUp = (error) => (this.wholeResult !== made ? textChanged() : error);
       made.promise = (async () => {
-        const [bytes] = await Promise.all([sourceText.blob(textChanged), this.wholeRanker.loadAll(chosen)])
-          .catch((error) => { throw givenUp(error); });
+        const [bytes] = await Promise.all([
+          sourceText.blob(textChanged), ...this.wholeRankers.map((ranker) => ranker.loadAll(chosen)),
+        ]).catch((error) => { throw givenUp(error); });
         if (this.wholeResult !== made) throw textChanged();
-        const answer = await this.wholeRanker.call({
-          type: 'lines', bytes, codes: chosen.map(({ code }) => code), whole: true, cribs,
-        }, [], (progress) => listeners.forEach((listener) => listener(progress)));
-        return answer.result;
+        const result = await this.breakRuns(bytes, chosen.map(({ code }) => code), cribs,
+          (progress) => listeners.forEach((listener) => listener(progress)));
+        if (this.wholeResult !== made) throw textChanged();
+        return result;
       })();
       this.wholeResult = made;
     }
     return this.wholeResult;
+  }
+
+  // The Blob `bytes` each line deciphered, broken in runs (see
+  // RECORDED_LINES): each run's result from where the run before it joined
+  // it, up to where it joined the next, or to the end.
+  async breakRuns(bytes, codes, cribs, onProgress) {
+    const runs = Math.max(1, Math.min(this.wholeRankers.length, Math.floor(bytes.size / LEAST_RUN)));
+    const from = (run) => Math.floor((run * bytes.size) / runs);
+    const progress = new Array(runs).fill(0);
+    const calls = [];
+    for (let run = 0; run < runs; ++run) {
+      const ranker = this.wholeRankers[run];
+      calls.push(ranker.call({
+        type: 'lines', bytes, codes, whole: true, cribs, from: from(run),
+        to: run + 1 < runs ? from(run + 1) : undefined, record: run > 0 ? RECORDED_LINES : 0,
+      }, [], (done) => {
+        progress[run] = done;
+        onProgress(progress.reduce((sum, each) => sum + each, 0) / runs);
+      }, (rows) => {
+        const before = this.wholeRankers[run - 1];
+        before.send({ type: 'rows', of: calls[run - 1].id, rows: rows.rows, start: rows.start }, [rows.rows.buffer]);
+      }));
+    }
+    let answers;
+    try {
+      answers = await Promise.all(calls);
+    } catch (error) {
+      for (const ranker of this.wholeRankers) ranker.cancel(error);
+      throw error;
+    }
+    const parts = [answers[0].result];
+    for (let run = 1; run < runs && answers[run - 1].joined; ++run) {
+      parts.push(answers[run].result.slice(answers[run - 1].end - answers[run].start));
+    }
+    return new Blob(parts, { type: 'text/plain' });
   }
 
   // How many lines, deciphered with which shifts, and the language they
@@ -222,7 +289,7 @@ export class LineBreaking {
     this.invalidate();
     // Its memory, grown to hold a long text's lines (some hundreds of
     // megabytes for 10 MB under every model), goes with it.
-    this.wholeRanker.stop(textChanged());
+    for (const ranker of this.wholeRankers) ranker.stop(textChanged());
     this.shown = null;
     box.classList.remove('lines');
     delete box.dataset.lines;

@@ -61,7 +61,9 @@ export class Ranker {
   // Resolves with the worker's answer; rejects with an Error carrying the
   // answer's kind ('model-damaged' or 'other').
   // `onProgress` is given the progress (0..1) of a long call as it is told.
-  call(message, transfer = [], onProgress = () => {}) {
+  // `onRows` is given the beliefs a run recorded ({rows, start}), for the
+  // run before it. The promise's `id` names the call for send().
+  call(message, transfer = [], onProgress = () => {}, onRows = () => {}) {
     if (!this.worker) {
       this.worker = new Worker(this.script);
       this.worker.onmessage = ({ data }) => this.answer(data);
@@ -72,10 +74,17 @@ export class Ranker {
     }
     const id = ++this.lastId;
     const long = message.bytes instanceof Blob;
-    return new Promise((resolve, reject) => {
-      this.calls.set(id, { resolve, reject, onProgress, long });
+    const answered = new Promise((resolve, reject) => {
+      this.calls.set(id, { resolve, reject, onProgress, onRows, long });
       this.worker.postMessage({ id, ...message }, transfer);
     });
+    answered.id = id;
+    return answered;
+  }
+
+  // A message about a call under way, not answered.
+  send(message, transfer = []) {
+    if (this.worker) this.worker.postMessage({ id: ++this.lastId, ...message }, transfer);
   }
 
   answer(data) {
@@ -83,6 +92,10 @@ export class Ranker {
     if (!call) return;
     if (data.progress !== undefined) {
       call.onProgress(data.progress);
+      return;
+    }
+    if (data.rows !== undefined) {
+      call.onRows(data);
       return;
     }
     this.calls.delete(data.id);

@@ -35,7 +35,23 @@
 //                                      each line deciphered with its shift,
 //                                      after {id, progress} (0..1) now and
 //                                      then. One Blob is read at a time, in
-//                                      the order asked
+//                                      the order asked. With `from`, `to`
+//                                      and `record`, one run of the lines:
+//                                      from the first line start at or
+//                                      after `from`, its beliefs those of a
+//                                      text on its own, and past `to` until
+//                                      its beliefs are to the bit those of
+//                                      the next run's rows (or else to the
+//                                      end); told {id, rows, start} with
+//                                      the beliefs after each of its first
+//                                      `record` lines (LineStream's
+//                                      recorded()), and answered {id, result,
+//                                      start, end, joined}: the Blob of the
+//                                      bytes start..end deciphered, and
+//                                      whether end is where it joined
+//   {id, type: 'rows', of, rows, start}
+//                                      the next run's rows for call `of`;
+//                                      not answered
 //   {id, type: 'cancel', of}           the Blob of call `of` is read no
 //                                      further than its piece under way;
 //                                      not answered
@@ -90,11 +106,13 @@ function breakText(module, { bytes, codes, cribs }) {
 }
 
 // Progress is told at most this often, in milliseconds, for pieces of
-// this many bytes: on threads, each piece's lines are read at once, and
-// larger batches keep them busier (1 MiB breaks 10 MB a quarter sooner than
-// 64 KiB on 8).
+// this many bytes: on threads, each piece's lines are read at once, and a
+// larger batch keeps them busier, but what the threads hold of a batch
+// grows the module's memory, which it never gives back, with the piece (a
+// run of 3.3 MB on 5 threads ended in 76 MB with pieces of 1 MiB, 52 MB
+// with 256 KiB, as fast).
 const PROGRESS_INTERVAL = 100;
-const PIECE = jobs > 1 ? 1024 * 1024 : 64 * 1024;
+const PIECE = jobs > 1 ? 256 * 1024 : 64 * 1024;
 
 // A Blob is the whole of a long text, for its copy or download: its result
 // is made here, a piece at a time, with its progress told, so that neither
@@ -103,7 +121,13 @@ async function breakLines(module, message) {
   const { bytes, codes, whole, cribs } = message;
   if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs);
   // The threads are the module's pool, which two streams at once would not share.
-  const turn = longCalls.then(() => breakBlobLines(module, message));
+  openCalls.add(message.id);
+  const turn = longCalls.then(() => breakBlobLines(module, message)).finally(() => {
+    openCalls.delete(message.id);
+    rowsOf.delete(message.id);
+    rowsWaited.delete(message.id);
+    cancelWaited.delete(message.id);
+  });
   longCalls = turn.catch(() => {});
   return turn;
 }
@@ -121,57 +145,101 @@ const nextTurn = () => new Promise((resolve) => {
 let longCalls = Promise.resolve();
 const given = () => Object.assign(new Error('given up'), { kind: 'other' });
 
-async function breakBlobLines(module, { id, bytes, codes, cribs }) {
+// A run's beliefs, recorded for the run before it: {call id -> rows} as
+// they come, for the calls queued or under way (`openCalls`), and whoever waits
+// for them.
+const openCalls = new Set();
+const rowsOf = new Map();
+const rowsWaited = new Map();
+const rowsFor = (id) => (rowsOf.has(id) ? Promise.resolve(rowsOf.get(id))
+  : new Promise((resolve) => rowsWaited.set(id, resolve)));
+
+// The first line start at or after `from` in the Blob: a run that starts
+// there decides its lines as a run from the start does, once its beliefs
+// have come to theirs.
+async function lineStart(blob, from) {
+  if (from === 0) return 0;
+  for (let at = from - 1; at < blob.size; at += 64 * 1024) {
+    const bytes = new Uint8Array(await blob.slice(at, at + 64 * 1024).arrayBuffer());
+    const newline = bytes.indexOf(10);
+    if (newline >= 0) return at + newline + 1;
+  }
+  return blob.size;
+}
+
+async function breakBlobLines(module, { id, bytes, codes, cribs, from = 0, to = Infinity, record = 0 }) {
   if (cancelled.delete(id)) throw given();
   const stream = new module.LineStream(modelsOf(codes), cribs, jobs);
   try {
-    const reader = bytes.stream().getReader();
+    const start = await lineStart(bytes, from);
+    stream.record(record);
+    let recordTold = record === 0;
+    const tellRecorded = () => {
+      recordTold = true;
+      self.postMessage({ id, rows: stream.recorded(), start });
+    };
+    // Past `to`, in small pieces, so that little is read past the line where
+    // the next run joins.
+    const joinPiece = 64 * 1024;
+    let joining = false;
+    let joined = -1;
     const pieces = [];
     let done = 0;
     let told = performance.now();
-    // Between pieces, the messages that came meanwhile are read: a cancel
-    // among them stops this.
-    const take = async (piece) => {
+    const size = Math.min(to, bytes.size) - start;
+    for (let at = start; at < bytes.size && joined < 0;) {
       await nextTurn();
       if (cancelled.delete(id)) throw given();
+      if (!joining && at >= to) {
+        // A run that waits for the next tells the one before it what it has.
+        if (!recordTold) tellRecorded();
+        const rows = await Promise.race([rowsFor(id), cancelledWhile(id)]);
+        if (cancelled.delete(id)) throw given();
+        const own = rows.rows;
+        // The rows' offsets as this run's.
+        const width = codes.length + 28;
+        for (let row = 0; row < own.length; row += width) own[row] += rows.start - start;
+        stream.joinWith(own);
+        joining = true;
+      }
+      const count = at < to ? Math.min(PIECE, to - at) : joining && stream.joined() === -1 ? joinPiece : PIECE;
+      const piece = new Uint8Array(await bytes.slice(at, Math.min(at + count, bytes.size)).arrayBuffer());
       pieces.push(stream.take(piece));
+      at += piece.length;
       done += piece.length;
+      if (!recordTold && !stream.recording()) tellRecorded();
+      if (joining) joined = stream.joined();
       if (performance.now() - told >= PROGRESS_INTERVAL) {
-        self.postMessage({ id, progress: done / bytes.size });
+        self.postMessage({ id, progress: Math.min(1, done / Math.max(size, 1)) });
         told = performance.now();
       }
-    };
-    // The Blob's chunks, of whatever size it gives (a Blob in memory may
-    // come in one), are taken in pieces of PIECE, which take() copies.
-    const piece = new Uint8Array(PIECE);
-    let filled = 0;
-    for (;;) {
-      const { done: finished, value } = await reader.read();
-      if (finished) break;
-      for (let at = 0; at < value.length;) {
-        const count = Math.min(PIECE - filled, value.length - at);
-        piece.set(value.subarray(at, at + count), filled);
-        filled += count;
-        at += count;
-        if (filled === PIECE) {
-          await take(piece);
-          filled = 0;
-        }
-      }
     }
-    if (filled > 0) await take(piece.subarray(0, filled));
-    pieces.push(stream.finish());
-    return { result: new Blob(pieces, { type: 'text/plain' }) };
+    if (joined < 0) pieces.push(stream.finish());
+    if (!recordTold) tellRecorded();
+    const result = new Blob(pieces, { type: 'text/plain' });
+    return joined >= 0 ? { result: result.slice(0, joined), start, end: start + joined, joined: true }
+      : { result, start, end: bytes.size, joined: false };
   } finally {
     stream.delete();
   }
 }
+
+// Resolves once call `id` is given up, so that waiting for rows stops.
+const cancelWaited = new Map();
+const cancelledWhile = (id) => new Promise((resolve) => cancelWaited.set(id, resolve));
 
 const handlers = { model: readModel, rank: breakText, lines: breakLines };
 
 self.onmessage = async ({ data }) => {
   if (data.type === 'cancel') {
     cancelled.add(data.of);
+    if (cancelWaited.has(data.of)) cancelWaited.get(data.of)();
+    return;
+  }
+  if (data.type === 'rows') {
+    if (!openCalls.has(data.of)) return;
+    rowsOf.set(data.of, data);
+    if (rowsWaited.has(data.of)) rowsWaited.get(data.of)(data);
     return;
   }
   try {

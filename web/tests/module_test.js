@@ -360,6 +360,44 @@ async function checkLinesOnThreads(module, threadsPath) {
   cipher.delete();
 }
 
+// A text broken in two runs, the second from a line in the middle with the
+// beliefs of a text on its own, joined where the first run's beliefs come
+// to the second's to the bit: the bytes of one run. Rows one bit off never
+// join, nor rows that end before the beliefs have come together.
+function checkRunsJoined(module, jsPath) {
+  const english = [module.LanguageModel.deserialize(fs.readFileSync(jsPath.replace(/caesar\.js$/, 'english.model')))];
+  const cipher = new module.Caesar();
+  const sentences = ['The ferry leaves the island twice a day when the sea is calm.', '',
+                     'Nobody remembered where the spare key to the shed was hidden.', '1999 -- 2024, #7'];
+  const lines = [];
+  for (let i = 0; i < 12000; i++) lines.push(decoder(cipher.encode(i % 5 === 0 ? 13 : 3, sentences[i % sentences.length])));
+  const text = Buffer.from(`${lines.join('\n')}\n`, 'latin1');
+  const expected = Buffer.from(module.breakLines(text, english, true, []).text);
+  const second = text.indexOf(10, text.length / 3) + 1;
+  const run = (from, to, record, rows) => {
+    const stream = new module.LineStream(english, []);
+    stream.record(record);
+    if (rows) stream.joinWith(rows);
+    const out = Buffer.from(stream.take(text.subarray(from, to)));
+    const answer = { out, recorded: stream.recorded(), joined: stream.joined() };
+    stream.delete();
+    return answer;
+  };
+  const later = run(second, text.length, 8000);
+  // The rows' offsets as the first run's, which starts at 0.
+  const width = 1 + 27 + 1;
+  const rows = later.recorded.map((value, i) => (i % width === 0 ? value + second : value));
+  const first = run(0, text.length, 0, rows);
+  assert.ok(first.joined > second, `joined at ${first.joined}, past ${second}`);
+  bytesEqual(Buffer.concat([first.out.subarray(0, first.joined), later.out.subarray(first.joined - second)]),
+             expected, 'two runs joined');
+  const offByABit = rows.map((value, i) => (i % width === width - 1 ? value * (1 + Number.EPSILON) : value));
+  assert.strictEqual(run(0, text.length, 0, offByABit).joined, -2, 'rows one bit off');
+  assert.strictEqual(run(0, text.length, 0, rows.slice(0, 100 * width)).joined, -2, 'rows too few');
+  assert.strictEqual(run(0, text.length, 0, new Float64Array()).joined, -2, 'no rows');
+  cipher.delete();
+}
+
 const decoder = (bytes) => Buffer.from(bytes).toString('latin1');
 
 async function main() {
@@ -371,6 +409,7 @@ async function main() {
   checkBreaking(module, process.argv[2]);
   checkBreakingInLanguages(module, process.argv[2]);
   checkLines(module, process.argv[2]);
+  checkRunsJoined(module, process.argv[2]);
   if (process.argv[4]) await checkLinesOnThreads(module, process.argv[4]);
   console.log(`module test passed: ${shifts.length} shifts, both directions, both call forms`);
   // The threads' workers, idle in their pool, would keep node running.

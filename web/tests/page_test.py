@@ -1124,32 +1124,43 @@ class PageTest(unittest.TestCase):
 
     def test_each_line_on_its_own_downloads_a_long_text_as_the_command_breaks_it(self):
         # Past the 64 KiB that are ranked as the text changes: the download
-        # ranks every line, under every language as Automatic does.
+        # ranks every line, under every language as Automatic does, in runs
+        # from several places in the text at once (over a megabyte), joined
+        # into the bytes of one.
         rng = random.Random(11)
         sentences = ["The ferry leaves the island twice a day when the sea is calm.",
                      "Der alte Fischer ging jeden Morgen zum Hafen.",
                      "Nobody remembered where the spare key to the shed was hidden.",
                      "1999 -- 2024, #7",
                      "My sister painted the kitchen yellow while we were away."]
-        lines = [native(rng.choice(sentences).encode(), rng.randrange(26), False) for _ in range(2500)]
+        enciphered = {(sentence, shift): native(sentence.encode(), shift, False)
+                      for sentence in sentences for shift in range(26)}
+        lines = [enciphered[rng.choice(sentences), rng.randrange(26)] for _ in range(24000)]
         cipher = b"\n".join(lines)
-        self.assertGreater(len(cipher), 100 * 1024)
+        self.assertGreater(len(cipher), 1024 * 1024)
         expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=cipher, stdout=subprocess.PIPE,
                                   check=True).stdout
         # Served cross-origin isolated, the lines are read on several threads;
         # by a server without those headers, on one: the same bytes.
         server, root = browser.serve(self.sites.name, policy_folder=SITE, isolated=False)
         PageTest.own_roots.append(root)
+        self.browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": root.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         try:
             for url, isolated in ((self.url, True), (root + PAGE, False)):
                 with self.subTest(isolated=isolated):
                     self.browser.open(url)
                     self.assertEqual(self.script("return crossOriginIsolated"), isolated)
-                    self.set_text(cipher.decode())
+                    self.paste(cipher.decode())
+                    # The text long, the workers of its lines get their models while
+                    # the page is idle: turning each line on fetches none.
+                    fetched = self.models_fetched_by_now()
+                    self.assertTrue(all(count >= 2 for count in fetched.values()), fetched)
                     self.browser.element("each-line").click()
                     self.assertTrue(self.shown_lines())
                     self.browser.element("save-result").click()
                     self.assertEqual(self.downloaded("deciphered.txt"), expected)
+                    self.assertEqual(self.model_requests(), fetched)
         finally:
             server.shutdown()
             server.server_close()
@@ -1218,6 +1229,19 @@ class PageTest(unittest.TestCase):
             "  if (file.endsWith('.model')) counts[file] = (counts[file] || 0) + 1;"
             "}"
             "return counts;")
+
+    def models_fetched_by_now(self):
+        """The model requests once every model has been fetched and no more
+        come for a second."""
+        seen = [None]
+
+        def settled(_):
+            now = self.model_requests()
+            done = len(now) == len(LANGUAGES) and now == seen[0]
+            seen[0] = now
+            return done
+        WebDriverWait(self.browser.driver, 30, poll_frequency=1).until(settled)
+        return seen[0]
 
     def test_models_are_fetched_on_need_and_once(self):
         every = {f"{name}.model": 1 for name in LANGUAGES.values()}

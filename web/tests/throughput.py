@@ -4,7 +4,8 @@ are reported, with the page's result checked against the command's. Then
 how live the page stays with a long text: the longest task on its thread
 while 10 MB are pasted with Ctrl+V, typed into, moved through part by part
 and their shift changed, and dropped onto the box (beside the browser's own
-getData of the paste, which no page can split), and how long Copy result and
+getData of the paste, which no page can split, and its getAsString, which
+costs the event as much), and how long Copy result and
 Download result take, with one shift and with each line on its own: turned
 on and Copy pressed at once, then Download, and then the same after each of
 three edits made with it on (their medians), which make the text new.
@@ -94,16 +95,25 @@ def download_seconds(page, downloads, name):
     return time.perf_counter() - start
 
 
-def get_data_alone(page, text):
-    """How long the browser's clipboardData.getData takes for `text`, pasted
-    into an element of no listener of the page's: the floor of the paste's
-    longest task (ms)."""
+# The paste's text read in its event, as the page reads it, or as a
+# DataTransferItem hands it to a callback later.
+READ_IN_EVENT = {
+    "getData": "event.clipboardData.getData('text/plain');",
+    "getAsString": "[...event.clipboardData.items].find((item) => item.type === 'text/plain')"
+                   ".getAsString(() => {});",
+}
+
+
+def get_data_alone(page, text, how="getData"):
+    """How long the browser's clipboardData.getData (or getAsString) takes
+    in the paste event for `text`, pasted into an element of no listener of
+    the page's: the floor of the paste's longest task (ms)."""
     driver = page.driver
     driver.execute_script(
         "const target = document.createElement('div'); target.id = 'bare-paste'; target.contentEditable = 'true';"
         "document.body.append(target); target.focus();"
         "target.addEventListener('paste', (event) => { const start = performance.now();"
-        " event.clipboardData.getData('text/plain'); window.getDataTime = performance.now() - start;"
+        f" {READ_IN_EVENT[how]} window.getDataTime = performance.now() - start;"
         " event.preventDefault(); })")
     driver.execute_async_script("navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
     key(page, "v", "KeyV", ["paste"], modifiers=2)
@@ -161,6 +171,7 @@ def live_with_a_long_text(page, url, downloads):
             driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
     figures["drop 10 MB onto the box"] = longest_task(page, drop, settle=3)
     figures["the browser's getData of the paste alone"] = get_data_alone(page, text)
+    figures["its getAsString alone, in the event"] = get_data_alone(page, text, "getAsString")
     seconds["JavaScript heap after the paste (MB)"] = memory / 1e6
     return figures, seconds
 

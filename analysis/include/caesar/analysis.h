@@ -423,6 +423,14 @@ public:
     // cribs, or no lines).
     bool anyLineHeldTheCribs() const { return matched_ || number_ == 0; }
 
+    // What the lines decided so far carry to the next: the beliefs they
+    // left, to the bit. Read between lines (in LineSink::pass of a line's
+    // end), two breakers whose carried beliefs are equal there decide
+    // every line after it alike, whatever came before: a text may be broken
+    // in runs from several places at once and joined where a run's beliefs
+    // have come to those of the run before it.
+    std::vector<double> carriedBeliefs() const;
+
 private:
     class ReadingAhead;
 

@@ -7,12 +7,14 @@
 #include "ranking.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -137,6 +139,13 @@ Breaker::Breaker(std::vector<const LanguageModel*> models, std::vector<std::stri
     if (models_.size() == 1) {
         plainModels_ = std::move(plainModels);
     }
+}
+
+bool Breaker::readsInPlainModels(std::string_view firstPart)
+{
+    const std::array<std::uint64_t, 26> counts = letterCounts(firstPart.substr(0, firstPartBound));
+    return detail::readsInPlainModels(
+        std::accumulate(counts.begin(), counts.end(), std::uint64_t{0}));
 }
 
 Broken Breaker::breakFirstPart(std::string_view firstPart) const

@@ -522,7 +522,7 @@ detail::TextReadings::TextReadings(std::string_view readText, TextEnd end,
     languageTemperature = detail::languageTemperature(text);
     shortTextDoubt = detail::shortTextDoubt(text, models.size());
     if (models.size() == 1) {
-        if (!plainModels.empty() && asciiLetters != 0 && asciiLetters <= plainReadLetters) {
+        if (!plainModels.empty() && readsInPlainModels(asciiLetters)) {
             plainElsewhere = plainElsewhereOf(*this, plainModels);
         }
         return;

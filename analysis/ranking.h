@@ -84,6 +84,11 @@ inline constexpr double otherLanguagesPlainWeight = 0.1;
 // and reading the others would cost a line of a file more than a third of
 // its ranking again: they are not read.
 inline constexpr std::size_t plainReadLetters = 24;
+// Whether a text of `asciiLetters` is read in the plain models.
+constexpr bool readsInPlainModels(std::uint64_t asciiLetters)
+{
+    return asciiLetters != 0 && asciiLetters <= plainReadLetters;
+}
 
 // What no shift moves says nothing of the shift but much of the language:
 // the log prior weights of the models (which sum to 1), weighed by it and

@@ -552,7 +552,8 @@ TEST(LineBreaker, RunsWhoseCarriedBeliefsAreEqualDecideAlikeFromThere)
     }
     // The beliefs after each line end, by the bytes before it.
     struct CarryingSink : RecordingSink {
-        const caesar::analysis::LineBreaker* carrier = nullptr;
+        explicit CarryingSink(const caesar::analysis::LineBreaker& breaker) : carrier(&breaker) {}
+        const caesar::analysis::LineBreaker* carrier;
         std::vector<std::pair<std::size_t, std::vector<double>>> carried;
         void pass(std::string_view bytes, int shift) override
         {
@@ -562,8 +563,7 @@ TEST(LineBreaker, RunsWhoseCarriedBeliefsAreEqualDecideAlikeFromThere)
     };
     const auto run = [&](std::size_t from, std::size_t jobs) {
         caesar::analysis::LineBreaker lines(breaker, jobs);
-        CarryingSink sink;
-        sink.carrier = &lines;
+        CarryingSink sink(lines);
         lines.take(std::string_view(input).substr(from), sink);
         lines.finish(sink);
         return sink;

@@ -8,7 +8,8 @@
 //                                     line end counted, is broken, in bytes
 //   previewCharacters                 how much of each candidate's deciphered
 //                                     text a list shows, in characters
-//   breakText(bytes, models, cribs)   breaks a text's first part (its first
+//   breakText(bytes, models, cribs[, plainModels])
+//                                     breaks a text's first part (its first
 //                                     firstPartBound bytes; a shorter part is
 //                                     the whole text) under the models (an
 //                                     array, at least one) together, keeping
@@ -21,8 +22,16 @@
 //                                     most probable, else null;
 //                                     languageProbability: its probability, 0
 //                                     with one model; namesLanguage: whether
-//                                     the text gives grounds to name it}
-//   breakLines(bytes, models, whole, cribs)
+//                                     the text gives grounds to name it};
+//                                     with one model, plainModels (an array,
+//                                     maybe empty) are the other languages'
+//                                     that read a short text at shift 0 too,
+//                                     as the command's breaker of one
+//                                     built-in language reads it
+//   readsInPlainModels(bytes)         whether breakText reads the text's
+//                                     first part in plainModels at all: a
+//                                     longer one is ranked alike without
+//   breakLines(bytes, models, whole, cribs[, plainModels])
 //                                     each line of the text broken in turn,
 //                                     weighed by the lines before it; `whole`
 //                                     says whether a last line without a line
@@ -35,7 +44,7 @@
 //                                     line deciphered with its shift, in which
 //                                     a line's own text (without its line end)
 //                                     is text.subarray(start, end)}
-//   new LineStream(models, cribs[, jobs])
+//   new LineStream(models, cribs[, jobs[, plainModels]])
 //                                     breakLines for a text given in pieces:
 //                                     stream.take(bytes) and, at the end,
 //                                     stream.finish() each return the
@@ -137,8 +146,8 @@ val toObjects(const std::vector<Candidate>& candidates)
     return array;
 }
 
-// The models of a JavaScript array, at least one. Copies of a model share
-// its tables: taking them by value costs little.
+// The models of a JavaScript array, maybe none. Copies of a model share its
+// tables: taking them by value costs little.
 std::vector<LanguageModel> modelsFrom(const val& models)
 {
     std::vector<LanguageModel> given;
@@ -147,6 +156,13 @@ std::vector<LanguageModel> modelsFrom(const val& models)
     for (std::size_t i = 0; i < count; ++i) {
         given.push_back(models[i].as<LanguageModel>());
     }
+    return given;
+}
+
+// The models a text is broken under: at least one.
+std::vector<LanguageModel> breakingModelsFrom(const val& models)
+{
+    std::vector<LanguageModel> given = modelsFrom(models);
     if (given.empty()) {
         val::global("RangeError").new_(val("breaking needs at least one model")).throw_();
     }
@@ -173,10 +189,11 @@ std::vector<std::string> textsFrom(const val& texts)
     return result;
 }
 
-val breakText(const val& text, const val& models, const val& cribs)
+val breakText(const val& text, const val& models, const val& cribs, const val& plainModels)
 {
-    const std::vector<LanguageModel> given = modelsFrom(models);
-    const Breaker breaker(pointersTo(given), textsFrom(cribs));
+    const std::vector<LanguageModel> given = breakingModelsFrom(models);
+    const std::vector<LanguageModel> plain = modelsFrom(plainModels);
+    const Breaker breaker(pointersTo(given), textsFrom(cribs), pointersTo(plain));
     const Broken broken = breaker.breakFirstPart(fromBytes(text));
     val result = val::object();
     result.set("candidates", toObjects(broken.candidates));
@@ -239,10 +256,12 @@ private:
     std::string text_;
 };
 
-val breakLines(const val& text, const val& models, bool whole, const val& cribs)
+val breakLines(const val& text, const val& models, bool whole, const val& cribs,
+               const val& plainModels)
 {
-    const std::vector<LanguageModel> given = modelsFrom(models);
-    const Breaker breaker(pointersTo(given), textsFrom(cribs));
+    const std::vector<LanguageModel> given = breakingModelsFrom(models);
+    const std::vector<LanguageModel> plain = modelsFrom(plainModels);
+    const Breaker breaker(pointersTo(given), textsFrom(cribs), pointersTo(plain));
     LineBreaker lines(breaker);
     DecipheredLines sink;
     lines.take(fromBytes(text), sink);
@@ -291,8 +310,10 @@ constexpr bool hasThreads = false;
 
 class LineStream {
 public:
-    LineStream(const val& models, const val& cribs, std::size_t jobs = 1)
-        : models_(modelsFrom(models)), breaker_(pointersTo(models_), textsFrom(cribs)),
+    LineStream(const val& models, const val& cribs, std::size_t jobs = 1,
+               const val& plainModels = val::array())
+        : models_(breakingModelsFrom(models)), plainModels_(modelsFrom(plainModels)),
+          breaker_(pointersTo(models_), textsFrom(cribs), pointersTo(plainModels_)),
           lines_(breaker_, hasThreads ? jobs : 1),
           sink_([this](double passed) { lineEnded(passed); })
     {
@@ -377,6 +398,7 @@ private:
     }
 
     std::vector<LanguageModel> models_; // before the breaker, which points at them
+    std::vector<LanguageModel> plainModels_;
     Breaker breaker_;
     LineBreaker lines_;
     DecipheringLines sink_;
@@ -421,6 +443,7 @@ EMSCRIPTEN_BINDINGS(analysis)
     emscripten::class_<LineStream>("LineStream")
         .constructor<const val&, const val&>()
         .constructor<const val&, const val&, std::size_t>()
+        .constructor<const val&, const val&, std::size_t, const val&>()
         .function("take", &LineStream::take)
         .function("finish", &LineStream::finish)
         .function("record", &LineStream::record)
@@ -431,9 +454,21 @@ EMSCRIPTEN_BINDINGS(analysis)
     emscripten::constant("firstPartBound", caesar::analysis::firstPartBound);
     emscripten::constant("previewCharacters", caesar::analysis::previewCharacters);
     emscripten::function("builtInLanguages", &builtInLanguages);
+    // Without the plain models, as with none.
     emscripten::function("breakText", &breakText);
+    emscripten::function(
+        "breakText", optional_override([](const val& text, const val& models, const val& cribs) {
+            return breakText(text, models, cribs, val::array());
+        }));
     emscripten::function("breakLines", &breakLines);
+    emscripten::function("breakLines", optional_override([](const val& text, const val& models,
+                                                            bool whole, const val& cribs) {
+                             return breakLines(text, models, whole, cribs, val::array());
+                         }));
     emscripten::function("preview", &preview);
+    emscripten::function("readsInPlainModels", optional_override([](const val& text) {
+                             return Breaker::readsInPlainModels(fromBytes(text));
+                         }));
     emscripten::function("hasLetters", optional_override([](const val& text) {
                              return caesar::analysis::hasLetters(fromBytes(text));
                          }));

@@ -52,17 +52,19 @@ class TextRanking {
       return view.clear('The text has no letters A–Z or a–z, so there is no shift to find.');
     }
     const chosen = this.choices.languages();
+    let plain = this.module.readsInPlainModels(bytes) ? this.choices.plain() : [];
     const cribs = this.choices.cribs();
-    this.tellArrival(mine, chosen);
+    this.tellArrival(mine, [...chosen, ...plain]);
     let answer;
     let frequencies;
     try {
-      frequencies = await ranker.loadAll(chosen).finally(() => {
-        if (mine === this.request) ranker.onArrival = () => {};
-      });
+      [frequencies, plain] = await Promise.all([ranker.loadAll(chosen), ranker.loadAvailable(plain)])
+        .finally(() => {
+          if (mine === this.request) ranker.onArrival = () => {};
+        });
       if (mine !== this.request) return;
       answer = await ranker.call({
-        type: 'rank', bytes, codes: chosen.map(({ code }) => code),
+        type: 'rank', bytes, codes: chosen.map(({ code }) => code), plain: plain.map(({ code }) => code),
         cribs: cribs.map((crib) => encoder.encode(crib)),
       });
     } catch (error) {
@@ -100,6 +102,11 @@ function choicesOf(all) {
   return {
     all,
     languages: () => (languageChoice.value === 'auto' ? all : all.filter(({ code }) => code === languageChoice.value)),
+    // With one language chosen, the others read a short text as it stands
+    // too, as the command's breaker of one language reads it (breakText):
+    // a short plain message of theirs stays plain. Without one of them,
+    // the page ranks as well as it can.
+    plain: () => (languageChoice.value === 'auto' ? [] : all.filter(({ code }) => code !== languageChoice.value)),
     cribs: () => cribField.value.split(',').map((crib) => crib.trim()).filter((crib) => crib !== ''),
   };
 }

@@ -92,16 +92,19 @@ export class LineBreaking {
     // download that may follow.
     if (!whole) this.startWhole().promise.catch(() => {});
     const chosen = this.choices.languages();
+    const plain = this.choices.plain();
     const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
     let answer;
     try {
       if (bytes.length === 0) {
         answer = { lines: [], text: new Uint8Array() };
       } else {
-        await this.ranker.loadAll(chosen);
+        const [, available] = await Promise.all([this.ranker.loadAll(chosen), this.ranker.loadAvailable(plain)]);
         if (mine !== this.request) return;
         const codes = chosen.map(({ code }) => code);
-        answer = await this.ranker.call({ type: 'lines', bytes, codes, whole, cribs });
+        answer = await this.ranker.call({
+          type: 'lines', bytes, codes, plain: available.map(({ code }) => code), whole, cribs,
+        });
         if (mine !== this.request) return;
         // The lines as deciphered, read as one text: the language they are in.
         answer.reading = await this.ranker.call({
@@ -173,7 +176,11 @@ export class LineBreaking {
   prepareWhole() {
     const ready = () => {
       const chosen = this.choices.languages();
-      for (const ranker of this.wholeRankers) ranker.loadAll(chosen).catch(() => {});
+      const plain = this.choices.plain();
+      for (const ranker of this.wholeRankers) {
+        ranker.loadAll(chosen).catch(() => {});
+        ranker.loadAvailable(plain);
+      }
     };
     if (self.requestIdleCallback) requestIdleCallback(ready, { timeout: 1000 });
     else setTimeout(ready, 0);
@@ -185,17 +192,22 @@ export class LineBreaking {
     if (!this.wholeResult) {
       const listeners = new Set();
       const chosen = this.choices.languages();
+      const plain = this.choices.plain();
       const cribs = this.choices.cribs().map((crib) => encoder.encode(crib));
       const made = { listeners };
       // Once the text, the languages or the known words have changed, or each
       // line is off, what fails is of no matter: another is made.
       const givenUp = (error) => (this.wholeResult !== made ? textChanged() : error);
       made.promise = (async () => {
-        const [bytes] = await Promise.all([
-          sourceText.blob(textChanged), ...this.wholeRankers.map((ranker) => ranker.loadAll(chosen)),
+        const [bytes, available] = await Promise.all([
+          sourceText.blob(textChanged),
+          // The same plain models for every run, or their joins would fail.
+          this.loadEverywhere(plain),
+          ...this.wholeRankers.map((ranker) => ranker.loadAll(chosen)),
         ]).catch((error) => { throw givenUp(error); });
         if (this.wholeResult !== made) throw textChanged();
-        const result = await this.breakRuns(bytes, chosen.map(({ code }) => code), cribs,
+        const codes = { codes: chosen.map(({ code }) => code), plain: available.map(({ code }) => code) };
+        const result = await this.breakRuns(bytes, codes, cribs,
           (progress) => listeners.forEach((listener) => listener(progress)));
         if (this.wholeResult !== made) throw textChanged();
         return result;
@@ -208,7 +220,14 @@ export class LineBreaking {
   // The Blob `bytes` each line deciphered, broken in runs (see
   // RECORDED_LINES): each run's result from where the run before it joined
   // it, up to where it joined the next, or to the end.
-  async breakRuns(bytes, codes, cribs, onProgress) {
+  // The languages of `languages` whose models every worker of the whole
+  // text could have.
+  async loadEverywhere(languages) {
+    const each = await Promise.all(this.wholeRankers.map((ranker) => ranker.loadAvailable(languages)));
+    return languages.filter((language) => each.every((available) => available.includes(language)));
+  }
+
+  async breakRuns(bytes, { codes, plain }, cribs, onProgress) {
     const runs = Math.max(1, Math.min(this.wholeRankers.length, Math.floor(bytes.size / LEAST_RUN)));
     const from = (run) => Math.floor((run * bytes.size) / runs);
     const progress = new Array(runs).fill(0);
@@ -216,7 +235,7 @@ export class LineBreaking {
     for (let run = 0; run < runs; ++run) {
       const ranker = this.wholeRankers[run];
       calls.push(ranker.call({
-        type: 'lines', bytes, codes, whole: true, cribs, from: from(run),
+        type: 'lines', bytes, codes, plain, whole: true, cribs, from: from(run),
         to: run + 1 < runs ? from(run + 1) : undefined, record: run > 0 ? RECORDED_LINES : 0,
       }, [], (done) => {
         progress[run] = done;

@@ -161,6 +161,13 @@ export class Ranker {
   // their letter frequencies, in their order. When any could not be had,
   // rejects once all have settled, with an Error of kind 'models' whose
   // message tells the user what failed.
+  // The languages of `languages` whose models could be had; the rest are
+  // left out, unsaid.
+  async loadAvailable(languages) {
+    const loaded = await Promise.allSettled(languages.map((language) => this.load(language)));
+    return languages.filter((_, i) => loaded[i].status === 'fulfilled');
+  }
+
   async loadAll(languages) {
     const loaded = await Promise.allSettled(languages.map((language) => this.load(language)));
     const failures = loaded.flatMap(({ status, reason }, i) =>

@@ -12,19 +12,21 @@
 //   {id, type: 'model', code, bytes}   an ArrayBuffer of the model's file;
 //                                      answered with {id, frequencies}, the
 //                                      language's letters a..z
-//   {id, type: 'rank', bytes, codes, cribs}
+//   {id, type: 'rank', bytes, codes, plain, cribs}
 //                                      the text's first part (a Uint8Array
 //                                      of its first firstPartBound bytes, or
 //                                      all of it, then the whole text) broken
 //                                      under the models of `codes` (one, or
-//                                      several weighed together); cribs the
+//                                      several weighed together); with one,
+//                                      those of `plain` (maybe none) read a
+//                                      short text as it stands too; cribs the
 //                                      known words (Uint8Arrays), maybe none.
 //                                      Answered with {id, ...} what the
 //                                      module's breakText finds, but with
 //                                      language the code of the most
 //                                      probable language (null with one
 //                                      model)
-//   {id, type: 'lines', bytes, codes, whole, cribs}
+//   {id, type: 'lines', bytes, codes, plain, whole, cribs}
 //                                      each line of the text (a Uint8Array,
 //                                      `whole` whether it is all of the text,
 //                                      or a Blob of all of it) broken in turn,
@@ -100,8 +102,8 @@ function modelsOf(codes) {
   });
 }
 
-function breakText(module, { bytes, codes, cribs }) {
-  const broken = module.breakText(bytes, modelsOf(codes), cribs);
+function breakText(module, { bytes, codes, plain = [], cribs }) {
+  const broken = module.breakText(bytes, modelsOf(codes), cribs, modelsOf(plain));
   return { ...broken, language: broken.language === null ? null : codes[broken.language] };
 }
 
@@ -118,8 +120,8 @@ const PIECE = jobs > 1 ? 256 * 1024 : 64 * 1024;
 // is made here, a piece at a time, with its progress told, so that neither
 // the breaking nor the deciphering of megabytes holds up the page.
 async function breakLines(module, message) {
-  const { bytes, codes, whole, cribs } = message;
-  if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs);
+  const { bytes, codes, plain = [], whole, cribs } = message;
+  if (!(bytes instanceof Blob)) return module.breakLines(bytes, modelsOf(codes), whole, cribs, modelsOf(plain));
   // The threads are the module's pool, which two streams at once would not share.
   openCalls.add(message.id);
   const turn = longCalls.then(() => breakBlobLines(module, message)).finally(() => {
@@ -167,9 +169,9 @@ async function lineStart(blob, from) {
   return blob.size;
 }
 
-async function breakBlobLines(module, { id, bytes, codes, cribs, from = 0, to = Infinity, record = 0 }) {
+async function breakBlobLines(module, { id, bytes, codes, plain = [], cribs, from = 0, to = Infinity, record = 0 }) {
   if (cancelled.delete(id)) throw given();
-  const stream = new module.LineStream(modelsOf(codes), cribs, jobs);
+  const stream = new module.LineStream(modelsOf(codes), cribs, jobs, modelsOf(plain));
   try {
     const start = await lineStart(bytes, from);
     stream.record(record);

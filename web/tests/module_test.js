@@ -234,6 +234,14 @@ function checkBreakingInLanguages(module, jsPath) {
   assert.strictEqual(broken([...models.keys()], 'Съешь же ещё этих мягких французских булок, да выпей чаю a').namesLanguage,
                      false);
 
+  // With one model, the others read a short text as it stands too: a plain
+  // Polish message stays plain under English, as the command keeps it.
+  const polish = 'Przyjdziesz dzisiaj?';
+  const others = [...models].filter(([code]) => code !== 'en').map(([, model]) => model);
+  assert.notStrictEqual(broken(['en'], polish).candidates[0].shift, 0, 'English alone shifts it');
+  assert.strictEqual(module.breakText(polish, [models.get('en')], [], others).candidates[0].shift, 0);
+  assert.strictEqual(module.breakLines(polish, [models.get('en')], true, [], others).lines[0].shift, 0);
+
   assert.throws(() => module.breakText(german, [], []), RangeError);
   assert.throws(() => module.breakText(german, [models.get('en'), {}], []));
   cipher.delete();

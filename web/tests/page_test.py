@@ -1252,7 +1252,8 @@ class PageTest(unittest.TestCase):
         self.choose_language("de")
         time.sleep(0.5)
         self.assertEqual(self.model_requests(), {})
-        # A language chosen: its model alone, once, however often it ranks.
+        # A language chosen: its model alone, once, however often it ranks
+        # (the others read only a short text, below).
         self.set_text(native(SENTENCES["de"].encode(), 3, False).decode())
         self.assertEqual(self.ranked()[0][0], 3)
         self.set_text(native((SENTENCES["de"] + " Das war alles.").encode(), 3, False).decode())
@@ -1389,7 +1390,7 @@ class PageTest(unittest.TestCase):
                     self.set_text(cipher.decode())
                     self.assertEqual(self.ranked(), native_candidates(cipher, "auto"))
 
-    def test_a_language_chosen_ranks_under_it_alone(self):
+    def test_a_language_chosen_ranks_under_it(self):
         # With the keyboard: the field is reached and changed like any other.
         self.browser.element("crib").click()
         self.browser.driver.switch_to.active_element.send_keys(Keys.SHIFT, Keys.TAB)
@@ -1420,6 +1421,14 @@ class PageTest(unittest.TestCase):
         caption = " ".join(self.browser.element("break-results").find_element(By.TAG_NAME, "figcaption").text.split())
         self.assertIn("against German", caption)
         self.assertEqual(self.model_requests(), {"english.model": 1, "german.model": 1})
+        # The others read a short text as it stands, as the command's do: a
+        # short plain message of theirs stays plain.
+        self.choose_language("en")
+        polish = "Przyjdziesz dzisiaj?".encode()
+        self.set_text(polish.decode())
+        self.assertEqual(self.ranked(), native_candidates(polish))
+        self.assertEqual(self.ranked()[0][0], 0)
+        self.assertEqual(self.model_requests(), {f"{name}.model": 1 for name in LANGUAGES.values()})
 
     def test_long_texts_keep_every_key_quick_and_the_whole_result(self):
         with open("/usr/share/common-licenses/GPL-3", "rb") as file:

@@ -359,6 +359,12 @@ public:
     const std::vector<std::string>& cribs() const { return cribs_; }
     const std::vector<const LanguageModel*>& plainModels() const { return plainModels_; }
 
+    // Whether a breaker of one model reads `firstPart` (as breakFirstPart
+    // takes it) in its plain models too: only a short text is, so a host
+    // that fetches its models may leave them out of the breaker of a longer
+    // one, with the same result.
+    static bool readsInPlainModels(std::string_view firstPart);
+
 private:
     friend class LineBreaker;
     Broken broken(std::string_view text, LanguageRanking ranking) const;

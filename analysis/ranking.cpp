@@ -762,6 +762,15 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
     return ranking;
 }
 
+LanguageRanking detail::rankLanguages(const TextReadings& readings,
+                                      const std::vector<ShiftScores>& scores,
+                                      const std::vector<double>& logModelPriors,
+                                      const ShiftScores& logShiftPriors)
+{
+    return rankLanguages(scores, logModelPriors, logShiftPriors, readings.shiftTemperature,
+                         readings.languageTemperature, readings.shortTextDoubt);
+}
+
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
     const std::vector<const LanguageModel*> models{&model};
@@ -780,9 +789,8 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
         std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
     const detail::ShiftScores shiftPriors = shiftPriorsOf(text, models);
     detail::TextReadings readings(text, end, models);
-    return detail::rankLanguages(detail::prunedScores(readings, priors, shiftPriors), priors,
-                                 shiftPriors, readings.shiftTemperature,
-                                 readings.languageTemperature, readings.shortTextDoubt);
+    return detail::rankLanguages(readings, detail::prunedScores(readings, priors, shiftPriors),
+                                 priors, shiftPriors);
 }
 
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)

@@ -371,11 +371,17 @@ void PrunedReading::readSpellings()
 
 void PrunedReading::readFurther(Reading to, double margin, const std::vector<double>& bias)
 {
+    // The best of those, and of those of each shift, which the choices
+    // watched compare with.
     double best = -std::numeric_limits<double>::infinity();
+    detail::ShiftScores shiftBest;
+    shiftBest.fill(best);
     for (std::size_t model = 0; model < modelCount(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
             if (readShortOf(model, shift, to)) {
-                best = std::max(best, weighted(model, shift) + bias[model]);
+                const double value = weighted(model, shift) + bias[model];
+                best = std::max(best, value);
+                shiftBest[shift] = std::max(shiftBest[shift], value);
             }
         }
     }
@@ -383,15 +389,7 @@ void PrunedReading::readFurther(Reading to, double margin, const std::vector<dou
         detail::ReadingChoices::Group& group =
             choices_->groups[to == Reading::asDivided ? detail::ReadingChoices::asDivided
                                                       : detail::ReadingChoices::full];
-        noteBest(group, best, [&](std::size_t shift) {
-            double value = -std::numeric_limits<double>::infinity();
-            for (std::size_t model = 0; model < modelCount(); ++model) {
-                if (readShortOf(model, shift, to)) {
-                    value = std::max(value, weighted(model, shift) + bias[model]);
-                }
-            }
-            return value;
-        });
+        noteBest(group, best, [&](std::size_t shift) { return shiftBest[shift]; });
         for (std::size_t model = 0; model < modelCount(); ++model) {
             for (std::size_t shift = 0; shift < 26; ++shift) {
                 if (readShortOf(model, shift, to)) {

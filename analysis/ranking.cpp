@@ -199,16 +199,21 @@ std::vector<std::uint32_t> spellingsRead(const detail::TextReadings& readings,
         const double letters = models > 1 ? readings.letters[model][shift] : 0.0;
         return letters + logModelPriors[model] + logShiftPriors[shift];
     };
-    // The model each shift's letters fit best (the first of equals).
+    // The model each shift's letters fit best (the first of equals), and
+    // how well.
     std::array<std::size_t, 26> bestModel{};
+    detail::ShiftScores bestWeighted{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
+        bestWeighted[shift] = weighted(0, shift);
         for (std::size_t model = 1; model < models; ++model) {
-            if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
+            const double fit = weighted(model, shift);
+            if (fit > bestWeighted[shift]) {
                 bestModel[shift] = model;
+                bestWeighted[shift] = fit;
             }
         }
     }
-    const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
+    const auto bestOf = [&](std::size_t shift) { return bestWeighted[shift]; };
     double bestOfAll = -std::numeric_limits<double>::infinity();
     for (std::size_t shift = 0; shift < 26; ++shift) {
         bestOfAll = std::max(bestOfAll, bestOf(shift));

@@ -378,7 +378,9 @@ private:
         std::size_t freed = 0;
         Guess guess;
         std::size_t guessNumber = 0;
-        // With one model, the priors of the guess.
+        // What the lines read since the guess guessed, and with one model,
+        // the priors of the guess.
+        std::vector<const LineRanker::Guessed*> guessed;
         LineRanker::Priors priors;
         std::size_t priorsNumber = 0;
     };
@@ -473,12 +475,14 @@ private:
             }
             return reader.priors;
         }
-        LineRanker::Beliefs beliefs = guess.beliefs;
+        reader.guessed.clear();
         for (std::size_t line = guess.line; line < index; ++line) {
             if (ready_[line].load(std::memory_order_acquire) && read_[line].guesses) {
-                LineRanker::add(beliefs, read_[line].guessed);
+                reader.guessed.push_back(&read_[line].guessed);
             }
         }
+        LineRanker::Beliefs beliefs = guess.beliefs;
+        LineRanker::add(beliefs, reader.guessed);
         reader.priors = LineRanker::priorsOf(beliefs);
         reader.priorsNumber = 0;
         return reader.priors;

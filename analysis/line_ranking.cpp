@@ -155,12 +155,29 @@ void LineRanker::add(Beliefs& beliefs, const Said& said)
         [&](std::size_t shift) { return said.shifts[shift]; }, said.keptShiftsEvidence);
 }
 
-void LineRanker::add(Beliefs& beliefs, const Guessed& guessed)
+void LineRanker::add(Beliefs& beliefs, const std::vector<const Guessed*>& lines)
 {
-    fadeIn(
-        beliefs, [&](std::size_t language) { return language == guessed.language ? 1.0 : 0.0; },
-        [&](std::size_t shift) { return shift == guessed.shift ? 1.0 : 0.0; },
-        guessed.keptShiftsEvidence);
+    // Each line's word faded by the lines after it, in one pass over the
+    // lines rather than over all the beliefs for each.
+    const auto lineCount = static_cast<double>(lines.size());
+    const double languageFaded = std::pow(languageFade, lineCount);
+    const double shiftFaded = std::pow(shiftFade, lineCount);
+    for (double& mass : beliefs.languageMass) {
+        mass *= languageFaded;
+    }
+    for (double& mass : beliefs.shiftMass) {
+        mass *= shiftFaded;
+    }
+    beliefs.keptShiftsEvidence *= shiftFaded;
+    double languageWeight = 1;
+    double shiftWeight = 1;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        beliefs.languageMass[(*line)->language] += languageWeight;
+        beliefs.shiftMass[(*line)->shift] += shiftWeight;
+        beliefs.keptShiftsEvidence += shiftWeight * (*line)->keptShiftsEvidence;
+        languageWeight *= languageFade;
+        shiftWeight *= shiftFade;
+    }
 }
 
 LineRanker::Said LineRanker::saidBy(const LanguageRanking& ranking, const Priors& priors)
@@ -189,19 +206,6 @@ LineRanker::Said LineRanker::saidBy(const LanguageRanking& ranking, const Priors
     said.keptShiftsEvidence = std::log(byKept / byOwn);
     return said;
 }
-
-namespace {
-
-LanguageRanking rankedUnder(const detail::TextReadings& readings,
-                            const std::vector<detail::ShiftScores>& scores,
-                            const std::vector<double>& languagePriors,
-                            const detail::ShiftScores& shiftPriors)
-{
-    return detail::rankLanguages(scores, languagePriors, shiftPriors, readings.shiftTemperature,
-                                 readings.languageTemperature, readings.shortTextDoubt);
-}
-
-} // namespace
 
 LineRanker::ReadAhead LineRanker::readAhead(detail::TextReadings& readings,
                                             const Priors& filePriors)
@@ -248,8 +252,8 @@ LanguageRanking LineRanker::rank(detail::TextReadings& readings, const ReadAhead
     if (!readAlike) {
         readNow = detail::prunedScores(readings, priors.languages, priors.shifts);
     }
-    LanguageRanking ranking = rankedUnder(readings, readAlike ? readAhead->scores : readNow,
-                                          priors.languages, priors.shifts);
+    LanguageRanking ranking = detail::rankLanguages(
+        readings, readAlike ? readAhead->scores : readNow, priors.languages, priors.shifts);
     add(beliefs_, saidBy(ranking, priors));
     return ranking;
 }

@@ -199,16 +199,21 @@ std::vector<std::uint32_t> spellingsRead(const detail::TextReadings& readings,
         const double letters = models > 1 ? readings.letters[model][shift] : 0.0;
         return letters + logModelPriors[model] + logShiftPriors[shift];
     };
-    // The model each shift's letters fit best (the first of equals).
+    // The model each shift's letters fit best (the first of equals), and
+    // how well.
     std::array<std::size_t, 26> bestModel{};
+    detail::ShiftScores bestWeighted{};
     for (std::size_t shift = 0; shift < 26; ++shift) {
+        bestWeighted[shift] = weighted(0, shift);
         for (std::size_t model = 1; model < models; ++model) {
-            if (weighted(model, shift) > weighted(bestModel[shift], shift)) {
+            const double fit = weighted(model, shift);
+            if (fit > bestWeighted[shift]) {
                 bestModel[shift] = model;
+                bestWeighted[shift] = fit;
             }
         }
     }
-    const auto bestOf = [&](std::size_t shift) { return weighted(bestModel[shift], shift); };
+    const auto bestOf = [&](std::size_t shift) { return bestWeighted[shift]; };
     double bestOfAll = -std::numeric_limits<double>::infinity();
     for (std::size_t shift = 0; shift < 26; ++shift) {
         bestOfAll = std::max(bestOfAll, bestOf(shift));
@@ -371,11 +376,17 @@ void PrunedReading::readSpellings()
 
 void PrunedReading::readFurther(Reading to, double margin, const std::vector<double>& bias)
 {
+    // The best of those, and of those of each shift, which the choices
+    // watched compare with.
     double best = -std::numeric_limits<double>::infinity();
+    detail::ShiftScores shiftBest;
+    shiftBest.fill(best);
     for (std::size_t model = 0; model < modelCount(); ++model) {
         for (std::size_t shift = 0; shift < 26; ++shift) {
             if (readShortOf(model, shift, to)) {
-                best = std::max(best, weighted(model, shift) + bias[model]);
+                const double value = weighted(model, shift) + bias[model];
+                best = std::max(best, value);
+                shiftBest[shift] = std::max(shiftBest[shift], value);
             }
         }
     }
@@ -383,15 +394,7 @@ void PrunedReading::readFurther(Reading to, double margin, const std::vector<dou
         detail::ReadingChoices::Group& group =
             choices_->groups[to == Reading::asDivided ? detail::ReadingChoices::asDivided
                                                       : detail::ReadingChoices::full];
-        noteBest(group, best, [&](std::size_t shift) {
-            double value = -std::numeric_limits<double>::infinity();
-            for (std::size_t model = 0; model < modelCount(); ++model) {
-                if (readShortOf(model, shift, to)) {
-                    value = std::max(value, weighted(model, shift) + bias[model]);
-                }
-            }
-            return value;
-        });
+        noteBest(group, best, [&](std::size_t shift) { return shiftBest[shift]; });
         for (std::size_t model = 0; model < modelCount(); ++model) {
             for (std::size_t shift = 0; shift < 26; ++shift) {
                 if (readShortOf(model, shift, to)) {
@@ -818,6 +821,15 @@ std::vector<Candidate> detail::rankShifts(TextReadings& readings)
                       priors, readings.shortTextDoubt);
 }
 
+LanguageRanking detail::rankLanguages(const TextReadings& readings,
+                                      const std::vector<ShiftScores>& scores,
+                                      const std::vector<double>& logModelPriors,
+                                      const ShiftScores& logShiftPriors)
+{
+    return rankLanguages(scores, logModelPriors, logShiftPriors, readings.shiftTemperature,
+                         readings.languageTemperature, readings.shortTextDoubt);
+}
+
 std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& model, TextEnd end)
 {
     detail::TextReadings readings(text, end, {&model});
@@ -833,9 +845,8 @@ LanguageRanking rankShifts(std::string_view text, const std::vector<const Langua
         std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
     const detail::ShiftScores shiftPriors = shiftPriorsOf(text, models);
     detail::TextReadings readings(text, end, models);
-    return detail::rankLanguages(detail::prunedScores(readings, priors, shiftPriors), priors,
-                                 shiftPriors, readings.shiftTemperature,
-                                 readings.languageTemperature, readings.shortTextDoubt);
+    return detail::rankLanguages(readings, detail::prunedScores(readings, priors, shiftPriors),
+                                 priors, shiftPriors);
 }
 
 bool decipheredContains(std::string_view text, int shift, std::string_view crib)

@@ -287,6 +287,12 @@ LanguageRanking rankLanguages(const std::vector<ShiftScores>& scores,
                               const ShiftScores& logShiftPriors, double shiftTemperature,
                               double languageTemperature, double doubt);
 
+// rankLanguages of what was read of a text, calibrated as its readings say:
+// the one way a text read under several models is ranked.
+LanguageRanking rankLanguages(const TextReadings& readings, const std::vector<ShiftScores>& scores,
+                              const std::vector<double>& logModelPriors,
+                              const ShiftScores& logShiftPriors);
+
 } // namespace caesar::analysis::detail
 
 #endif

@@ -222,9 +222,11 @@ private:
         std::size_t shift = 0;
         double keptShiftsEvidence = 0;
     };
-    // The beliefs after a line that said `said`.
+    // The beliefs after a line that said `said`, or after lines that said
+    // about what each of `lines` guessed, in order (as near as rounding
+    // goes to adding them one by one).
     static void add(Beliefs& beliefs, const Said& said);
-    static void add(Beliefs& beliefs, const Guessed& guessed);
+    static void add(Beliefs& beliefs, const std::vector<const Guessed*>& lines);
     // What a line ranked under `priors` (its own letters' included) says.
     static Said saidBy(const LanguageRanking& ranking, const Priors& priors);
 

@@ -160,6 +160,62 @@ inline void requireSoundLanguageRanking(std::string_view text,
     require(close(languages, 1.0), "language probabilities sum to 1");
 }
 
+// Under one model with the other languages' models reading the text as it
+// stands too: a sound ranking in which they only ever lift shift 0, every
+// other shift scored as without them (within rounding: a line's shifts may
+// be summed in another order), for a text on its own and for the first of
+// its lines.
+inline void requireSoundPlainReading(std::string_view text)
+{
+    const std::vector<const LanguageModel*> english = Breaker::builtInModels("en");
+    const Breaker alone(english);
+    const Breaker withOthers(english, {}, Breaker::otherBuiltInModels("en"));
+    const auto requireLifted = [](const std::vector<Candidate>& without,
+                                  const std::vector<Candidate>& with) {
+        require(with.size() == without.size(), "as many candidates with the other languages");
+        std::vector<double> scoreWithout(26);
+        for (const Candidate& candidate : without) {
+            scoreWithout[static_cast<std::size_t>(candidate.shift)] = candidate.score;
+        }
+        double sum = 0;
+        for (std::size_t i = 0; i < with.size(); ++i) {
+            const Candidate& candidate = with[i];
+            const double before = scoreWithout[static_cast<std::size_t>(candidate.shift)];
+            require(std::isfinite(candidate.score), "a finite log-likelihood of shift 0 lifted");
+            require(i == 0 || with[i - 1].probability >= candidate.probability,
+                    "best first with the other languages");
+            require(candidate.shift == 0
+                        ? candidate.score >= before || close(candidate.score, before)
+                        : close(candidate.score, before),
+                    "the other languages lift shift 0 alone");
+            sum += candidate.probability;
+        }
+        require(with.empty() || close(sum, 1.0), "probabilities with the other languages sum to 1");
+    };
+    requireLifted(alone.breakFirstPart(text).candidates,
+                  withOthers.breakFirstPart(text).candidates);
+    struct Candidates : LineSink {
+        std::vector<std::vector<Candidate>> lines;
+        void decided(const BrokenLine& line) override { lines.push_back(line.broken.candidates); }
+        void pass(std::string_view /*bytes*/, int /*shift*/) override {}
+    };
+    const auto linesOf = [&](const Breaker& breaker) {
+        LineBreaker lines(breaker);
+        Candidates sink;
+        lines.take(text, sink);
+        lines.finish(sink);
+        return sink.lines;
+    };
+    const std::vector<std::vector<Candidate>> without = linesOf(alone);
+    const std::vector<std::vector<Candidate>> with = linesOf(withOthers);
+    require(with.size() == without.size(), "as many lines with the other languages");
+    // Only the first line: a lifted shift 0 moves the beliefs the lines
+    // after it are weighed by.
+    if (!with.empty()) {
+        requireLifted(without.front(), with.front());
+    }
+}
+
 // Lines ranked one after another: each line's ranking is sound, whatever
 // the lines before it said.
 inline void requireSoundLineRankings(std::string_view text,

@@ -1,6 +1,7 @@
 // libFuzzer target for ranking: any text, under the English and German
-// models, under a small model of another sample, and under the three at
-// once, gives a sound ranking, as do its lines ranked one after another.
+// models, under a small model of another sample, under the three at once,
+// and under English with the other languages reading it as it stands, gives
+// a sound ranking, as do its lines ranked one after another.
 #include "analysis_properties.h"
 
 #include <cstddef>
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    &LanguageModel::builtIn("de"), &small};
     fuzz::requireSoundLanguageRanking(text, models);
     fuzz::requireSoundLineRankings(text, models);
+    fuzz::requireSoundPlainReading(text);
     for (const LanguageModel* model : models) {
         fuzz::requireSoundRanking(text, *model);
         fuzz::requireSoundWords(text, *model);

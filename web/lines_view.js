@@ -217,9 +217,6 @@ export class LineBreaking {
     return this.wholeResult;
   }
 
-  // The Blob `bytes` each line deciphered, broken in runs (see
-  // RECORDED_LINES): each run's result from where the run before it joined
-  // it, up to where it joined the next, or to the end.
   // The languages of `languages` whose models every worker of the whole
   // text could have.
   async loadEverywhere(languages) {
@@ -227,6 +224,9 @@ export class LineBreaking {
     return languages.filter((language) => each.every((available) => available.includes(language)));
   }
 
+  // The Blob `bytes` each line deciphered, broken in runs (see
+  // RECORDED_LINES): each run's result from where the run before it joined
+  // it, up to where it joined the next, or to the end.
   async breakRuns(bytes, { codes, plain }, cribs, onProgress) {
     const runs = Math.max(1, Math.min(this.wholeRankers.length, Math.floor(bytes.size / LEAST_RUN)));
     const from = (run) => Math.floor((run * bytes.size) / runs);

@@ -130,14 +130,10 @@ std::string preview(std::string_view text, int shift)
 
 Breaker::Breaker(std::vector<const LanguageModel*> models, std::vector<std::string> cribs,
                  std::vector<const LanguageModel*> plainModels)
-    : models_(std::move(models)), cribs_(std::move(cribs))
+    : models_(std::move(models)), cribs_(std::move(cribs)), plainModels_(std::move(plainModels))
 {
     if (models_.empty()) {
         throw std::invalid_argument("breaking needs at least one model");
-    }
-    // Several models read shift 0 in all their languages already.
-    if (models_.size() == 1) {
-        plainModels_ = std::move(plainModels);
     }
 }
 

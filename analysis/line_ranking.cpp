@@ -82,11 +82,8 @@ Priors withOtherLettersOf(std::string_view line, const std::vector<const Languag
 
 LineRanker::LineRanker(std::vector<const LanguageModel*> models,
                        std::vector<const LanguageModel*> plainModels)
-    : models_(std::move(models))
+    : models_(std::move(models)), plainModels_(std::move(plainModels))
 {
-    if (models_.size() == 1) {
-        plainModels_ = std::move(plainModels);
-    }
     if (models_.empty()) {
         throw std::invalid_argument("a line ranker needs a model");
     }

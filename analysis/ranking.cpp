@@ -90,16 +90,19 @@ detail::weighedByWhatNoShiftMoves(std::string_view text,
             logPriors[model] += wordLogProbability(partsOf(*models[model]), "ctf", true);
         }
     }
-    const double best = *std::max_element(logPriors.begin(), logPriors.end());
-    double total = 0;
-    for (double prior : logPriors) {
-        total += std::exp(prior - best);
-    }
-    const double logTotal = best + std::log(total);
+    const double logTotal = logSumExp(logPriors);
     for (double& prior : logPriors) {
         prior -= logTotal;
     }
     return logPriors;
+}
+
+std::vector<double> detail::languagePriorsOf(std::string_view text,
+                                             const std::vector<const LanguageModel*>& models)
+{
+    return weighedByWhatNoShiftMoves(
+        text, models,
+        std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
 }
 
 double detail::plainLogOddsOfOtherLetters(std::string_view text, const LanguageModel& model)
@@ -484,21 +487,11 @@ double plainElsewhereOf(detail::TextReadings& readings,
         readings.shifted.asDividedWhereKnown(detail::partsOf(*readings.models.front()), parts);
     // The model's own, which its ranking reads first of shift 0.
     readings.read.front().asDivided[0] = read.own;
-    const std::vector<double>& inOthers = read.others;
-    std::vector<double> weights = detail::weighedByWhatNoShiftMoves(
-        readings.text, plainModels,
-        std::vector<double>(plainModels.size(),
-                            -std::log(static_cast<double>(plainModels.size()))));
-    double most = -std::numeric_limits<double>::infinity();
+    std::vector<double> weighed = detail::languagePriorsOf(readings.text, plainModels);
     for (std::size_t plain = 0; plain < plainModels.size(); ++plain) {
-        weights[plain] += inOthers[plain];
-        most = std::max(most, weights[plain]);
+        weighed[plain] += read.others[plain];
     }
-    double sum = 0;
-    for (double weighed : weights) {
-        sum += detail::expOrZero(weighed - most);
-    }
-    return std::log(detail::otherLanguagesPlainWeight) + most + std::log(sum);
+    return std::log(detail::otherLanguagesPlainWeight) + detail::logSumExp(weighed);
 }
 
 } // namespace
@@ -754,7 +747,7 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
     // to a sum that holds it, and exp of one further down underflows, and
     // slowly.
     constexpr double negligible = -50;
-    const auto logSum = [top, minusInfinity](const auto& terms) {
+    const auto logSum = [top](const auto& terms) {
         double sum = 0;
         for (double term : terms) {
             if (term - top > negligible) {
@@ -768,15 +761,7 @@ LanguageRanking detail::rankLanguages(const std::vector<ShiftScores>& scores,
         if (sum > 0 && std::isfinite(sum)) {
             return top + std::log(sum);
         }
-        double largest = minusInfinity;
-        for (double term : terms) {
-            largest = std::max(largest, term);
-        }
-        sum = 0;
-        for (double term : terms) {
-            sum += expOrZero(term - largest);
-        }
-        return largest + std::log(sum);
+        return logSumExp(terms);
     };
     ShiftScores mixed{};
     std::vector<double> terms(scores.size());
@@ -839,10 +824,7 @@ std::vector<Candidate> rankShifts(std::string_view text, const LanguageModel& mo
 LanguageRanking rankShifts(std::string_view text, const std::vector<const LanguageModel*>& models,
                            TextEnd end)
 {
-    // Every language equally likely beforehand, but for what no shift moves.
-    const std::vector<double> priors = detail::weighedByWhatNoShiftMoves(
-        text, models,
-        std::vector<double>(models.size(), -std::log(static_cast<double>(models.size()))));
+    const std::vector<double> priors = detail::languagePriorsOf(text, models);
     const detail::ShiftScores shiftPriors = shiftPriorsOf(text, models);
     detail::TextReadings readings(text, end, models);
     return detail::rankLanguages(readings, detail::prunedScores(readings, priors, shiftPriors),

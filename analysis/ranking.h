@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string_view>
@@ -107,6 +108,11 @@ std::vector<double> weighedByWhatNoShiftMoves(std::string_view text,
                                               const std::vector<const LanguageModel*>& models,
                                               std::vector<double> logPriors);
 
+// The log priors of `models` for `text`: every language equally likely
+// beforehand, but for what no shift moves.
+std::vector<double> languagePriorsOf(std::string_view text,
+                                     const std::vector<const LanguageModel*>& models);
+
 // Whether the text holds a flag's form (see weighedByWhatNoShiftMoves).
 bool hasFlagForm(std::string_view text);
 
@@ -132,6 +138,22 @@ inline double expOrZero(double x)
     return x < -746 ? 0.0 : std::exp(x);
 }
 
+// The log of the sum of the exponentials of `terms` (at least one), each
+// taken relative to the largest, so that none overflows.
+template <typename Terms>
+double logSumExp(const Terms& terms)
+{
+    double largest = -std::numeric_limits<double>::infinity();
+    for (double term : terms) {
+        largest = std::max(largest, term);
+    }
+    double sum = 0;
+    for (double term : terms) {
+        sum += expOrZero(term - largest);
+    }
+    return largest + std::log(sum);
+}
+
 // What the judgements of a text take of its letters: the ASCII ones, and
 // those of every alphabet, of them the Latin ones (U+0000..U+024F).
 struct LetterTally {
@@ -154,7 +176,8 @@ bool namesLanguage(const LetterTally& tally, const Candidate& best);
 // one thread at a time.
 struct TextReadings {
     // With one model, `plainModels` (other languages' models, none null) read
-    // the text at shift 0 as well (see plainElsewhere).
+    // the text at shift 0 as well (see plainElsewhere); several models read
+    // it in all their languages already, and leave them unread.
     TextReadings(std::string_view readText, TextEnd end,
                  const std::vector<const LanguageModel*>& readModels,
                  const std::vector<const LanguageModel*>& plainModels = {});

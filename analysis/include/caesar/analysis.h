@@ -375,7 +375,7 @@ private:
 
     std::vector<const LanguageModel*> models_;
     std::vector<std::string> cribs_;
-    std::vector<const LanguageModel*> plainModels_; // none with several models
+    std::vector<const LanguageModel*> plainModels_;
 };
 
 // A line as a LineBreaker decided it.

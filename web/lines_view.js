@@ -31,19 +31,22 @@ const lineJobs = Math.max(1, Math.floor(lineThreads / lineRuns));
 // A run starts with the beliefs of a text on its own, and joins the run
 // before it at the first line end where that run's beliefs are its own to
 // the bit, which has come within some thousands of lines (about 5,200 lines
-// of English, 270 KB): its first lines' beliefs are recorded for that. A run
-// that never joins is followed by the one before it to the end of the text,
-// so the result is always that of one run. A text shorter than a few such
-// overlaps is one run.
+// of English, 270 KB; the runs' lengths allow JOINED_WITHIN for it): its
+// first lines' beliefs are recorded for that. A run that never joins is
+// followed by the one before it to the end of the text, so the result is
+// always that of one run. A text shorter than a few such overlaps is one
+// run.
 const RECORDED_LINES = 16384;
+const JOINED_WITHIN = 256 * 1024;
 const LEAST_RUN = 512 * 1024;
 // The whole text's result is kept with the beliefs at every so many of its
 // line ends, so that after an edit only the lines near it are broken
 // again: from where a run started some way before the edit (SETTLE_BYTES,
 // more than the beliefs take to come to a run's from anywhere) has come to
-// the kept beliefs, up to where it comes to them again after the edit.
-// Farther from the start than that, and the run starts at the text's start.
-// An edit of more than EDITED_BYTES is broken again whole.
+// the kept beliefs, up to where it comes to them again after the edit; an
+// edit nearer the start than that, from the start. An edit of more than
+// EDITED_BYTES, or a run that never comes to the kept beliefs, and the
+// whole text is broken again.
 const CHECKPOINT_LINES = 256;
 const SETTLE_BYTES = 512 * 1024;
 const EDITED_BYTES = 2 * 1024 * 1024;
@@ -296,7 +299,9 @@ export class LineBreaking {
   // checkpoints, the beliefs at its line ends as CHECKPOINT_LINES keeps them}.
   async breakRuns(bytes, { codes, plain }, cribs, onProgress) {
     const runs = Math.max(1, Math.min(this.wholeRankers.length, Math.floor(bytes.size / LEAST_RUN)));
-    const from = (run) => Math.floor((run * bytes.size) / runs);
+    // Every run but the last goes on past its end to the join: the last is
+    // given as much more to do from the start.
+    const from = (run) => Math.floor((run * Math.max(bytes.size - JOINED_WITHIN, bytes.size / 2)) / runs);
     const progress = new Array(runs).fill(0);
     const calls = [];
     for (let run = 0; run < runs; ++run) {

@@ -48,9 +48,21 @@
 //                                      the beliefs after each of its first
 //                                      `record` lines (LineStream's
 //                                      recorded()), and answered {id, result,
-//                                      start, end, joined}: the Blob of the
-//                                      bytes start..end deciphered, and
-//                                      whether end is where it joined
+//                                      start, end, joined, checkpoints}: the
+//                                      Blob of the bytes start..end
+//                                      deciphered, whether end is where it
+//                                      joined, and with `checkpointEvery`
+//                                      n, the rows of every n-th line end
+//                                      within (LineStream's checkpoints(),
+//                                      their offsets the whole text's).
+//                                      With `joinRows` (offsets the whole
+//                                      text's), past `to` it joins those
+//                                      rather than the next run's; with
+//                                      `settleWith` (the same), its output
+//                                      counts only from where its beliefs
+//                                      are to the bit one of those rows',
+//                                      and it is answered {id, unsettled:
+//                                      true} where they never are
 //   {id, type: 'rows', of, rows, start}
 //                                      the next run's rows for call `of`;
 //                                      not answered

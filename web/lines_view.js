@@ -294,9 +294,9 @@ export class LineBreaking {
   }
 
   // The Blob `bytes` each line deciphered, broken in runs (see
-  // RECORDED_LINES): {result, its Blob, each run's result from where the run
-  // before it joined it, up to where it joined the next, or to the end;
-  // checkpoints, the beliefs at its line ends as CHECKPOINT_LINES keeps them}.
+  // RECORDED_LINES): {result: its Blob, each run's result from where the
+  // run before it joined it, up to where it joined the next, or to the end;
+  // checkpoints: the beliefs at its line ends as CHECKPOINT_LINES keeps them}.
   async breakRuns(bytes, { codes, plain }, cribs, onProgress) {
     const runs = Math.max(1, Math.min(this.wholeRankers.length, Math.floor(bytes.size / LEAST_RUN)));
     // Every run but the last goes on past its end to the join: the last is

@@ -72,7 +72,11 @@
 //                                     one (bytes taken), -1 while it has
 //                                     not, -2 once past the last row: from
 //                                     there on, the other stream's output is
-//                                     this one's
+//                                     this one's. stream.checkpointEvery(n):
+//                                     the beliefs after every n-th line end
+//                                     are kept as well, for the whole
+//                                     stream, which stream.checkpoints()
+//                                     gives as rows of the same form
 //   preview(bytes, shift)             the first previewCharacters characters of
 //                                     the text deciphered with shift 0..25,
 //                                     as a list shows them (a Uint8Array of
@@ -337,6 +341,17 @@ public:
     // Whether line ends are still to be recorded.
     bool recording() const { return toRecord_ > 0; }
 
+    // The beliefs after every `every`-th line end are kept too, as rows of
+    // what checkpoints() gives, whatever record() asks: a later text that
+    // differs from this one only in some place is broken again from them,
+    // near that place alone. 0 keeps none.
+    void checkpointEvery(std::size_t every) { checkpointEvery_ = every; }
+    val checkpoints() const
+    {
+        return val(emscripten::typed_memory_view(checkpoints_.size(), checkpoints_.data()))
+            .call<val>("slice");
+    }
+
     // Rows of [bytes taken by that line end, the beliefs carried there...],
     // one after another.
     val recorded() const
@@ -368,10 +383,15 @@ private:
 
     void lineEnded(double passed)
     {
-        if (toRecord_ == 0 && joinRows_.empty()) {
+        const bool checkpoint = checkpointEvery_ > 0 && ++linesEnded_ % checkpointEvery_ == 0;
+        if (toRecord_ == 0 && joinRows_.empty() && !checkpoint) {
             return;
         }
         const std::vector<double> carried = lines_.carriedBeliefs();
+        if (checkpoint) {
+            checkpoints_.push_back(passed);
+            checkpoints_.insert(checkpoints_.end(), carried.begin(), carried.end());
+        }
         if (toRecord_ > 0) {
             --toRecord_;
             recorded_.push_back(passed);
@@ -407,6 +427,9 @@ private:
     std::vector<double> joinRows_;
     std::size_t nextRow_ = 0;
     double joined_ = -1;
+    std::size_t checkpointEvery_ = 0;
+    std::size_t linesEnded_ = 0;
+    std::vector<double> checkpoints_;
 };
 
 val preview(const val& text, int shift)
@@ -450,7 +473,9 @@ EMSCRIPTEN_BINDINGS(analysis)
         .function("recorded", &LineStream::recorded)
         .function("recording", &LineStream::recording)
         .function("joinWith", &LineStream::joinWith)
-        .function("joined", &LineStream::joined);
+        .function("joined", &LineStream::joined)
+        .function("checkpointEvery", &LineStream::checkpointEvery)
+        .function("checkpoints", &LineStream::checkpoints);
     emscripten::constant("firstPartBound", caesar::analysis::firstPartBound);
     emscripten::constant("previewCharacters", caesar::analysis::previewCharacters);
     emscripten::function("builtInLanguages", &builtInLanguages);

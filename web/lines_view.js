@@ -31,12 +31,25 @@ const lineJobs = Math.max(1, Math.floor(lineThreads / lineRuns));
 // A run starts with the beliefs of a text on its own, and joins the run
 // before it at the first line end where that run's beliefs are its own to
 // the bit, which has come within some thousands of lines (about 5,200 lines
-// of English, 270 KB): its first lines' beliefs are recorded for that. A run
-// that never joins is followed by the one before it to the end of the text,
-// so the result is always that of one run. A text shorter than a few such
-// overlaps is one run.
+// of English, 270 KB; the runs' lengths allow JOINED_WITHIN for it): its
+// first lines' beliefs are recorded for that. A run that never joins is
+// followed by the one before it to the end of the text, so the result is
+// always that of one run. A text shorter than a few such overlaps is one
+// run.
 const RECORDED_LINES = 16384;
+const JOINED_WITHIN = 256 * 1024;
 const LEAST_RUN = 512 * 1024;
+// The whole text's result is kept with the beliefs at every so many of its
+// line ends, so that after an edit only the lines near it are broken
+// again: from where a run started some way before the edit (SETTLE_BYTES,
+// more than the beliefs take to come to a run's from anywhere) has come to
+// the kept beliefs, up to where it comes to them again after the edit; an
+// edit nearer the start than that, from the start. An edit of more than
+// EDITED_BYTES, or a run that never comes to the kept beliefs, and the
+// whole text is broken again.
+const CHECKPOINT_LINES = 256;
+const SETTLE_BYTES = 512 * 1024;
+const EDITED_BYTES = 2 * 1024 * 1024;
 
 export class LineBreaking {
   // `choices` gives the languages chosen and the known words; `tell` shows
@@ -55,6 +68,9 @@ export class LineBreaking {
     // memory with threads (the result is the same on one).
     this.wholeRankers = Array.from({ length: lineRuns }, () => new Ranker(`ranking_worker.js?jobs=${lineJobs}`));
     this.wholeResult = null; // {promise of its Blob, listeners of its progress}
+    // The last whole result made, for the next text:
+    // {pieces (sourceText.pieces()), result (Blob), checkpoints, choices}.
+    this.lastWhole = null;
   }
 
   // An answer to a request made before now is of another text: dropped,
@@ -199,18 +215,22 @@ export class LineBreaking {
       // line is off, what fails is of no matter: another is made.
       const givenUp = (error) => (this.wholeResult !== made ? textChanged() : error);
       made.promise = (async () => {
-        const [bytes, available] = await Promise.all([
-          sourceText.blob(textChanged),
+        const [{ blob: bytes, pieces }, available] = await Promise.all([
+          sourceText.pieces(textChanged),
           // The same plain models for every run, or their joins would fail.
           this.loadEverywhere(plain),
           ...this.wholeRankers.map((ranker) => ranker.loadAll(chosen)),
         ]).catch((error) => { throw givenUp(error); });
         if (this.wholeResult !== made) throw textChanged();
         const codes = { codes: chosen.map(({ code }) => code), plain: available.map(({ code }) => code) };
-        const result = await this.breakRuns(bytes, codes, cribs,
-          (progress) => listeners.forEach((listener) => listener(progress)));
+        const choices = JSON.stringify([codes, this.choices.cribs()]);
+        const tell = (progress) => listeners.forEach((listener) => listener(progress));
+        const last = this.lastWhole && this.lastWhole.choices === choices ? this.lastWhole : null;
+        const broken = (last && await this.breakAgain(last, pieces, bytes, codes, cribs, tell)) ||
+          await this.breakRuns(bytes, codes, cribs, tell);
         if (this.wholeResult !== made) throw textChanged();
-        return result;
+        this.lastWhole = { pieces, choices, ...broken };
+        return broken.result;
       })();
       this.wholeResult = made;
     }
@@ -224,12 +244,64 @@ export class LineBreaking {
     return languages.filter((language) => each.every((available) => available.includes(language)));
   }
 
+  // The text of the Blob `bytes`, whose parts are `pieces`, broken again
+  // from `last`, the result of an earlier text, near where the two differ
+  // (see CHECKPOINT_LINES): {result, checkpoints} as breakRuns gives them,
+  // or null where that cannot be done.
+  async breakAgain(last, pieces, bytes, { codes, plain }, cribs, onProgress) {
+    const before = last.pieces;
+    const shorter = Math.min(before.length, pieces.length);
+    let same = 0;
+    let head = 0;
+    while (same < shorter && before[same].text === pieces[same].text) head += pieces[same++].blob.size;
+    let sameAtEnd = 0;
+    let tail = 0;
+    while (sameAtEnd < shorter - same &&
+           before[before.length - 1 - sameAtEnd].text === pieces[pieces.length - 1 - sameAtEnd].text) {
+      tail += pieces[pieces.length - 1 - sameAtEnd++].blob.size;
+    }
+    const oldSize = last.result.size;
+    const edited = bytes.size - head - tail;
+    if (edited > EDITED_BYTES) return null;
+    const width = codes.length + 28;
+    const rows = last.checkpoints;
+    const offsets = [];
+    for (let row = 0; row < rows.length; row += width) offsets.push(rows[row]);
+    const rowsWhere = (keep, moved = 0) => {
+      const kept = [];
+      for (let row = 0; row < rows.length; row += width) {
+        if (keep(rows[row])) kept.push(rows[row] + moved, ...rows.subarray(row + 1, row + width));
+      }
+      return Float64Array.from(kept);
+    };
+    // From a line start the kept beliefs do not reach, or the text's start.
+    const from = head <= SETTLE_BYTES ? 0 : offsets.findLast((offset) => offset <= head - SETTLE_BYTES) ?? 0;
+    const moved = bytes.size - oldSize;
+    const answer = await this.wholeRankers[0].call({
+      type: 'lines', bytes, codes, plain, whole: true, cribs, from, to: bytes.size - tail,
+      checkpointEvery: CHECKPOINT_LINES,
+      settleWith: from === 0 ? undefined : rowsWhere((offset) => offset > from && offset <= head),
+      joinRows: rowsWhere((offset) => offset >= oldSize - tail, moved),
+    }, [], onProgress);
+    if (answer.unsettled) return null;
+    const parts = [last.result.slice(0, answer.start), answer.result];
+    const checkpoints = [rowsWhere((offset) => offset < answer.start), answer.checkpoints];
+    if (answer.joined) {
+      parts.push(last.result.slice(answer.end - moved));
+      checkpoints.push(rowsWhere((offset) => offset > answer.end - moved, moved));
+    }
+    return { result: new Blob(parts, { type: 'text/plain' }), checkpoints: joinRows(checkpoints) };
+  }
+
   // The Blob `bytes` each line deciphered, broken in runs (see
-  // RECORDED_LINES): each run's result from where the run before it joined
-  // it, up to where it joined the next, or to the end.
+  // RECORDED_LINES): {result: its Blob, each run's result from where the
+  // run before it joined it, up to where it joined the next, or to the end;
+  // checkpoints: the beliefs at its line ends as CHECKPOINT_LINES keeps them}.
   async breakRuns(bytes, { codes, plain }, cribs, onProgress) {
     const runs = Math.max(1, Math.min(this.wholeRankers.length, Math.floor(bytes.size / LEAST_RUN)));
-    const from = (run) => Math.floor((run * bytes.size) / runs);
+    // Every run but the last goes on past its end to the join: the last is
+    // given as much more to do from the start.
+    const from = (run) => Math.floor((run * Math.max(bytes.size - JOINED_WITHIN, bytes.size / 2)) / runs);
     const progress = new Array(runs).fill(0);
     const calls = [];
     for (let run = 0; run < runs; ++run) {
@@ -237,6 +309,7 @@ export class LineBreaking {
       calls.push(ranker.call({
         type: 'lines', bytes, codes, plain, whole: true, cribs, from: from(run),
         to: run + 1 < runs ? from(run + 1) : undefined, record: run > 0 ? RECORDED_LINES : 0,
+        checkpointEvery: CHECKPOINT_LINES,
       }, [], (done) => {
         progress[run] = done;
         onProgress(progress.reduce((sum, each) => sum + each, 0) / runs);
@@ -253,10 +326,18 @@ export class LineBreaking {
       throw error;
     }
     const parts = [answers[0].result];
+    const width = codes.length + 28;
+    const checkpoints = [answers[0].checkpoints];
     for (let run = 1; run < runs && answers[run - 1].joined; ++run) {
-      parts.push(answers[run].result.slice(answers[run - 1].end - answers[run].start));
+      const joined = answers[run - 1].end;
+      parts.push(answers[run].result.slice(joined - answers[run].start));
+      // Before the join, a run's beliefs were not yet the text's.
+      const rows = answers[run].checkpoints;
+      let row = 0;
+      while (row < rows.length && rows[row] < joined) row += width;
+      checkpoints.push(rows.subarray(row));
     }
-    return new Blob(parts, { type: 'text/plain' });
+    return { result: new Blob(parts, { type: 'text/plain' }), checkpoints: joinRows(checkpoints) };
   }
 
   // How many lines, deciphered with which shifts, and the language they
@@ -310,12 +391,24 @@ export class LineBreaking {
     // megabytes for 10 MB under every model), goes with it.
     for (const ranker of this.wholeRankers) ranker.stop(textChanged());
     this.shown = null;
+    this.lastWhole = null;
     box.classList.remove('lines');
     delete box.dataset.lines;
     box.classList.remove('stale');
     box.removeAttribute('aria-busy');
     showSingleShift();
   }
+}
+
+// Float64Arrays of rows, one after another.
+function joinRows(arrays) {
+  const joined = new Float64Array(arrays.reduce((sum, rows) => sum + rows.length, 0));
+  let at = 0;
+  for (const rows of arrays) {
+    joined.set(rows, at);
+    at += rows.length;
+  }
+  return joined;
 }
 
 // A line of the result: its shift (none without letters, – when no shift

@@ -48,9 +48,21 @@
 //                                      the beliefs after each of its first
 //                                      `record` lines (LineStream's
 //                                      recorded()), and answered {id, result,
-//                                      start, end, joined}: the Blob of the
-//                                      bytes start..end deciphered, and
-//                                      whether end is where it joined
+//                                      start, end, joined, checkpoints}: the
+//                                      Blob of the bytes start..end
+//                                      deciphered, whether end is where it
+//                                      joined, and with `checkpointEvery`
+//                                      n, the rows of every n-th line end
+//                                      within (LineStream's checkpoints(),
+//                                      their offsets the whole text's).
+//                                      With `joinRows` (offsets the whole
+//                                      text's), past `to` it joins those
+//                                      rather than the next run's; with
+//                                      `settleWith` (the same), its output
+//                                      counts only from where its beliefs
+//                                      are to the bit one of those rows',
+//                                      and it is answered {id, unsettled:
+//                                      true} where they never are
 //   {id, type: 'rows', of, rows, start}
 //                                      the next run's rows for call `of`;
 //                                      not answered
@@ -169,12 +181,30 @@ async function lineStart(blob, from) {
   return blob.size;
 }
 
-async function breakBlobLines(module, { id, bytes, codes, plain = [], cribs, from = 0, to = Infinity, record = 0 }) {
+// Rows of beliefs with offsets in the whole text as a stream from `start`
+// counts them.
+function rowsFrom(rows, start, width) {
+  const own = rows.slice();
+  for (let row = 0; row < own.length; row += width) own[row] -= start;
+  return own;
+}
+
+async function breakBlobLines(module, {
+  id, bytes, codes, plain = [], cribs, from = 0, to = Infinity, record = 0, checkpointEvery = 0, settleWith, joinRows,
+}) {
   if (cancelled.delete(id)) throw given();
   const stream = new module.LineStream(modelsOf(codes), cribs, jobs, modelsOf(plain));
+  const width = codes.length + 28;
   try {
     const start = await lineStart(bytes, from);
     stream.record(record);
+    stream.checkpointEvery(checkpointEvery);
+    // A run that starts where the beliefs are not known settles first: its
+    // output counts from where its beliefs are those of `settleWith` (rows
+    // of the same text's, known to be right), and without that, not at all.
+    let settling = Boolean(settleWith);
+    let settledAt = 0;
+    if (settling) stream.joinWith(rowsFrom(settleWith, start, width));
     let recordTold = record === 0;
     const tellRecorded = () => {
       recordTold = true;
@@ -192,16 +222,12 @@ async function breakBlobLines(module, { id, bytes, codes, plain = [], cribs, fro
     for (let at = start; at < bytes.size && joined < 0;) {
       await nextTurn();
       if (cancelled.delete(id)) throw given();
-      if (!joining && at >= to) {
+      if (!joining && at >= to && !settling) {
         // A run that waits for the next tells the one before it what it has.
         if (!recordTold) tellRecorded();
-        const rows = await Promise.race([rowsFor(id), cancelledWhile(id)]);
+        const rows = joinRows ? { rows: joinRows, start: 0 } : await Promise.race([rowsFor(id), cancelledWhile(id)]);
         if (cancelled.delete(id)) throw given();
-        const own = rows.rows;
-        // The rows' offsets as this run's.
-        const width = codes.length + 28;
-        for (let row = 0; row < own.length; row += width) own[row] += rows.start - start;
-        stream.joinWith(own);
+        stream.joinWith(rowsFrom(rows.rows, start - rows.start, width));
         joining = true;
       }
       const count = at < to ? Math.min(PIECE, to - at) : joining && stream.joined() === -1 ? joinPiece : PIECE;
@@ -211,19 +237,39 @@ async function breakBlobLines(module, { id, bytes, codes, plain = [], cribs, fro
       done += piece.length;
       if (!recordTold && !stream.recording()) tellRecorded();
       if (joining) joined = stream.joined();
+      if (settling && stream.joined() !== -1) {
+        if (stream.joined() === -2) return { unsettled: true };
+        settling = false;
+        settledAt = stream.joined();
+      }
       if (performance.now() - told >= PROGRESS_INTERVAL) {
         self.postMessage({ id, progress: Math.min(1, done / Math.max(size, 1)) });
         told = performance.now();
       }
     }
     if (joined < 0) pieces.push(stream.finish());
+    if (settling) return { unsettled: true };
     if (!recordTold) tellRecorded();
     const result = new Blob(pieces, { type: 'text/plain' });
-    return joined >= 0 ? { result: result.slice(0, joined), start, end: start + joined, joined: true }
-      : { result, start, end: bytes.size, joined: false };
+    const end = joined >= 0 ? joined : bytes.size - start;
+    return {
+      result: result.slice(settledAt, end, 'text/plain'), start: start + settledAt, end: start + end, joined: joined >= 0,
+      checkpoints: checkpointsWithin(stream.checkpoints(), start, settledAt, end, width),
+    };
   } finally {
     stream.delete();
   }
+}
+
+// The rows of `checkpoints` (offsets from `start`) at `from`..`to`, their
+// offsets made the whole text's.
+function checkpointsWithin(checkpoints, start, from, to, width) {
+  const kept = [];
+  for (let row = 0; row < checkpoints.length; row += width) {
+    if (checkpoints[row] < from || checkpoints[row] > to) continue;
+    kept.push(checkpoints[row] + start, ...checkpoints.subarray(row + 1, row + width));
+  }
+  return Float64Array.from(kept);
 }
 
 // Resolves once call `id` is given up, so that waiting for rows stops.

@@ -85,6 +85,7 @@ function cutIntoParts(text) {
 
 export const sourceText = {
   parts: null, // null while the box holds the whole text
+  pieceCache: null, // the parts' Blobs as pieces() last made them
   current: 0,
   // What the whole text was before each change made here rather than by the
   // browser, latest last, for Ctrl+Z: {parts, current, caret, edits}, where
@@ -126,17 +127,35 @@ export const sourceText = {
   // task: encoding megabytes at once would hold up the page for tens of
   // milliseconds. Rejects with `changed()` when the text changes first.
   async blob(changed) {
+    return (await this.pieces(changed)).blob;
+  },
+
+  // The whole text as a Blob, and its parts, each {text, blob}: a part
+  // that has not changed since the last call keeps its Blob, so that after
+  // an edit of one part only that one is encoded again.
+  async pieces(changed) {
     settle();
     const version = this.version;
-    const parts = this.parts ? [...this.parts] : [box.value];
-    // A Blob made of a Blob refers to its bytes, and copies none.
-    let blob = new Blob(parts.slice(0, PARTS_A_TASK));
-    for (let at = PARTS_A_TASK; at < parts.length; at += PARTS_A_TASK) {
-      await new Promise((resolve) => { setTimeout(resolve, 0); });
-      if (this.version !== version) throw changed();
-      blob = new Blob([blob, ...parts.slice(at, at + PARTS_A_TASK)]);
+    const texts = this.parts ? [...this.parts] : [box.value];
+    const kept = this.pieceCache || [];
+    const pieces = [];
+    let made = 0;
+    for (const [index, text] of texts.entries()) {
+      const old = kept[index];
+      if (old && old.text === text) {
+        pieces.push(old);
+        continue;
+      }
+      if (made > 0 && made % PARTS_A_TASK === 0) {
+        await new Promise((resolve) => { setTimeout(resolve, 0); });
+        if (this.version !== version) throw changed();
+      }
+      pieces.push({ text, blob: new Blob([text]) });
+      made++;
     }
-    return blob;
+    this.pieceCache = pieces;
+    // A Blob made of Blobs refers to their bytes, and copies none.
+    return { blob: new Blob(pieces.map(({ blob }) => blob)), pieces };
   },
 
   // After every change in the box: a text grown long is cut into parts, a

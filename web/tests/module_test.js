@@ -391,9 +391,21 @@ function checkRunsJoined(module, jsPath) {
     stream.delete();
     return answer;
   };
+  // The beliefs kept at every n-th line end are those recorded there.
+  const kept = new module.LineStream(english, []);
+  kept.record(1000);
+  kept.checkpointEvery(7);
+  kept.take(text.subarray(0, 100000));
+  const [recorded, checkpoints] = [kept.recorded(), kept.checkpoints()];
+  kept.delete();
+  const width = 1 + 27 + 1;
+  assert.ok(checkpoints.length >= 100 * width, `${checkpoints.length / width} checkpoints`);
+  for (let row = 0; row < checkpoints.length && (row / width + 1) * 7 <= 1000; row += width) {
+    const at = ((row / width + 1) * 7 - 1) * width;
+    assert.deepStrictEqual(checkpoints.subarray(row, row + width), recorded.subarray(at, at + width), `checkpoint ${row / width}`);
+  }
   const later = run(second, text.length, 8000);
   // The rows' offsets as the first run's, which starts at 0.
-  const width = 1 + 27 + 1;
   const rows = later.recorded.map((value, i) => (i % width === 0 ? value + second : value));
   const first = run(0, text.length, 0, rows);
   assert.ok(first.joined > second, `joined at ${first.joined}, past ${second}`);

@@ -1122,11 +1122,10 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.script("return document.querySelectorAll('#result .line').length"), 0)
         self.assertEqual(self.settings(), ("4", False))
 
-    def test_each_line_on_its_own_downloads_a_long_text_as_the_command_breaks_it(self):
-        # Past the 64 KiB that are ranked as the text changes: the download
-        # ranks every line, under every language as Automatic does, in runs
-        # from several places in the text at once (over a megabyte), joined
-        # into the bytes of one.
+    @staticmethod
+    def long_lines_of_shifts():
+        """Over a megabyte of lines of several languages, each with a shift
+        of its own."""
         rng = random.Random(11)
         sentences = ["The ferry leaves the island twice a day when the sea is calm.",
                      "Der alte Fischer ging jeden Morgen zum Hafen.",
@@ -1136,7 +1135,14 @@ class PageTest(unittest.TestCase):
         enciphered = {(sentence, shift): native(sentence.encode(), shift, False)
                       for sentence in sentences for shift in range(26)}
         lines = [enciphered[rng.choice(sentences), rng.randrange(26)] for _ in range(24000)]
-        cipher = b"\n".join(lines)
+        return b"\n".join(lines)
+
+    def test_each_line_on_its_own_downloads_a_long_text_as_the_command_breaks_it(self):
+        # Past the 64 KiB that are ranked as the text changes: the download
+        # ranks every line, under every language as Automatic does, in runs
+        # from several places in the text at once (over a megabyte), joined
+        # into the bytes of one.
+        cipher = self.long_lines_of_shifts()
         self.assertGreater(len(cipher), 1024 * 1024)
         expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=cipher, stdout=subprocess.PIPE,
                                   check=True).stdout
@@ -1164,6 +1170,44 @@ class PageTest(unittest.TestCase):
         finally:
             server.shutdown()
             server.server_close()
+
+    def test_each_line_on_its_own_after_an_edit_downloads_the_edited_text_as_the_command_breaks_it(self):
+        # After an edit, the lines are broken again only near it, from the
+        # beliefs kept with the result before: the bytes stay those of the
+        # whole text broken anew, wherever the edit is (the first part, from
+        # the text's start; a later one, from a run that first comes to the
+        # kept beliefs), and whether it adds a line or takes a line end away.
+        self.paste(self.long_lines_of_shifts().decode())
+        self.browser.element("each-line").click()
+        self.assertTrue(self.shown_lines())
+        self.browser.element("save-result").click()
+        self.downloaded("deciphered.txt")
+        parts = int(re.search(r"part 1 of (\d+)", self.browser.element("text-parts-note").text)[1])
+        shown = 0
+        # Each at the start of a line of the part, the first past `at`.
+        for part, at, keys in ((0, 30, [("x", "KeyX", [], "x")]),
+                               (parts // 2, 200, [("Enter", "Enter", ["insertNewline"], "\r"), ("q", "KeyQ", [], "q")]),
+                               (parts // 2, 3000, [("Backspace", "Backspace", ["deleteBackward"], None)]),
+                               (parts - 2, 0, [("y", "KeyY", [], "y")])):
+            with self.subTest(part=part, at=at, keys=[key for key, *_ in keys]):
+                while shown < part:
+                    self.browser.element("next-part").click()
+                    shown += 1
+                self.script("const box = document.getElementById('text'); box.focus();"
+                            "const at = box.value.indexOf('\\n', arguments[0]) + 1; box.setSelectionRange(at, at)", at)
+                for key, code, commands, text in keys:
+                    self.press(key, code, commands, text=text)
+                text = self.whole_text().encode()
+                expected = subprocess.run([NATIVE, "--crack", "--lines", "--language=auto"], input=text,
+                                          stdout=subprocess.PIPE, check=True).stdout
+                self.browser.element("save-result").click()
+                self.assertEqual(self.downloaded("deciphered.txt"), expected)
+        # Beliefs kept under other models are not taken for the new ones'.
+        self.choose_language("en")
+        self.assertTrue(self.shown_lines())
+        self.browser.element("save-result").click()
+        self.assertEqual(self.downloaded("deciphered.txt"), subprocess.run(
+            [NATIVE, "--crack", "--lines", "--language=en"], input=text, stdout=subprocess.PIPE, check=True).stdout)
 
     def test_a_text_that_reads_as_no_language_is_said_to(self):
         rng = random.Random(5)

@@ -306,6 +306,9 @@ public:
     // Brings what was read of line `index`, if it is read, into the
     // ranker's cache while it ranks the line before: read on other threads,
     // it is in theirs, and the ranking would wait for each part in turn.
+    // Not the readings themselves, which only the lines whose choices change
+    // read again: bringing their hundred cache lines for every line kept the
+    // ranker waiting longer than it saved.
     void prefetch(std::size_t index) const
     {
 #if defined(__GNUC__) || defined(__clang__)
@@ -321,7 +324,6 @@ public:
             return;
         }
         const detail::TextReadings& readings = *read_[index].readings;
-        bring(readings.read.data(), readings.read.size() * sizeof(readings.read.front()));
         bring(readings.letters.data(), readings.letters.size() * sizeof(detail::ShiftScores));
         const LineRanker::ReadAhead& readAhead = read_[index].readAhead;
         if (readAhead.choices) {

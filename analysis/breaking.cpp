@@ -11,7 +11,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -195,11 +194,10 @@ std::string_view textOf(std::string_view line)
 }
 
 // The ranker hands the threads reading ahead the beliefs before the line
-// it ranks every this many lines, and with several models they read no
-// further ahead of it than this many lines a thread: each carries the
-// beliefs forward over the lines read since, which costs a little for every
-// line. With one model they read under the priors handed on, and as far
-// ahead as the batch goes.
+// it ranks every this many lines, and they read no further ahead of it than
+// this many lines a thread: which bounds what is held, and with several
+// models what each carries the beliefs forward over, which costs a little
+// for every line (with one model they read under the priors handed on).
 constexpr std::size_t guessEvery = 8;
 constexpr std::size_t linesAheadPerThread = 16;
 
@@ -224,8 +222,7 @@ public:
     ReadingAhead(std::size_t threads, const std::vector<const LanguageModel*>& models,
                  const std::vector<const LanguageModel*>& plainModels)
         : models_(models), plainModels_(plainModels),
-          linesAhead_(models.size() == 1 ? std::numeric_limits<std::size_t>::max() / 2
-                                         : linesAheadPerThread * (threads + 1))
+          linesAhead_(linesAheadPerThread * (threads + 1))
     {
         for (std::size_t i = 0; i < threads; ++i) {
             threads_.emplace_back([this] { work(); });
@@ -305,6 +302,9 @@ public:
     // Brings what was read of line `index`, if it is read, into the
     // ranker's cache while it ranks the line before: read on other threads,
     // it is in theirs, and the ranking would wait for each part in turn.
+    // Not the readings themselves, which only the lines whose choices change
+    // read again: bringing their hundred cache lines for every line kept the
+    // ranker waiting longer than it saved.
     void prefetch(std::size_t index) const
     {
 #if defined(__GNUC__) || defined(__clang__)
@@ -320,7 +320,6 @@ public:
             return;
         }
         const detail::TextReadings& readings = *read_[index].readings;
-        bring(readings.read.data(), readings.read.size() * sizeof(readings.read.front()));
         bring(readings.letters.data(), readings.letters.size() * sizeof(detail::ShiftScores));
         const LineRanker::ReadAhead& readAhead = read_[index].readAhead;
         if (readAhead.choices) {
@@ -342,13 +341,15 @@ public:
         // Each store and load of ranked_ and waitingForRoom_ in one order for
         // all threads, so that a thread waiting for room either sees it or
         // is told. It is told every half of the lines it may read ahead,
-        // which keeps the ranker from taking a lock on every line.
+        // which keeps the ranker from taking a lock on every line, and only
+        // one thread is: waking each costs the waker several microseconds,
+        // so each thread woken wakes the next (waitForRoom).
         ranked_.store(index + 1);
         if (waitingForRoom_.load() != 0 && (index + 1) % (linesAhead_ / 2) == 0) {
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
             }
-            room_.notify_all();
+            room_.notify_one();
         }
     }
 
@@ -528,7 +529,10 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         waitingForRoom_.fetch_add(1);
         room_.wait(lock, room);
-        waitingForRoom_.fetch_sub(1);
+        // Passes the room on while there is more than this thread takes.
+        if (waitingForRoom_.fetch_sub(1) > 1 && next_.load() + 1 < ranked_.load() + linesAhead_) {
+            room_.notify_one();
+        }
     }
 
     // Waits for a line another thread reads.

@@ -413,7 +413,9 @@ public:
     // thread reads its line under about the priors that the lines before
     // it give, and the caller's thread ranks it under the true ones from the
     // scores read ahead where those would choose to read the same (see
-    // detail::sameChoices), reading what more it needs where not.
+    // detail::sameChoices), reading what more it needs where not. No thread
+    // reads more than a few lines ahead of the ranking, so that what is held
+    // stays bounded however long a take() is.
     explicit LineBreaker(const Breaker& breaker, std::size_t jobs = 1);
     LineBreaker(const LineBreaker&) = delete;
     LineBreaker& operator=(const LineBreaker&) = delete;

@@ -388,14 +388,16 @@ private:
             return;
         }
         const std::vector<double> carried = lines_.carriedBeliefs();
+        const auto appendRow = [&](std::vector<double>& rows) {
+            rows.push_back(passed);
+            rows.insert(rows.end(), carried.begin(), carried.end());
+        };
         if (checkpoint) {
-            checkpoints_.push_back(passed);
-            checkpoints_.insert(checkpoints_.end(), carried.begin(), carried.end());
+            appendRow(checkpoints_);
         }
         if (toRecord_ > 0) {
             --toRecord_;
-            recorded_.push_back(passed);
-            recorded_.insert(recorded_.end(), carried.begin(), carried.end());
+            appendRow(recorded_);
         }
         if (joined_ != -1 || joinRows_.empty()) {
             return;

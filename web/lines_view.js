@@ -263,7 +263,7 @@ export class LineBreaking {
     const oldSize = last.result.size;
     const edited = bytes.size - head - tail;
     if (edited > EDITED_BYTES) return null;
-    const width = codes.length + 28;
+    const width = rowWidth(codes);
     const rows = last.checkpoints;
     const offsets = [];
     for (let row = 0; row < rows.length; row += width) offsets.push(rows[row]);
@@ -326,7 +326,7 @@ export class LineBreaking {
       throw error;
     }
     const parts = [answers[0].result];
-    const width = codes.length + 28;
+    const width = rowWidth(codes);
     const checkpoints = [answers[0].checkpoints];
     for (let run = 1; run < runs && answers[run - 1].joined; ++run) {
       const joined = answers[run - 1].end;
@@ -399,6 +399,11 @@ export class LineBreaking {
     showSingleShift();
   }
 }
+
+// The numbers of a row of beliefs under the languages `codes`: the bytes
+// taken by its line end, then what LineStream carries there (each
+// language's mass, each shift's and the evidence of the shifts kept).
+const rowWidth = (codes) => 1 + codes.length + 26 + 1;
 
 // Float64Arrays of rows, one after another.
 function joinRows(arrays) {
